@@ -1,0 +1,318 @@
+// Transient heat conduction with temperature-dependent materials run end to end with both
+// solvers: adiabatic hydration against its closed-form recurrence, the Eurocode
+// conductivity and heat capacity of fire-exposed concrete against their integrals, a
+// radiating face against the balance of conduction and radiation, restarts that repeat
+// the uninterrupted run, and the refusals of the set-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/material.h"
+#include "model/mesh.h"
+#include "static_run.h"
+#include "support/result_readers.h"
+#include "support/testfiles.h"
+#include "thermal_bar.h"
+
+using staticrun::Solver;
+
+namespace {
+
+constexpr double kSigma = 5.670374419e-8;
+
+// "<NLMM401>": rho, S, k, c, p5, p6, Ea, p8, AlphaT0, the rows (AlphaT, f), R.
+tw::Rec Hydrating(double S, double Ea, const std::vector<std::pair<double, double>>& f) {
+  tw::Rec r;
+  r.S("hydrating").D(1.0).I(static_cast<int>(S)).Ds({1.0, 1.0, 1.0, 100.0, Ea, 1000.0}).D(0.0);
+  r.I(static_cast<int>(f.size()));
+  for (auto [a, v] : f) r.D(a).D(v);
+  return r.D(8.314);
+}
+
+// "<NLMM451>": density law and rho, rho20; conductivity law and k; specific heat law, c
+// and moisture u (law 1 constant, 2 the Eurocode curve).
+tw::Rec FireConcrete(int kLaw, int cLaw) {
+  return tw::Rec().S("fire").I(1).D(1.0).D(1.0).I(kLaw).D(1.0).I(cLaw).D(1.0).D(0.0);
+}
+
+// n hexahedra along x1 of one material, run nonlinear with alpha = 1 for the given steps.
+ThermalBar NonlinearBar(int n, int kind, const tw::Rec& material, const std::vector<double>& steps) {
+  ThermalBar b;
+  tw::MainParams& m = b.model.main;
+  m.analysisType = 6;
+  m.materNonlinear = 1;
+  m.thermalTheta = 1.0;
+  m.thermalSteppingMethod = 2;
+  m.convergenceCriterion = 2;
+  m.tolerance = 1e-10;
+  m.maxIterations = 30;
+  m.precondResidualDecay = 1e-14;
+  const char* block = kind == MAT_NLMM401 ? "<NLMM401>" : kind == MAT_NLMM451 ? "<NLMM451>" : "<THERMAL_ISOTROPIC_MATERIALS>";
+  tw::AddRecord(b.model, block, material);
+  AddHexaBar(b, n, tw::ElementProperty(1, n, _SOLID_HEXA_THERMAL, kind, 1, 0, 0));
+  b.model.loadCases = {tw::LoadCase{}};
+  AddSteps(b, steps);
+  return b;
+}
+
+void InitialTemperature(ThermalBar& b, double T) {
+  for (size_t i = 0; i < b.x.size(); i++)
+    tw::AddRecord(b.model, "<THERMAL_TRANSIENT_INITIAL_CONDITIONS>", tw::Rec().I(static_cast<int>(i) + 1).D(T));
+}
+
+// Both ends held by load case 1 (or only the start when atEnd is false).
+void HoldEnds(ThermalBar& b, double T0, double T1, bool atEnd = true) {
+  b.Fix(true, atEnd);
+  std::vector<tw::Rec> held = b.Prescribe(0.0, T0);
+  if (atEnd)
+    for (const tw::Rec& r : b.Prescribe(1.0, T1)) held.push_back(r);
+  b.model.loadCases[0].blocks["<PRESCRIBED_POINT_TEMPERATURES>"] = held;
+}
+
+struct Outcome {
+  ChildResult run;
+  resultfile::DisplReactFile tq;
+  resultfile::NonlinearExecParams ep;
+};
+
+class ThermalNonlinearRun : public staticrun::LinearStaticRun {
+ protected:
+  Outcome Run(ThermalBar& b, const Solver& s, const std::string& name = "job1") {
+    b.model.main.storageTechnique = s.storage;
+    b.model.main.linEqAlgorithm = s.algorithm;
+    Outcome o;
+    o.run = RunThermalJob(dir_, name, b);
+    o.tq = resultfile::ReadDisplReact(dir_ + "/" + name + "_tq.bin", b.nF(), b.nP(), false, true);
+    o.ep = resultfile::ReadNonlinearExecParams(dir_ + "/" + name + "_ep.bin", b.nF(), b.nP());
+    return o;
+  }
+  static void ExpectSound(const Outcome& o, size_t steps) {
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    ASSERT_TRUE(o.tq.error.empty()) << o.tq.error;
+    ASSERT_TRUE(o.tq.closed);
+    ASSERT_EQ(o.tq.records.size(), steps);
+    ASSERT_TRUE(o.ep.error.empty()) << o.ep.error;
+    ASSERT_TRUE(o.ep.closed);
+    ASSERT_EQ(o.ep.entries.size(), steps);
+  }
+};
+
+double T(const ThermalBar& b, const resultfile::DisplReactRecord& r, int p) {
+  const size_t i = static_cast<size_t>(b.Index(p));
+  return b.fixed[p - 1] ? r.presc.at(i) : r.free.at(i);
+}
+
+// Sum of the boundary heat fluxes of the held points at x.
+double Flux(const ThermalBar& b, const resultfile::DisplReactRecord& r, double x) {
+  double sum = 0.0;
+  for (size_t i = 0; i < b.x.size(); i++)
+    if (b.fixed[i] && b.x[i] == x) sum += r.react.at(static_cast<size_t>(b.Index(static_cast<int>(i) + 1)));
+  return sum;
+}
+
+TEST_F(ThermalNonlinearRun, AdiabaticHydrationFollowsItsRecurrence) {
+  // f(a) = 1 - a, p6 = 100, p8 = 1000, rho c = 1, dt = 1: a_{n+1} = a_n + 0.1 (1 - a_n) and
+  // T_{n+1} - T_n = 100 (1 - a_n), so T_n - T_0 = 1000 (1 - 0.9^n).
+  for (const Solver& s : staticrun::kSolvers) {
+    SCOPED_TRACE(s.name);
+    ThermalBar b = NonlinearBar(1, MAT_NLMM401, Hydrating(0, 0.0, {{0.0, 1.0}, {1.0, 0.0}}), std::vector<double>(10, 1.0));
+    InitialTemperature(b, 20.0);
+    const Outcome o = Run(b, s);
+    ExpectSound(o, 10);
+    if (HasFailure()) return;
+    for (int n = 1; n <= 10; n++) {
+      const double expected = 20.0 + 1000.0 * (1.0 - std::pow(0.9, n));
+      for (int p = 1; p <= 8; p++) EXPECT_NEAR(T(b, o.tq.records[n - 1], p), expected, 1e-9) << "step " << n;
+      EXPECT_EQ(o.ep.entries[n - 1].nIterations, 1) << "step " << n;
+    }
+    EXPECT_NEAR(T(b, o.tq.records[9], 1) - 20.0, 651.3215599, 1e-7);
+    // The degree of hydration closes the history file: AlphaT, Q, Qdot of the last point.
+    const std::vector<uint8_t> hd = resultfile::ReadFileBytes(dir_ + "/job1_NLMM401_HD.bin");
+    const size_t closing = 4 + std::string("</HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>").size() + 1;
+    ASSERT_GT(hd.size(), closing + 24);
+    double alphaT;
+    std::memcpy(&alphaT, hd.data() + hd.size() - closing - 24, 8);
+    EXPECT_NEAR(alphaT, 0.6513215599, 1e-10);
+  }
+}
+
+TEST_F(ThermalNonlinearRun, FireExposedConcreteFollowsTheEurocodeIntegrals) {
+  for (const Solver& s : staticrun::kSolvers) {
+    SCOPED_TRACE(s.name);
+    // Conductivity: at the steady state the flux is int_20^600 lambda d(theta) = 690.7390133
+    // and Phi = int lambda d(theta) is linear in x, which puts 261.13733 at mid-length.
+    ThermalBar bar = NonlinearBar(20, MAT_NLMM451, FireConcrete(2, 1), {1e9, 1e9, 1e9});
+    HoldEnds(bar, 600.0, 20.0);
+    const Outcome o = Run(bar, s);
+    ExpectSound(o, 3);
+    if (HasFailure()) return;
+    const resultfile::DisplReactRecord& last = o.tq.records.back();
+    EXPECT_NEAR(T(bar, last, 41), 261.13733, 1e-5);
+    EXPECT_NEAR(Flux(bar, last, 0.0), 690.7390133, 1e-6);
+    EXPECT_NEAR(Flux(bar, last, 1.0), -690.7390133, 1e-6);
+
+    // Heat capacity: heated by q = 1000 without losses from 20 degrees, the unit cube takes
+    // int_20^300 c d(theta) / q = 269.5 to reach 300 (rho c(T) T would give 297.0).
+    ThermalBar cube = NonlinearBar(1, MAT_NLMM451, FireConcrete(1, 2), std::vector<double>(539, 0.5));
+    InitialTemperature(cube, 20.0);
+    cube.model.loadCases[0].blocks["<VOLUMETRIC_INTERNAL_HEAT_GENERATION>"] = {tw::Rec().I(1).D(1000.0)};
+    const Outcome h = Run(cube, s, "cube");
+    ExpectSound(h, 539);
+    if (HasFailure()) return;
+    for (int p = 1; p <= 8; p++) EXPECT_NEAR(T(cube, h.tq.records.back(), p), 300.0, 1.0);
+  }
+}
+
+TEST_F(ThermalNonlinearRun, RadiatingFaceBalancesTheConduction) {
+  // k = 1, T(0) = 100, black-body radiation to 0 degrees at x = 1: 100 - Ts equals
+  // sigma ((Ts + 273.15)^4 - 273.15^4) at Ts = 16.505473.
+  const double Ts = 16.505473;
+  ASSERT_NEAR(100.0 - Ts, kSigma * (std::pow(Ts + 273.15, 4) - std::pow(273.15, 4)), 1e-5);
+  struct Case {
+    const char* name;
+    int kind;
+    tw::Rec material;
+  };
+  const Case cases[] = {{"_NLMM451", MAT_NLMM451, FireConcrete(1, 1)},
+                        {"_THERMAL_ISO", MAT_THERMAL_ISO, tw::Material("thermal", "ddd", {1.0, 1.0, 1.0})}};
+  for (const Solver& s : staticrun::kSolvers)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(s.name) + " " + c.name);
+      ThermalBar b = NonlinearBar(10, c.kind, c.material, {1e9, 1e9, 1e9});
+      HoldEnds(b, 100.0, 0.0, false);
+      tw::AddRecord(b.model, "<SURFACE_RADIATION_HEAT_TRANSFER>",
+                    tw::Rec().Is({0, 0, 0, 10, b.endFace}).C(1).C(0).DList({1.0}).D(kSigma));
+      b.model.loadCases[0].blocks["<SURFACE_FLUID_TEMPERATURE>"] = {
+          tw::Rec().I(10).I(b.endFace).I(0).I(1).DList({0.0})};
+      const Outcome o = Run(b, s);
+      ExpectSound(o, 3);
+      if (HasFailure()) return;
+      const resultfile::DisplReactRecord& last = o.tq.records.back();
+      for (int p = 41; p <= 44; p++) EXPECT_NEAR(T(b, last, p), Ts, 1e-6);
+      EXPECT_NEAR(Flux(b, last, 0.0), 100.0 - Ts, 1e-6);
+    }
+}
+
+// Summary records and equilibrium-path records of two runs, equal but for the seconds.
+void ExpectSameCourse(const resultfile::NonlinearExecParams& a, const resultfile::NonlinearExecParams& b) {
+  ASSERT_EQ(a.entries.size(), b.entries.size());
+  for (size_t k = 0; k < a.entries.size(); k++) {
+    const resultfile::CombinationEntry &x = a.entries[k], &y = b.entries[k];
+    EXPECT_EQ(x.offset, y.offset);
+    EXPECT_EQ(x.combination, y.combination);
+    ASSERT_EQ(x.nIterations, y.nIterations) << "entry " << k;
+    for (size_t i = 0; i < x.iters.size(); i++) {
+      EXPECT_EQ(x.iters[i].nTermsKFF, y.iters[i].nTermsKFF);
+      EXPECT_EQ(x.iters[i].nTermsNCSB, y.iters[i].nTermsNCSB);
+      EXPECT_EQ(x.steps[i].nIterJPCG, y.steps[i].nIterJPCG);
+      EXPECT_EQ(x.steps[i].residualNorm, y.steps[i].residualNorm);
+    }
+    EXPECT_EQ(x.path.n, y.path.n);
+    EXPECT_EQ(x.path.d1, 0.0);
+    EXPECT_EQ(x.path.extF, y.path.extF);
+    EXPECT_EQ(x.path.extP, y.path.extP);
+  }
+}
+
+// Ten steps of a hydrating bar (heat capacity and conductivity follow the degree of
+// hydration, Arrhenius rate) cooled at one end.
+ThermalBar HydratingBar() {
+  ThermalBar b = NonlinearBar(10, MAT_NLMM401, Hydrating(1, 5000.0, {{0.0, 1.0}, {1.0, 0.0}}),
+                              std::vector<double>(10, 1.0));
+  InitialTemperature(b, 20.0);
+  HoldEnds(b, 20.0, 0.0, false);
+  return b;
+}
+
+TEST_F(ThermalNonlinearRun, RestartAfterAnyStepRepeatsTheUninterruptedRun) {
+  struct Case {
+    int strategy;
+    const Solver* solver;
+  };
+  const Case cases[] = {{1, &staticrun::kGauss}, {2, &staticrun::kGauss}, {3, &staticrun::kGauss},
+                        {5, &staticrun::kGauss}, {2, &staticrun::kJPCG},  {4, &staticrun::kGauss}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.solver->name) + " strategy " + std::to_string(c.strategy));
+    ThermalBar b = HydratingBar();
+    b.model.main.iterativeAlgorithm = c.strategy;
+    const Outcome fresh = Run(b, *c.solver, "fresh");
+    ExpectSound(fresh, 10);
+    ASSERT_EQ(Run(b, *c.solver, "bar").run.status, 0);
+    b.model.main.nCombBeforeRestart = 6;
+    const Outcome restarted = Run(b, *c.solver, "bar");
+    ExpectSound(restarted, 10);
+    if (HasFailure()) return;
+    const std::string f = dir_ + "/fresh", r = dir_ + "/bar";
+    if (c.strategy == 4) {
+      // Strategy 4 reads the matrices of the first step back where the uninterrupted run
+      // keeps those of the step before: the same temperatures to the tolerance.
+      for (size_t k = 0; k < 10; k++)
+        for (size_t i = 0; i < fresh.tq.records[k].free.size(); i++)
+          EXPECT_NEAR(restarted.tq.records[k].free[i], fresh.tq.records[k].free[i], 1e-6);
+      continue;
+    }
+    for (const char* suffix : {"_tq.bin", "_iq.bin", "_NLMM401_HD.bin", "_lcc.aux"})
+      EXPECT_EQ(resultfile::ReadFileBytes(r + suffix), resultfile::ReadFileBytes(f + suffix)) << suffix;
+    ExpectSameCourse(restarted.ep, fresh.ep);
+  }
+
+  // A restart at the last converged step finds nothing left to do; one step beyond is
+  // refused.
+  ThermalBar b = HydratingBar();
+  ASSERT_EQ(Run(b, staticrun::kGauss, "bar").run.status, 0);
+  b.model.main.nCombBeforeRestart = 10;
+  const Outcome atEnd = Run(b, staticrun::kGauss, "bar");
+  ExpectSound(atEnd, 10);
+  WriteTextFile(dir_ + "/bar_lcc.aux", "LAST_CONVERGED_COMBINATION = 6 ;\n");
+  b.model.main.nCombBeforeRestart = 7;
+  const Outcome beyond = Run(b, staticrun::kGauss, "bar");
+  EXPECT_EQ(beyond.run.status, 1);
+  EXPECT_NE(beyond.run.err.find("Restarting problem:\n   -> N. of combinations before restart = 7\n"
+                                "   -> Last converged combination = 6\n"),
+            std::string::npos)
+      << beyond.run.err;
+  EXPECT_NE(beyond.run.err.find("The n. of combinations before restart cannot exceed\nthe last converged combination."),
+            std::string::npos);
+}
+
+TEST_F(ThermalNonlinearRun, RefusedModels) {
+  struct Case {
+    const char* name;
+    void (*edit)(ThermalBar&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"path-dependent hydration", [](ThermalBar& b) { b.model.main.pathBehavior = 2; },
+       "The degree of hydration of _NLMM401 advances once per step only\nwith PATH_BEHAVIOR _INDEPENDENT."},
+      {"held end below alpha 1/2", [](ThermalBar& b) { b.model.main.thermalTheta = 0.4; },
+       "Prescribed temperatures in a nonlinear thermal transient analysis\nneed a time-integration parameter of at "
+       "least 1/2."},
+      {"held end, forward rule", [](ThermalBar& b) { b.model.main.thermalSteppingMethod = 1; },
+       "need a time-integration parameter of at least 1/2."},
+      {"displacement norm", [](ThermalBar& b) { b.model.main.convergenceCriterion = 1; },
+       "converges on the heat\nforce norm only: choose _FORCE_NORM."},
+      {"negative step", [](ThermalBar& b) { b.model.combinations[3].duration = -1.0; },
+       "The step duration of a combination of the thermal transient analysis\nmust be positive."},
+      {"iteration limit",
+       [](ThermalBar& b) {
+         b.model.main.maxIterations = 1;
+         b.model.main.tolerance = 1e-30;
+       },
+       "Main Newton-Raphson algorithm:\n   -> Combination: 1\n   -> Iteration: 1\n"
+       "The maximum n. of iterations was reached without convergence.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThermalBar b = HydratingBar();
+    c.edit(b);
+    const Outcome o = Run(b, staticrun::kGauss);
+    EXPECT_EQ(o.run.status, 1) << o.run.out;
+    EXPECT_NE(o.run.err.find(c.message), std::string::npos) << o.run.err;
+  }
+}
+
+}  // namespace
