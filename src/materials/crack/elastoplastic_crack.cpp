@@ -9,6 +9,7 @@
 
 #include "materials/elastic.h"
 #include "materials/material_slots.h"
+#include "materials/plasticity/owen_figueiras.h"
 #include "numcore/numcore.h"
 
 namespace {
@@ -49,29 +50,48 @@ struct Terms {
 
 double BandWidth(const NLMM151_HD& r) { return r.Cr.CrBandWidth[1]; }
 
+// Both principal stresses of a plane stress (xx, yy, xy) at or above 0; a failing
+// eigenvalue routine ends the run.
+bool TensionTension(const double* s) {
+  Matrix S(2, 2), V(2, 2);
+  double lambda[3];
+  S.a[1][1] = s[1];
+  S.a[2][2] = s[2];
+  S.a[1][2] = S.a[2][1] = s[3];
+  int nrot;
+  double offmax;
+  if (!eigjacobi(S.a, 2, lambda, V.a, &nrot, &offmax)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\nTo see if the stress zone is in Tension-Tension stress zone :\n");
+    errexit("Unable to calculate the principal stresses / directions.", 0);
+  }
+  return lambda[1] >= 0.0 && lambda[2] >= 0.0;
+}
+
 // Sub-increments of a return mapping that failed on the whole step; false at the
 // failing one (*failed its number).
 bool SubIncrements(const PointContext& at, const CrackPlasticMaterial& c, double** Dco, const double* start,
                    const double* dEps, double kappa0, int count, double factor, ConcreteMapping* out, int* failed) {
+  const int n = c.n;
   double de[7], s[7];
-  for (int i = 1; i <= 6; i++) de[i] = factor * dEps[i];
-  copyd1(s, start, 6);
+  for (int i = 1; i <= n; i++) de[i] = factor * dEps[i];
+  copyd1(s, start, n);
   double kappa = kappa0, dLambda = 0.0, sY = out->sY;
-  zerod1(out->dEpsP, 6);
+  zerod1(out->dEpsP, n);
   for (int k = 1; k <= count; k++) {
     ConcreteMapping u{};
     u.sY = sY;
-    if (!ReturnMappingAlgor_NLMM151(at, c, 6, Dco, s, de, kappa, 1e-4, &u)) {
+    if (!ReturnMappingAlgor_NLMM151(at, c, n, Dco, s, de, kappa, 1e-4, &u)) {
       *failed = k;
       return false;
     }
-    copyd1(s, u.sigma, 6);
+    copyd1(s, u.sigma, n);
     dLambda += u.dLambda;
     kappa = u.kappa;
     sY = u.sY;
-    if (u.dLambda != 0.0) addd1(out->dEpsP, u.dEpsP, 6);
+    if (u.dLambda != 0.0) addd1(out->dEpsP, u.dEpsP, n);
   }
-  copyd1(out->sigma, s, 6);
+  copyd1(out->sigma, s, n);
   out->dLambda = dLambda;
   out->kappa = kappa;
   out->sY = sY;
@@ -94,29 +114,32 @@ CrackView CrackViewOf(NLMM151_HD& r) {
 void CalcStressElastoPlasticModel_NLMM151(const PointContext& at, const CrackPlasticMaterial& c, double** Dco,
                                           const CrackPlasticPart& pl, const double* start, const double* dEps,
                                           ConcreteMapping* out) {
-  zerod1(out->dEpsP, 6);
+  const int n = c.n;
+  zerod1(out->dEpsP, n);
   out->sY = pl.YieldStress;
   const double kappa0 = pl.EqPlasticStrain;
   int failed = 0;
   if (kappa0 > 0.0) {
-    if (ReturnMappingAlgor_NLMM151(at, c, 6, Dco, start, dEps, kappa0, 1e-6, out)) return;
+    if (ReturnMappingAlgor_NLMM151(at, c, n, Dco, start, dEps, kappa0, 1e-6, out)) return;
     if (SubIncrements(at, c, Dco, start, dEps, kappa0, 400, 0.0025, out, &failed)) return;
     MaterialPointFault(at,
                        "Return Mapping procedure\nCalculating the delta stress vector using\n"
                        "\t\t\t\tthe return mapping algorithm:\n",
-                       kModel, kNotConverged);
+                       c.name, kNotConverged);
   }
   double trial[7], k0;
-  multd2d1(trial, Dco, dEps, 6, 6);
-  addd1(trial, start, 6);
-  const double F = CalcInitYieldFunc_NLMM151(c, 6, trial, &k0);
-  if (F <= 0.0) {
-    copyd1(out->sigma, trial, 6);
+  multd2d1(trial, Dco, dEps, n, n);
+  addd1(trial, start, n);
+  const auto elastic = [&] {
+    copyd1(out->sigma, trial, n);
     out->dLambda = 0.0;
     out->kappa = 0.0;
-    return;
-  }
-  if (ReturnMappingAlgor_NLMM151(at, c, 6, Dco, start, dEps, kappa0, 1e-6, out)) return;
+  };
+  const double F = CalcInitYieldFunc_NLMM151(c, n, trial, &k0);
+  if (F <= 0.0) return elastic();
+  if (ReturnMappingAlgor_NLMM151(at, c, n, Dco, start, dEps, kappa0, 1e-6, out)) return;
+  // The plane model leaves a trial state in biaxial tension to the cracks.
+  if (c.code == MAT_NLMM142 && TensionTension(trial)) return elastic();
   if (SubIncrements(at, c, Dco, start, dEps, kappa0, 700, 0.0014285714285714286, out, &failed)) return;
   std::fflush(stdout);
   std::fprintf(stderr, "\nReturn Mapping procedure\nCalculating the delta stress vector using \n"
@@ -124,19 +147,22 @@ void CalcStressElastoPlasticModel_NLMM151(const PointContext& at, const CrackPla
   std::fprintf(stderr, "   -> Combination: %d\n   -> Iteration: %d\n   -> iSubIncrement: %d\n", at.combination,
                at.iteration, failed);
   std::fprintf(stderr, "   -> Element: %d\n   -> Sampling point: %d\n", at.element, at.point);
-  std::printf("Initial yield function value = %15.5le\n", F);
+  if (c.code == MAT_NLMM142)
+    std::printf("fZaziYieldFunction_Init = %15.5le\n", F);
+  else
+    std::printf("Initial yield function value = %15.5le\n", F);
   std::fflush(stdout);
-  std::fprintf(stderr, "   -> Nonlinear material model: %s\n", kModel);
+  std::fprintf(stderr, "   -> Nonlinear material model: %s\n", c.name);
   errexit(kNotConverged, 0);
 }
 
-void StorePlasticState_NLMM151(const ConcreteMapping& u, CrackPlasticPart* pl) {
+void StorePlasticState_NLMM151(const ConcreteMapping& u, CrackPlasticPart* pl, int n) {
   if (u.dLambda == 0.0) {
     pl->PlasticState = 1;
     return;
   }
   pl->PlasticState = 2;
-  addd1(pl->PlasticStrain, u.dEpsP, 6);
+  addd1(pl->PlasticStrain, u.dEpsP, n);
   pl->DeltaLambda = u.dLambda;
   pl->EqPlasticStrain = u.kappa;
   pl->YieldStress = u.sY;
@@ -222,18 +248,7 @@ void ElastoPlasticMatrix(const PointContext& at, const MaterialRecord& m, const 
 }  // namespace
 
 void CalcMat_D_NLMM151(const PointContext& at, const MaterialRecord& m, const NLMM151_HD& r, double** Dco, double** D) {
-  switch (r.Pl.PointStatus) {
-    case 1: copyd2(D, Dco, 6, 6); return;
-    case 2: CalcMat_Decr_NLMM151(at, m, r, Dco, D); return;
-    case 3: ElastoPlasticMatrix(at, m, r, Dco, D); return;
-    case 4: {
-      Matrix Dep(6, 6);
-      ElastoPlasticMatrix(at, m, r, Dco, Dep.a);
-      CalcMat_Decr_NLMM151(at, m, r, Dep.a, D);
-      return;
-    }
-    default: InternalError(__FILE__, __LINE__);
-  }
+  TangentByStatus(6, r.Pl.PointStatus, at, m, r, Dco, D, ElastoPlasticMatrix, CalcMat_Decr_NLMM151);
 }
 
 // ---- cracked point ----------------------------------------------------------------------------
@@ -252,83 +267,248 @@ void ClearPlastic(CrackSolve& s) {
   zerod1(s.dEpsP, 6);
 }
 
-// The delta-stress step of a pass.
-bool CalcDeltaStress_NLMM151(const CrackEventContext& x, const CrackView& v, CrackSolve& s, const double* dEps,
-                             char* code) {
+double Kappa0(const CrackView& v) {
+  if (v.plastic != nullptr) return v.plastic->EqPlasticStrain;
+  if (v.owenFig != nullptr) return v.owenFig->EqPlasticStrain;
+  InternalError(__FILE__, __LINE__);
+}
+
+// The plastic update of the model's uncracked continuum from the view's stress over d.
+void PlasticUpdate(const CrackEventContext& x, const CrackView& v, const double* d, CrackSolve& s) {
+  const int n = v.model->ns;
+  ConcreteMapping u{};
+  if (v.model->code == MAT_NLMM141) {
+    OwenFigMapping o{};
+    CalcStressElastoPlasticModel_OwenFig(x.at, Nlmm141Parameters(x.m), v.stress, v.owenFig->EqPlasticStrain, x.Dco,
+                                         d, &o);
+    u.dLambda = o.dKappa;
+    u.sY = o.h;
+    u.kappa = o.kappa;
+    copyd1(u.sigma, o.sigma, n);
+    copyd1(u.dEpsP, o.dEpsP, n);
+  } else {
+    CalcStressElastoPlasticModel_NLMM151(x.at, CrackPlasticParameters(x.m, v.model->code), x.Dco, *v.plastic,
+                                         v.stress, d, &u);
+  }
+  copyd1(s.sigma, u.sigma, n);
+  s.dLambda = u.dLambda;
+  s.sY = u.sY;
+  s.kappa = u.kappa;
+  copyd1(s.dEpsP, u.dEpsP, n);
+}
+
+// Yield value of the model at (sigma, kappa).
+double YieldAt(const CrackEventContext& x, int code, const double* sigma, double kappa) {
+  if (code == MAT_NLMM141) return CalcOwenFigYieldFunc_NLMM121(Nlmm141Parameters(x.m), kappa, sigma);
+  const CrackPlasticMaterial c = CrackPlasticParameters(x.m, code);
+  return CalcYieldFuncAt_NLMM151(c, c.n, sigma, CalcHardFunc_NLMM151(c, kappa));
+}
+
+// After a crack-only step of a point with no plastic history: does the end stress call
+// for the combined update? (_NLMM142 leaves biaxial tension to the cracks; _NLMM141
+// yields above fc/100 of its initial surface.)
+bool YieldsAfterCrackStep(const CrackEventContext& x, int code, const double* sigma) {
+  switch (code) {
+    case MAT_NLMM141: {
+      const Nlmm121Material c = Nlmm141Parameters(x.m);
+      return CalcInitOwenFigYieldFunc_NLMM121(c, sigma) > c.fc / 100.0;
+    }
+    case MAT_NLMM142:
+      if (TensionTension(sigma)) return false;
+      [[fallthrough]];
+    case MAT_NLMM151: {
+      double k0;
+      const CrackPlasticMaterial c = CrackPlasticParameters(x.m, code);
+      return CalcInitYieldFunc_NLMM151(c, c.n, sigma, &k0) > 0.0;
+    }
+    default: InternalError(__FILE__, __LINE__);
+  }
+}
+
+}  // namespace
+
+bool CalcDeltaStressCrModelPlastic(const CrackEventContext& x, const CrackView& v, CrackSolve& s, const double* dEps,
+                                   char* code) {
   *code = 0;
   ClearPlastic(s);
-  const CrackPlasticPart& pl = *v.plastic;
+  const int model = v.model->code;
   if (s.c.n == 0) {
-    ConcreteMapping u{};
-    CalcStressElastoPlasticModel_NLMM151(x.at, CrackPlasticParameters(x.m), x.Dco, pl, v.stress, dEps, &u);
-    copyd1(s.sigma, u.sigma, 6);
-    s.dLambda = u.dLambda;
-    s.sY = u.sY;
-    s.kappa = u.kappa;
-    copyd1(s.dEpsP, u.dEpsP, 6);
+    PlasticUpdate(x, v, dEps, s);
     return true;
   }
-  if (pl.EqPlasticStrain <= 0.0) {
+  if (Kappa0(v) <= 0.0) {
     if (!CrackStep(x, v, s, dEps)) {
       *code = 1;
       return false;
     }
-    double k0;
-    if (CalcInitYieldFunc_NLMM151(CrackPlasticParameters(x.m), 6, s.sigma, &k0) <= 0.0) return true;
+    if (!YieldsAfterCrackStep(x, model, s.sigma)) return true;
   }
-  if (CalcStressElastoPlasticCrModelAlgor01_NLMM151(x, v, s, dEps)) return true;
-  if (CalcStressElastoPlasticCrModelAlgor02_NLMM151(x, v, s, dEps)) return true;
+  const bool ok = model == MAT_NLMM141 ? CalcStressElastoPlasticCrModelAlgor01_NLMM141(x, v, s, dEps)
+                                       : CalcStressElastoPlasticCrModelAlgor01_NLMM151(x, v, s, dEps);
+  if (ok || CalcDeltaStressCrPlastic(x, v, s, dEps)) return true;
   *code = 3;
   return false;
 }
 
-void UpdateCrModelState_NLMM151(const CrackEventContext& /*x*/, CrackView& v, const CrackSolve& s) {
+void UpdateCrModelStatePlastic(const CrackEventContext& /*x*/, CrackView& v, const CrackSolve& s) {
+  const int n = v.model->ns;
+  if (v.owenFig != nullptr) {
+    OwenFigMapping u{};
+    u.dKappa = s.dLambda;
+    u.h = s.sY;
+    u.kappa = s.kappa;
+    copyd1(u.dEpsP, s.dEpsP, n);
+    UpdateElastoPlasticModel_NLMM121(n, u, v.owenFig);
+    UpdateSampPointStatus_NLMM151(v.pointStatus, *v.nCr, v.owenFig->EqPlasticStrain);
+    return;
+  }
   ConcreteMapping u{};
   u.dLambda = s.dLambda;
   u.sY = s.sY;
   u.kappa = s.kappa;
-  copyd1(u.dEpsP, s.dEpsP, 6);
-  StorePlasticState_NLMM151(u, v.plastic);
+  copyd1(u.dEpsP, s.dEpsP, n);
+  StorePlasticState_NLMM151(u, v.plastic, n);
   UpdateSampPointStatus_NLMM151(v.pointStatus, *v.nCr, v.plastic->EqPlasticStrain);
 }
-
-}  // namespace
 
 void CalcStressCrModel_NLMM151(const PointContext& at, const MaterialRecord& m, NLMM151_HD& r, double** Dco,
                                const double* dEps) {
   CrackView v = CrackViewOf(r);
   CrackEventContext x = CrackEventContextOf(kModel151, at, m, Dco);
-  x.plasticStep = CalcDeltaStress_NLMM151;
-  x.plasticStore = UpdateCrModelState_NLMM151;
+  x.plasticStep = CalcDeltaStressCrModelPlastic;
+  x.plasticStore = UpdateCrModelStatePlastic;
   CalcStressCrModel(x, v, dEps);
 }
 
+namespace {
+
+// After a converged combined update: the crack stresses of the laws, the equilibrium
+// across the cracks and the result in s. False for a step that ends unloading
+// (dlambda < 0): the staggered iteration then decides.
+bool AcceptCombined(const CrackEventContext& x, CrackSolve& s, const double* de, double* tLaw, const double* sigma,
+                    double dLambda, double fc) {
+  if (dLambda < 0.0) return false;
+  const int m = x.p.model->nc * s.c.n, ns = x.p.model->ns;
+  CalcCrLawStress(x.p, s.c, de, tLaw);
+  copyd1(s.c.s, tLaw, m);
+  addd1(s.c.e, de, m);
+  Vector Ts(m);
+  multd2d1(Ts.a, s.T, sigma, m, ns);
+  for (int j = 1; j <= m; j++)
+    if (std::fabs(Ts.a[j] - s.c.s[j]) / fc > 1e-6) InternalError(__FILE__, __LINE__);
+  copyd1(s.sigma, sigma, ns);
+  s.dLambda = dLambda;
+  return true;
+}
+
+// The yield value left after convergence above limit x fc: the point on the console,
+// then the internal error.
+void CheckFinalYield(const CrackEventContext& x, double F, double fc, double limit) {
+  if (F / fc <= limit) return;
+  std::fflush(stdout);
+  std::printf("\n%s", kCrackPlasticStep);
+  std::printf("   -> Combination: %d\n   -> Iteration: %d\n   -> Element: %d\n   -> Sampling point: %d\n",
+              x.at.combination, x.at.iteration, x.at.element, x.at.point);
+  if (x.at.layer > 0) std::printf("   -> Layer: %d\n", x.at.layer);
+  std::printf("   -> Yield function value: %30.22lf\n", F);
+  InternalError(__FILE__, __LINE__);
+}
+
+// Crack and strain rows of the combined Jacobian: the crack block, -T and T^T, and the
+// right-hand side of the crack residual; returns max |crack law - traction|.
+double CrackRows(const CrackEventContext& x, const CrackSolve& s, const double* eStart, const double* de,
+                 const double* tLaw, const double* sigma, Matrix& J, double* rhs, bool assemble) {
+  const int m = x.p.model->nc * s.c.n, ns = x.p.model->ns;
+  Vector Ts(m);
+  multd2d1(Ts.a, s.T, sigma, m, ns);
+  double rcr = 0.0;
+  for (int j = 1; j <= m; j++) {
+    rhs[j] = -(tLaw[j] - Ts.a[j]);
+    rcr = std::fmax(rcr, std::fabs(tLaw[j] - Ts.a[j]));
+  }
+  if (!assemble) return rcr;
+  Matrix Dcr(m, m);
+  Vector eHat(m);
+  for (int j = 1; j <= m; j++) eHat.a[j] = eStart[j] + de[j];
+  CalcCrTangentNewton(x.p, s.c, eHat.a, Dcr.a);
+  for (int a = 1; a <= m; a++) {
+    for (int b = 1; b <= m; b++) J.a[a][b] = Dcr.a[a][b];
+    for (int k = 1; k <= ns; k++) {
+      J.a[a][m + k] = -s.T[a][k];
+      J.a[m + k][a] = s.T[a][k];
+    }
+  }
+  return rcr;
+}
+
+// Strain residual Ce (sigma - sigma0) - (dEps - T^T de) + plastic strain increment.
+void StrainResidual(const CrackEventContext& x, const CrackSolve& s, double** Ce, const double* sigma,
+                    const double* sigma0, const double* dEps, const double* de, const double* dEpsP, double* re) {
+  const int m = x.p.model->nc * s.c.n, ns = x.p.model->ns;
+  double d[7], ecr[7];
+  for (int k = 1; k <= ns; k++) d[k] = sigma[k] - sigma0[k];
+  multd2d1(re, Ce, d, ns, ns);
+  multtd2d1(ecr, s.T, de, ns, m);
+  for (int k = 1; k <= ns; k++) re[k] += -(dEps[k] - ecr[k]) + dEpsP[k];
+}
+
+// Every initiating crack keeps a normal crack strain increment of at least 1e-8.
+void FloorInitiating(const CrackEventContext& x, const CrackSolve& s, double* de) {
+  const int nc = x.p.model->nc;
+  for (int k = 1; k <= s.c.n; k++) {
+    const int j = nc * (k - 1) + 1;
+    if (s.c.status[k] == kCrInitiating && de[j] < kSmall) de[j] = kSmall;
+  }
+}
+
+// The start of a combined update (s packed from the view): Ce = De^-1, the crack-only
+// first guess with its crack-strain increment de and law stresses, the start stress
+// sigma0 and kappa0; N = crack components + stress components + plastic unknowns.
+struct Combined {
+  int ns, m, N;
+  Matrix C;
+  Vector eStart, de, tLaw, x1, rhs;
+  double sigma0[7] = {}, sigma[7] = {}, kappa0 = 0.0;
+  Combined(const CrackEventContext& x, const CrackView& v, const CrackSolve& s, const char* name, int plastic)
+      : ns(x.p.model->ns), m(x.p.model->nc * s.c.n), N(m + ns + plastic), C(ns, ns), eStart(m), de(m), tLaw(m),
+        x1(N), rhs(N) {
+    if (!InvertKeeping(C.a, x.Dco, ns))
+      MaterialPointFault(x.at, kCrackPlasticStep, name, "Unable to invert the elasticity matrix (De).");
+    copyd1(eStart.a, s.eRef, m);
+    copyd1(sigma0, v.stress, ns);
+    kappa0 = Kappa0(v);
+  }
+  bool Guess(const CrackEventContext& x, const CrackView& v, CrackSolve& s, const double* dEps) {
+    if (!CrackStep(x, v, s, dEps)) return false;
+    for (int j = 1; j <= m; j++) de.a[j] = s.c.e[j] - eStart.a[j];
+    copyd1(tLaw.a, s.c.s, m);
+    copyd1(sigma, s.sigma, ns);
+    return true;
+  }
+};
+
+}  // namespace
+
 bool CalcStressElastoPlasticCrModelAlgor01_NLMM151(const CrackEventContext& x, const CrackView& v, CrackSolve& s,
                                                    const double* dEps) {
-  const CrackPlasticMaterial c = CrackPlasticParameters(x.m);
+  const CrackPlasticMaterial c = CrackPlasticParameters(x.m, x.p.model->code);
   const double fc = c.fc;
-  Matrix C(6, 6);
-  if (!InvertKeeping(C.a, x.Dco, 6))
-    MaterialPointFault(x.at, kCrackPlasticStep, kModel, "Unable to invert the elasticity matrix (De).");
   s.Set(v);
-  const int m = 3 * s.c.n, N = m + 8;
-  Vector eStart(m), de(m), tLaw(m), Ts(m), x1(N), rhs(N);
-  copyd1(eStart.a, s.eRef, m);
-  double sigma0[7];
-  copyd1(sigma0, v.stress, 6);
-  if (!CrackStep(x, v, s, dEps)) return false;
-  for (int j = 1; j <= m; j++) de.a[j] = s.c.e[j] - eStart.a[j];
-  copyd1(tLaw.a, s.c.s, m);
-  double sigma[7];
-  copyd1(sigma, s.sigma, 6);
-  const double kappa0 = v.plastic->EqPlasticStrain;
+  Combined w(x, v, s, c.name, 2);
+  if (!w.Guess(x, v, s, dEps)) return false;
+  const int ns = w.ns, m = w.m, N = w.N;
+  Matrix& C = w.C;
+  Vector &eStart = w.eStart, &de = w.de, &tLaw = w.tLaw, &x1 = w.x1, &rhs = w.rhs;
+  double* sigma0 = w.sigma0;
+  double* sigma = w.sigma;
+  const double kappa0 = w.kappa0;
   double kappa = kappa0, dLambda = 0.0;
   Terms t;
   SurfacePoint& p = t.p;
   Matrix J(N, N);
-  double re[7], ecr[7];
+  double re[7], dp[7];
   for (int i = 0;; i++) {
-    const bool regular = CalcReturnMappingTerms_NLMM151(c, 6, sigma, kappa, true, &p);
+    const bool regular = CalcReturnMappingTerms_NLMM151(c, ns, sigma, kappa, true, &p);
     if (i == 0) {
       if (p.F < 0.0) return true;
       // The crack strains and stresses go back to the start of the step.
@@ -337,37 +517,19 @@ bool CalcStressElastoPlasticCrModelAlgor01_NLMM151(const CrackEventContext& x, c
     if (!regular) return false;
     // Residuals: crack laws against the tractions, strains, hardening, yield.
     if (i > 0) CalcCrLawStress(x.p, s.c, de.a, tLaw.a);
-    multd2d1(Ts.a, s.T, sigma, m, 6);
-    multtd2d1(ecr, s.T, de.a, 6, m);
-    double d[7];
-    for (int k = 1; k <= 6; k++) d[k] = sigma[k] - sigma0[k];
-    multd2d1(re, C.a, d, 6, 6);
-    for (int k = 1; k <= 6; k++) re[k] += -(dEps[k] - ecr[k]) + dLambda * p.a[k];
-    double rcr = 0.0;
-    for (int j = 1; j <= m; j++) {
-      rhs.a[j] = -(tLaw.a[j] - Ts.a[j]);
-      rcr = std::fmax(rcr, std::fabs(tLaw.a[j] - Ts.a[j]));
-    }
+    for (int k = 1; k <= ns; k++) dp[k] = dLambda * p.a[k];
+    StrainResidual(x, s, C.a, sigma, sigma0, dEps, de.a, dp, re);
     const double rh = -(kappa - kappa0) - dLambda * p.g1;
-    if (rcr / fc < 1e-6 && maxabsd1(re, 6) / 0.0022 < 1e-6 && std::fabs(rh) < 1e-6 && std::fabs(p.F) / fc < 1e-6)
+    zerod2(J.a, N, N);
+    const double rcr = CrackRows(x, s, eStart.a, de.a, tLaw.a, sigma, J, rhs.a, false);
+    if (rcr / fc < 1e-6 && maxabsd1(re, ns) / 0.0022 < 1e-6 && std::fabs(rh) < 1e-6 && std::fabs(p.F) / fc < 1e-6)
       break;
     if (i + 1 > 500) return false;
     // Newton step in (crack strains, sigma, kappa, dlambda).
-    zerod2(J.a, N, N);
-    Matrix Dcr(m, m);
-    Vector eHat(m);
-    for (int j = 1; j <= m; j++) eHat.a[j] = eStart.a[j] + de.a[j];
-    CalcCrTangentNewton(x.p, s.c, eHat.a, Dcr.a);
-    const int S0 = m, K = m + 7, L = m + 8;
-    for (int a = 1; a <= m; a++) {
-      for (int b = 1; b <= m; b++) J.a[a][b] = Dcr.a[a][b];
-      for (int k = 1; k <= 6; k++) {
-        J.a[a][S0 + k] = -s.T[a][k];
-        J.a[S0 + k][a] = s.T[a][k];
-      }
-    }
-    for (int k = 1; k <= 6; k++) {
-      for (int l = 1; l <= 6; l++) J.a[S0 + k][S0 + l] = C.a[k][l] + dLambda * p.A[k][l];
+    CrackRows(x, s, eStart.a, de.a, tLaw.a, sigma, J, rhs.a, true);
+    const int S0 = m, K = m + ns + 1, L = m + ns + 2;
+    for (int k = 1; k <= ns; k++) {
+      for (int l = 1; l <= ns; l++) J.a[S0 + k][S0 + l] = C.a[k][l] + dLambda * p.A[k][l];
       J.a[S0 + k][K] = dLambda * p.H * p.m1[k];
       J.a[S0 + k][L] = p.a[k];
       J.a[K][S0 + k] = -dLambda * p.m2[k];
@@ -381,65 +543,103 @@ bool CalcStressElastoPlasticCrModelAlgor01_NLMM151(const CrackEventContext& x, c
     rhs.a[L] = -p.F;
     if (!linsolved2(J.a, x1.a, rhs.a, N)) return false;
     for (int j = 1; j <= m; j++) de.a[j] += x1.a[j];
-    for (int k = 1; k <= s.c.n; k++) {
-      const int j = 3 * k - 2;
-      if (s.c.status[k] == kCrInitiating && de.a[j] < kSmall) de.a[j] = kSmall;
-    }
-    for (int k = 1; k <= 6; k++) sigma[k] += x1.a[S0 + k];
+    FloorInitiating(x, s, de.a);
+    for (int k = 1; k <= ns; k++) sigma[k] += x1.a[S0 + k];
     kappa += x1.a[K];
     dLambda += x1.a[L];
     if (kappa < kappa0) kappa = kappa0;
-    if (!(maxabsd1(sigma, 6) <= 1e8) || !(std::fabs(kappa) <= 1e8)) return false;
+    if (!(maxabsd1(sigma, ns) <= 1e8) || !(std::fabs(kappa) <= 1e8)) return false;
   }
-  // A step that ends on unloading is no plastic step: the staggered iteration decides.
-  if (dLambda < 0.0) return false;
-  CalcCrLawStress(x.p, s.c, de.a, tLaw.a);
-  copyd1(s.c.s, tLaw.a, m);
-  addd1(s.c.e, de.a, m);
-  multd2d1(Ts.a, s.T, sigma, m, 6);
-  for (int j = 1; j <= m; j++)
-    if (std::fabs(Ts.a[j] - s.c.s[j]) / fc > 1e-6) InternalError(__FILE__, __LINE__);
-  copyd1(s.sigma, sigma, 6);
-  s.dLambda = dLambda;
+  if (!AcceptCombined(x, s, de.a, tLaw.a, sigma, dLambda, fc)) return false;
   s.kappa = kappa;
   s.sY = CalcHardFunc_NLMM151(c, kappa);
-  for (int k = 1; k <= 6; k++) s.dEpsP[k] = dLambda * p.a[k];
-  if (p.F / fc > 0.002) {
-    std::fflush(stdout);
-    std::printf("\n%s", kCrackPlasticStep);
-    std::printf("   -> Combination: %d\n   -> Iteration: %d\n   -> Element: %d\n   -> Sampling point: %d\n",
-                x.at.combination, x.at.iteration, x.at.element, x.at.point);
-    if (x.at.layer > 0) std::printf("   -> Layer: %d\n", x.at.layer);
-    std::printf("   -> Yield function value: %30.22lf\n", p.F);
-    InternalError(__FILE__, __LINE__);
-  }
+  for (int k = 1; k <= ns; k++) s.dEpsP[k] = dLambda * p.a[k];
+  CheckFinalYield(x, p.F, fc, 0.002);
   return true;
 }
 
-bool CalcStressElastoPlasticCrModelAlgor02_NLMM151(const CrackEventContext& x, const CrackView& v, CrackSolve& s,
+bool CalcStressElastoPlasticCrModelAlgor01_NLMM141(const CrackEventContext& x, const CrackView& v, CrackSolve& s,
                                                    const double* dEps) {
-  const CrackPlasticMaterial c = CrackPlasticParameters(x.m);
+  const Nlmm121Material c = Nlmm141Parameters(x.m);
+  const double fc = c.fc;
+  if (x.p.model->ns != 3) InternalError(__FILE__, __LINE__);
+  s.Set(v);
+  Combined w(x, v, s, c.name, 1);
+  if (!w.Guess(x, v, s, dEps)) return false;
+  const int ns = w.ns, m = w.m, N = w.N;
+  Matrix& C = w.C;
+  Matrix M(ns, ns);
+  Vector &eStart = w.eStart, &de = w.de, &tLaw = w.tLaw, &x1 = w.x1, &rhs = w.rhs;
+  double* sigma0 = w.sigma0;
+  double* sigma = w.sigma;
+  const double kappa0 = w.kappa0;
+  double kappa = kappa0;
+  Matrix J(N, N);
+  double re[7], a[4], g[4], dp[7], k = 1.0, F = 0.0;
+  for (int i = 0;; i++) {
+    // The single plastic unknown is kappa: dlambda = kappa - kappa0.
+    const double dLambda = kappa - kappa0;
+    CalcDerivOwenFigYieldFunc(ns, a, sigma);
+    CalcBiaxialHardFactor_NLMM121(c, ns, &k, g, sigma);
+    F = CalcOwenFigYieldFunc_NLMM121(c, kappa, sigma);
+    if (i == 0) {
+      if (F < 0.0) return true;
+      s.Set(v);
+    }
+    if (i > 0) CalcCrLawStress(x.p, s.c, de.a, tLaw.a);
+    for (int q = 1; q <= ns; q++) dp[q] = dLambda * k * a[q];
+    StrainResidual(x, s, C.a, sigma, sigma0, dEps, de.a, dp, re);
+    zerod2(J.a, N, N);
+    const double rcr = CrackRows(x, s, eStart.a, de.a, tLaw.a, sigma, J, rhs.a, false);
+    if (rcr / fc < 1e-6 && maxabsd1(re, ns) < 1e-6 && std::fabs(F) / fc < 1e-6) break;
+    if (i + 1 > 500) return false;
+    // Newton step in (crack strains, sigma, kappa).
+    CrackRows(x, s, eStart.a, de.a, tLaw.a, sigma, J, rhs.a, true);
+    CalcOwenFigTangentTerm(ns, M.a, sigma);
+    const int S0 = m, K = m + ns + 1;
+    for (int q = 1; q <= ns; q++) {
+      for (int l = 1; l <= ns; l++) J.a[S0 + q][S0 + l] = C.a[q][l] + dLambda * (k * M.a[q][l] + a[q] * g[l]);
+      J.a[S0 + q][K] = k * a[q];
+      J.a[K][S0 + q] = a[q];
+      rhs.a[S0 + q] = -re[q];
+    }
+    J.a[K][K] = -CalcHardModulus_NLMM121(c, kappa);
+    rhs.a[K] = -F;
+    if (!linsolved2(J.a, x1.a, rhs.a, N)) return false;
+    for (int j = 1; j <= m; j++) de.a[j] += x1.a[j];
+    FloorInitiating(x, s, de.a);
+    for (int q = 1; q <= ns; q++) sigma[q] += x1.a[S0 + q];
+    kappa += x1.a[K];
+    if (kappa < kappa0) kappa = kappa0;
+    if (!(maxabsd1(sigma, ns) <= 1e8) || !(std::fabs(kappa) <= 1e8)) return false;
+  }
+  const double dLambda = kappa - kappa0;
+  if (!AcceptCombined(x, s, de.a, tLaw.a, sigma, dLambda, fc)) return false;
+  s.kappa = kappa;
+  s.sY = CalcHardFunc_NLMM121(c, kappa);
+  for (int q = 1; q <= ns; q++) s.dEpsP[q] = dLambda * k * a[q];
+  CheckFinalYield(x, F, fc, 1e-6);
+  return true;
+}
+
+bool CalcDeltaStressCrPlastic(const CrackEventContext& x, const CrackView& v, CrackSolve& s, const double* dEps) {
+  const int code = v.model->code, ns = v.model->ns;
+  const double fc = MatSlotValue(x.m, code, 68);
   ClearPlastic(s);
-  s.kappa = v.plastic->EqPlasticStrain;
+  s.kappa = Kappa0(v);
   for (int cycle = 0;; cycle++) {
     double d[7];
-    for (int k = 1; k <= 6; k++) d[k] = dEps[k] - s.dEpsP[k];
+    for (int k = 1; k <= ns; k++) d[k] = dEps[k] - s.dEpsP[k];
     if (!CrackStep(x, v, s, d)) return false;
-    const double F = CalcYieldFuncAt_NLMM151(c, 6, s.sigma, CalcHardFunc_NLMM151(c, s.kappa));
-    if (F / c.fc < 1e-6) return true;
+    if (YieldAt(x, code, s.sigma, s.kappa) / fc < 1e-6) return true;
     if (cycle + 1 > 1000) return false;
     // Plastic step on the strain the cracks leave to the concrete.
-    const int m = 3 * s.c.n;
+    const int m = v.model->nc * s.c.n;
     Vector de(m);
     for (int j = 1; j <= m; j++) de.a[j] = s.c.e[j] - s.eRef[j];
     double ecr[7], dp[7];
-    multtd2d1(ecr, s.T, de.a, 6, m);
-    for (int k = 1; k <= 6; k++) dp[k] = dEps[k] - ecr[k];
-    ConcreteMapping u{};
-    CalcStressElastoPlasticModel_NLMM151(x.at, c, x.Dco, *v.plastic, v.stress, dp, &u);
-    s.dLambda = u.dLambda;
-    s.sY = u.sY;
-    s.kappa = u.kappa;
-    copyd1(s.dEpsP, u.dEpsP, 6);
+    multtd2d1(ecr, s.T, de.a, ns, m);
+    for (int k = 1; k <= ns; k++) dp[k] = dEps[k] - ecr[k];
+    PlasticUpdate(x, v, dp, s);
   }
 }
