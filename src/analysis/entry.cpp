@@ -94,6 +94,11 @@ void StartUp(const char* job, char* OutputControl, FILE** fp, MeshData* mesh, lo
   ImportOutputControl(job, OutputControl);
   OpenFile(fp, job, kDataFileSuffix, "rb", 'Y');
   ReadTag(kDataFileOpenTag, *fp, kDataFileSuffix);
+  // The results of an earlier run go before anything of the model can stop this one.
+  MainParameters main;
+  DynamicAnalysisParameters dynamic;
+  PeekRunParameters(*fp, &main, &dynamic);
+  RemoveEarlierResultFiles(job, main, dynamic);
   ReadMesh(*fp, mesh);
   *posAfterMesh = std::ftell(*fp);
   if (*posAfterMesh < 0) InvalidBinaryFile(kDataFileSuffix);
@@ -177,34 +182,6 @@ void ShutDown(FILE* fp, MeshData* mesh) {
 
 namespace {
 
-// Drivers that keep material history files (their set-up names the stale ones itself).
-bool KeepsHistoryFiles(int driver) {
-  switch (driver) {
-    case DRIVER_STATIC_MNL_NCSB:
-    case DRIVER_STATIC_MNL_JPCG:
-    case DRIVER_STATIC_MGNL_NCSB:
-    case DRIVER_STATIC_MGNL_JPCG:
-    case DRIVER_THERMAL_TRANSIENT_NL_NCSB:
-    case DRIVER_THERMAL_TRANSIENT_NL_JPCG:
-    case DRIVER_TRANSIENT_MNL_NCSB:
-    case DRIVER_TRANSIENT_MNL_JPCG:
-      return true;
-    case DRIVER_STATIC_LIN_NCSB:
-    case DRIVER_STATIC_LIN_JPCG:
-    case DRIVER_DYNAMIC_LIN_NCSB:
-    case DRIVER_DYNAMIC_LIN_JPCG:
-    case DRIVER_MODAL_ANALYSIS:
-    case DRIVER_MODAL_SUPERPOSITION:
-    case DRIVER_THERMAL_STEADY_NCSB:
-    case DRIVER_THERMAL_STEADY_JPCG:
-    case DRIVER_THERMAL_TRANSIENT_LIN_NCSB:
-    case DRIVER_THERMAL_TRANSIENT_LIN_JPCG:
-      return false;
-    default:
-      InternalError(__FILE__, __LINE__);
-  }
-}
-
 // Drivers that end on an interrupt between records; the modal analysis has no records to
 // stop between and ends at once.
 bool StopsBetweenRecords(int driver) { return driver != DRIVER_MODAL_ANALYSIS; }
@@ -228,7 +205,6 @@ int RunVolde(int argc, char** argv) {
   StartUp(job, OutputControl, &fp, &mesh, &posAfterMesh);
   int driver = SelectAnalysisDriver(&mesh.Main);
   ValidateAnalysisOptions(&mesh, driver);
-  if (!KeepsHistoryFiles(driver)) WarnUnwrittenHistoryFiles(job, nullptr, nullptr);
   EndIfInterruptedBeforeAnalysis();
   if (!StopsBetweenRecords(driver)) ReleaseInterrupts();
   RunAnalysisDriver(driver, fp, posAfterMesh, job, OutputControl, &mesh);

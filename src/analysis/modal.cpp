@@ -64,6 +64,11 @@ void MainLinModalAnalysis(FILE* fp, const char* job, const char* OutputControl, 
     freed1(lambdaInHand);
   }
 
+  if (eigenVectors) {
+    std::printf("\nVibration modes taken from the files of an earlier run: %d\n", v.nEarlier);
+    std::printf("Vibration modes computed by this run: %d\n", v.nModes - v.nEarlier);
+  }
+
   FILE *fpBin, *fpDat;
   OpenFile(&fpBin, job, kModeFileSuffix, "wb", 'Y');
   OpenFile(&fpDat, job, kModeReportSuffix, "w", 'Y');

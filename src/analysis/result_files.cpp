@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "analysis/results.h"
 #include "history/history.h"
 #include "model/fileio.h"
 #include "model/material.h"
+#include "model/params.h"
 #include "numcore/numcore.h"
 
 namespace {
@@ -203,25 +205,48 @@ void WriteArcLengthDeltaF(int nF, int nP, const char* job, const double* dF, con
   CloseFile(fp);
 }
 
-void WarnUnwrittenHistoryFiles(const char* job, const int* NLMM_HD_Count, const int* NLSMM_HD_Count) {
-  std::string list;
-  const auto note = [&](int kinds, const char* const* keywords, const int* count) {
-    for (int c = 1; c <= kinds; c++) {
-      if (count != nullptr && count[c] > 0) continue;
-      char suffix[kBinStringMax];
-      HDFileSuffix(keywords[c], suffix);
-      const std::string name = std::string(job) + suffix;
-      std::error_code ec;
-      if (std::filesystem::exists(name, ec)) list += "   " + name + "\n";
+bool RestartsEarlierRun(const MainParameters& m) {
+  if (m.nCombBeforeRestart <= 0 || m.MaterNonlinear != 1) return false;
+  return m.AnalysisType == ANALYSIS_STATIC || m.AnalysisType == ANALYSIS_THERMAL_TRANSIENT ||
+         m.AnalysisType == ANALYSIS_TRANSIENT;
+}
+
+void RemoveEarlierResultFiles(const char* job, const MainParameters& m, const DynamicAnalysisParameters& d) {
+  if (RestartsEarlierRun(m)) return;
+  std::vector<std::string> suffixes = {kDisplReactSuffix,     kTempHeatFluxSuffix,    kInternalForcesSuffix,
+                                       kInternalHeatForcesSuffix, kExecParamsSuffix,  kArcLengthDeltaFSuffix,
+                                       kLastConvergedSuffix,  std::string(kLastConvergedSuffix) + ".tmp",
+                                       "_GSM.bin",            "_GCM.bin",             "_GTM.bin",
+                                       "_HSM.bin",            "_KFF_ev.bin"};
+  // The vibration-mode files are the output of one kind of run only and the input of the
+  // modal runs (the modes in hand, the basis of a superposition): only a Ritz-vector
+  // analysis, which writes them without reading them, removes them. The restart state
+  // (which also holds their checksum) goes with the runs that write it anew.
+  const bool ritz = m.AnalysisType == ANALYSIS_MODAL_ANALYSIS && d.VibrationModeType != 1;
+  if (ritz) {
+    suffixes.push_back("_vm.bin");
+    suffixes.push_back("_vm.dat");
+  }
+  if (ritz || m.MaterNonlinear == 1) suffixes.push_back("_rs.bin");
+  char suffix[kBinStringMax];
+  for (int c = 1; c <= kMaterialKinds; c++) {
+    HDFileSuffix(kMaterialKindKeywords[c], suffix);
+    suffixes.push_back(suffix);
+  }
+  for (int c = 1; c <= kSpringMaterialKinds; c++) {
+    HDFileSuffix(kSpringMaterialKindKeywords[c], suffix);
+    suffixes.push_back(suffix);
+  }
+  for (const std::string& sfx : suffixes) {
+    const std::string name = std::string(job) + sfx;
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) continue;
+    if (!std::filesystem::remove(name, ec) || ec) {
+      const std::string msg = "Unable to remove the result file of an earlier run:\n" + name +
+                              "\nA run must not leave earlier results beside its own; remove it by hand.";
+      errexit(msg.c_str(), 0);
     }
-  };
-  note(kMaterialKinds, kMaterialKindKeywords, NLMM_HD_Count);
-  note(kSpringMaterialKinds, kSpringMaterialKindKeywords, NLSMM_HD_Count);
-  if (list.empty()) return;
-  const std::string msg = "These history files of an earlier run of job " + std::string(job) +
-                          " are not rewritten by this run:\n" + list +
-                          "They do not belong to its results; remove them to avoid mixing runs.";
-  warnmsg(msg.c_str(), 0);
+  }
 }
 
 void WriteLastConvergedCombination(int combination, const char* job) {

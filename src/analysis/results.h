@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "assembly/summary.h"
+#include "model/params.h"
 
 constexpr const char* kDisplReactSuffix = "_dr.bin";
 constexpr const char* kTempHeatFluxSuffix = "_tq.bin";
@@ -103,10 +104,15 @@ void FreeEquilibriumPathVectors(EquilibriumPathRecord* r);
 // ---- whole files ---------------------------------------------------------------------------
 // Writes <job>_al.bin anew: tag, the free and prescribed reference increments, closing tag.
 void WriteArcLengthDeltaF(int nF, int nP, const char* job, const double* dF, const double* dP);
-// Warns of the material and spring history files of the job (<job><keyword>_HD.bin) that
-// an earlier run left and this run does not rewrite: every kind whose count is 0 or whose
-// count array is null (a run without history files).
-void WarnUnwrittenHistoryFiles(const char* job, const int* NLMM_HD_Count, const int* NLSMM_HD_Count);
+// True when the main parameters ask a nonlinear run to go on from a converged combination
+// of an earlier run (its files are the state to go on from).
+bool RestartsEarlierRun(const MainParameters& m);
+// Removes, at the start of a run that does not go on from an earlier one, every result
+// file an earlier run of the job may have left (records, history, saved matrices), so
+// that a run that stops leaves none that reads as its own. The vibration-mode files go
+// only in a Ritz-vector analysis, the restart state (which holds their checksum) only in
+// the runs that write it anew.
+void RemoveEarlierResultFiles(const char* job, const MainParameters& m, const DynamicAnalysisParameters& d);
 // Writes <job>_lcc.aux anew with the number of the last converged combination.
 void WriteLastConvergedCombination(int combination, const char* job);
 

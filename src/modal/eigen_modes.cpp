@@ -116,6 +116,9 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
   const double pcgtol = mesh->Main.PrecondResidualDecay;
   if (nInHand > nR) InternalError(__FILE__, __LINE__);
 
+  // The count asked for is the total: the modes in hand count first against the ranges in
+  // their order, and only the rest is computed (a rerun in the same folder finds nothing
+  // left to compute and writes the same modes).
   std::vector<Range> ranges;
   long wanted = 0;
   for (int r = 1; r <= mesh->nFrequencyRanges; r++) {
@@ -125,20 +128,32 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
     const double tol = fr.D3 > 0.0 && fr.D3 <= 1e-4 ? fr.D3 : kLanczosTol;
     ranges.push_back(Range{fr.D1, count, fr.D2 == 0.0 ? kNoBound : fr.D2, tol});
   }
-  if (nInHand + wanted >= nR) ranges.assign(1, Range{0.0, nR - nInHand, kNoBound, kLanczosTol});
-  const int capacity = static_cast<int>(std::min<long>(nR, nInHand + wanted));
+  const int total = static_cast<int>(std::min<long>(nR, wanted));
+  const int keep = std::min(nInHand, total);
+  if (wanted >= nR) {
+    ranges.assign(1, Range{0.0, nR - keep, kNoBound, kLanczosTol});
+  } else {
+    int taken = keep;
+    for (Range& r : ranges) {
+      const int used = std::min(taken, r.count);
+      r.count -= used;
+      taken -= used;
+    }
+  }
+  const int capacity = total;
   AllocModes(nF, capacity, v);
+  v->nEarlier = keep;
 
   double* t;
   allocd1(&t, nF);
-  for (int j = 1; j <= nInHand; j++) {
+  for (int j = 1; j <= keep; j++) {
     getcold2(t, PhiInHand, nF, j);
     ReorderVector(nF, nS, perm, t);
     setcold2(v->Phi, t, nF, j);
     v->lambda[j] = lambdaInHand[j];
   }
   freed1(t);
-  v->nModes = nInHand;
+  v->nModes = keep;
 
   for (const Range& r : ranges) {
     const int nev = std::min(r.count, capacity - v->nModes);
@@ -210,7 +225,7 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
     freed2(X);
     freed2(C);
   }
-  ReportModeCount(v->nModes - nInHand, capacity - nInHand);
+  ReportModeCount(v->nModes - keep, capacity - keep);
 }
 
 void CalcRitzVectors(const ModalSolver* Kf, const SparseRowMatrix* M, int nR, const double* f, int count,

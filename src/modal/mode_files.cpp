@@ -98,6 +98,8 @@ void WriteVibrationModesText(FILE* fp, const char* job, const MeshData* mesh, co
 
   std::fprintf(fp, "%s\n", kSelectedModesTag);
   std::fprintf(fp, "## Vibration modes\n");
+  std::fprintf(fp, "## Taken from the files of an earlier run: %d; computed by this run: %d\n", v->nEarlier,
+               v->nModes - v->nEarlier);
   std::fprintf(fp, "   COUNT = %d ;\n\n", v->nModes);
   std::fprintf(fp, "## Content of each column:\n");
   std::fprintf(fp, "#  A -> Counter (correspondence with file jobname_vm.bin)\n");

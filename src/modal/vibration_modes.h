@@ -108,6 +108,7 @@ struct VibrationModes {
   int nF;
   int capacity;
   int nModes;
+  int nEarlier;  // modes taken from the files of an earlier run
   double* lambda;
   double** Phi;
   double* error;

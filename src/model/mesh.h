@@ -542,6 +542,9 @@ void ReleaseRecord(ContactCase& r);
 // Reads "<MESH>" and its 90 blocks from the stream (positioned after the opening tag),
 // then checks every index and code of the model (ValidateMesh).
 void ReadMesh(FILE* fp, MeshData* mesh);
+// Reads "<MESH>", "<MAIN_PARAMETERS>" and "<DYNAMIC_ANALYSIS_PARAMETERS>" and goes back to
+// where it started.
+void PeekRunParameters(FILE* fp, MainParameters* p, DynamicAnalysisParameters* d);
 // Releases everything ReadMesh allocated, in the reverse of the reading order.
 void FreeMesh(MeshData* mesh);
 

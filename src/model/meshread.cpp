@@ -569,6 +569,16 @@ void ReadBlockBody(FILE* fp, int block, MeshData* m) {
 
 }  // namespace
 
+void PeekRunParameters(FILE* fp, MainParameters* p, DynamicAnalysisParameters* d) {
+  const int64_t start = TellFile(fp);
+  ReadTag("<MESH>", fp, kDataFileSuffix);
+  ReadBlockHeader(fp, kMeshBlockTags[MB_MAIN_PARAMETERS], kDataFileSuffix);
+  ReadMainParameters(fp, p);
+  ReadBlockHeader(fp, kMeshBlockTags[MB_DYNAMIC_ANALYSIS_PARAMETERS], kDataFileSuffix);
+  ReadDynamicAnalysisParameters(fp, d);
+  SeekFile(fp, start);
+}
+
 void ReadMesh(FILE* fp, MeshData* mesh) {
   std::memset(static_cast<void*>(mesh), 0, sizeof(MeshData));
   ReadTag("<MESH>", fp, kDataFileSuffix);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,23 +162,37 @@ TEST_F(JobRuns, InterruptedRunNamesItsLastCombinationAndRestartsFromIt) {
   for (const char* suffix : kResultSuffixes) EXPECT_EQ(Bytes("job1", suffix), Bytes("fresh", suffix)) << suffix;
 }
 
-// History files of models no longer in the job are named, and left as they are.
-TEST_F(JobRuns, HistoryFilesOfAnEarlierModelAreNamed) {
-  Job j = ConcreteCube();
-  nonlinrun::Factors(j.model, {1e-4});
-  WriteTextFile(Path("_NLMM121_HD.bin"), "an earlier run");
-  WriteTextFile(Path("_NLSMM101_HD.bin"), "an earlier run");
-  const ChildResult r = Start(j.model, "job1");
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::string warning = "\nWARNING:\nThese history files of an earlier run of job job1 are not rewritten by "
-                              "this run:\n   job1_NLMM121_HD.bin\n   job1_NLSMM101_HD.bin\nThey do not belong to "
-                              "its results; remove them to avoid mixing runs.\n";
-  EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
-  EXPECT_EQ(TextOf(Path("_NLMM121_HD.bin")), "an earlier run");
-  // A linear run writes no history at all: every history file is an earlier run's.
-  const ChildResult linear = Start(ConcreteCube(false).model, "job1");
-  EXPECT_EQ(linear.status, 0) << linear.err;
-  EXPECT_NE(linear.err.find("   job1_NLMM121_HD.bin\n   job1_NLMM122_HD.bin\n   job1_NLSMM101_HD.bin\n"),
-            std::string::npos)
-      << linear.err;
+// A run that does not go on from an earlier one removes the earlier run's result files
+// as it starts: one that stops on its data leaves nothing that reads as its own. A restart keeps them (they are its state).
+TEST_F(JobRuns, EarlierResultFilesGoWhenARunStarts) {
+  const std::vector<std::string> earlier = {"_NLMM121_HD.bin", "_NLSMM101_HD.bin", "_GSM.bin", "_al.bin",
+                                            "_KFF_ev.bin"};
+  auto EarlierRun = [&] {
+    Job j = ConcreteCube();
+    nonlinrun::Factors(j.model, {1e-4, 2e-4});
+    const ChildResult r = Start(j.model, "job1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& s : earlier) WriteTextFile(Path(s), "an earlier run");
+    WriteTextFile(Path("_vm.bin"), "modes of an earlier modal analysis");
+  };
+  // The modes stay: no static run writes them, and a later modal run may start from them.
+  const std::vector<std::string> inputs = {"job1_ctrl.dat", "job1_gl.bin", "job1_vm.bin"};
+  {
+    SCOPED_TRACE("stopped by its data");
+    EarlierRun();
+    Job broken = ConcreteCube();
+    broken.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 24, MAT_NLMM122, 7, 0, 0)};
+    const ChildResult r = Start(broken.model, "job1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ListDirectory(dir_), inputs);
+  }
+  {
+    SCOPED_TRACE("a linear run after a nonlinear one");
+    EarlierRun();
+    const ChildResult r = Start(ConcreteCube(false).model, "job1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("_NLMM122_HD.bin")));
+    EXPECT_FALSE(std::filesystem::exists(Path("_lcc.aux")));
+    EXPECT_FALSE(std::filesystem::exists(Path("_if.bin")));
+  }
 }

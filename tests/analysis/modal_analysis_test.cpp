@@ -214,25 +214,50 @@ TEST_F(ModalRun, NextRunContinuesFromTheSelectedModes) {
   };
   {
     SCOPED_TRACE("same job again");
+    std::remove(Path("job1_vm.bin").c_str());
+    std::remove(Path("job1_vm.dat").c_str());
     RunSound(Bar(3));
-    const resultfile::VibrationModesFile first = Modes();
+    const std::vector<uint8_t> first = resultfile::ReadFileBytes(Path("job1_vm.bin"));
+    // The count asked for is the total: a second run finds every mode in hand, computes
+    // none and writes the same file, byte for byte, and says where the modes came from.
     const ChildResult r = RunSound(Bar(3));
     EXPECT_NE(r.out.find(exist), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Vibration modes taken from the files of an earlier run: 3\n"
+                         "Vibration modes computed by this run: 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(resultfile::ReadFileBytes(Path("job1_vm.bin")), first);
+    const resultfile::ModeReport rep = resultfile::ReadModeReport(Path("job1_vm.dat"));
+    ASSERT_EQ(rep.error, "");
+    EXPECT_EQ(rep.count, 3);
+    EXPECT_NE(std::find(rep.lines.begin(), rep.lines.end(),
+                        "## Taken from the files of an earlier run: 3; computed by this run: 0"),
+              rep.lines.end());
+    // Asked for more, it computes only the rest.
+    const ChildResult more = RunSound(Bar(6));
+    EXPECT_NE(more.out.find("Vibration modes taken from the files of an earlier run: 3\n"
+                            "Vibration modes computed by this run: 3\n"),
+              std::string::npos)
+        << more.out;
     const resultfile::VibrationModesFile second = Modes();
     ASSERT_EQ(second.nModes, 6);
-    for (int k = 1; k <= 3; k++) Same(second.records[k - 1], first.records[k - 1]);
     for (int k = 1; k <= 6; k++) {
       EXPECT_EQ(second.records[k - 1].counter, k);
       EXPECT_NEAR(second.records[k - 1].lambda, kBarLambda[k], 1e-9 * kBarLambda[k]) << k;
       EXPECT_NEAR(second.records[k - 1].lambda, ChainEigenvalue(k, 20, 0.05), 1e-9 * kBarLambda[k]) << k;
     }
+    // Asked for fewer, it keeps the lowest of those in hand.
+    RunSound(Bar(2));
+    const resultfile::VibrationModesFile fewer = Modes();
+    ASSERT_EQ(fewer.nModes, 2);
+    for (int k = 1; k <= 2; k++) Same(fewer.records[k - 1], second.records[k - 1]);
   }
   {
     SCOPED_TRACE("edited selection");
     RunSound(Bar(10));
     const resultfile::VibrationModesFile first = Modes();
     resultfile::EditSelectedModes(Path("job1_vm.dat"), {5, 2, 9});
-    RunSound(Bar(1));
+    RunSound(Bar(4));
     const resultfile::VibrationModesFile second = Modes();
     ASSERT_EQ(second.nModes, 4);
     EXPECT_NEAR(second.records[0].lambda, kBarLambda[1], 1e-9 * kBarLambda[1]);
@@ -390,11 +415,11 @@ TEST_F(ModalRun, OwnFilesAcceptedWithMasslessDrillsAndSlaveDofs) {
     const ChildResult r = RunSound(c.model);
     EXPECT_NE(r.out.find("exist.\nVerifying their content:\n"), std::string::npos) << r.out;
     const resultfile::VibrationModesFile second = Modes();
-    ASSERT_EQ(second.nModes, 2 * c.modes);
+    ASSERT_EQ(second.nModes, c.modes);
     for (int k = 0; k < c.modes; k++) EXPECT_EQ(second.records[k].phi, first.records[k].phi) << k;
     const resultfile::ModeReport rep = resultfile::ReadModeReport(Path("job1_vm.dat"));
     ASSERT_EQ(rep.error, "");
-    EXPECT_EQ(rep.count, 2 * c.modes);
+    EXPECT_EQ(rep.count, c.modes);
   }
 }
 

@@ -148,9 +148,13 @@ TEST(VibrationModes, ModesInHandAreKeptAndNotFoundAgain) {
   VibrationModes a{};
   first.Modes(&a);
   ASSERT_EQ(a.nModes, 2);
-  ModalModel second(m, "second");
+  // Four asked for in all: the two in hand and two more.
+  tw::Model more = HexaBar(6, 1.0 / 6.0, 1, 1);
+  AddRange(more, 0.0, 4);
+  ModalModel second(more, "second");
   VibrationModes b{};
   second.Modes(&b, 2, a.lambda, a.Phi);
+  EXPECT_EQ(b.nEarlier, 2);
   ASSERT_EQ(b.nModes, 4);
   for (int k = 1; k <= 4; k++) EXPECT_NEAR(b.lambda[k], ChainEigenvalue(k, 6, 1.0 / 6.0), 1e-9 * b.lambda[k]) << k;
   for (int i = 1; i <= b.nF; i++) EXPECT_EQ(b.Phi[i][1], a.Phi[i][1]);
