@@ -266,12 +266,49 @@ def differential_temperature():
     for u3, r1 in tips:
         near("tip u3", u3, -alpha * dT * Lc ** 2 / (2 * h), 1e-10)
         near("tip r1", r1, -alpha * dT * Lc / h, 1e-10)
+    # A Frame3D cantilever along x1 (axes 2, 3 = x2, x3) warmer on the positive side of
+    # the axis the direction names: the tip moves against that axis.
+    h2, h3 = 0.3, 0.5
+    for direction, dof, depth in ((2, "u2", h2), (3, "u3", h3)):
+        m = vw.Model("warm side")
+        m.record("<LINEAR_ISOTROPIC_MATERIALS>", vw.lin_iso("c", 0.0, alpha, 30e9, 0.2))
+        m.record("<FRAME_3D_CROSS_SECTIONS>", vw.record("s", "d" * 11, 0.15, 0, 0, 1e-3, 3.125e-3, 1.125e-3, 0, 0,
+                                                        h2, h3, 0.0))
+        p1, p2 = m.point(0, 0, 0), m.point(Lc, 0, 0)
+        m.support(p1, "111111")
+        m.element([p1, p2])
+        m.element_property(1, 1, 4, LIN_ISO, 1, CS_3D, 1)
+        lc = m.load_case("warm side")
+        lc.record("<DIFFERENTIAL_TEMPERATURE_VARIATION>", vw.record(None, "iiD", 1, direction, [dT]))
+        job = "warm3d%d" % direction
+        near("3-D tip " + dof, dof_lines(run(job, m), job + "_dr.bin record 1")[(2, dof)]["value"],
+             -alpha * dT * Lc ** 2 / (2 * depth), 1e-10)
+
+
+def fibre_beam_refuses_temperature():
+    """A temperature load on a fibre beam stops the run with the message of the docs."""
+    m = vw.Model("warm fibres")
+    m.record("<NLMM201>", vw.record("steel", "ddddddddd", 7.85, 1e-5, 0.0015, 300, 0.0015, 300, 0.5, 300, 1))
+    p1, p2 = m.point(0, 0, 0), m.point(1, 0, 0)
+    m.support(p1, "111111")
+    m.element([p1, p2])
+    section = [(-0.05, -0.1), (0.05, -0.1), (0.05, 0.1), (-0.05, 0.1)]
+    fm = m.fibrous_mesh([section], [[1, 2, 3, 4]], [vw.fibre_property(1, 1, NLMM201, 1)])
+    m.element_property(1, 1, BEAM_3D, FIB_MESH, fm, 0, 0)
+    lc = m.load_case("warm")
+    lc.record("<TEMPERATURE_VARIATION>", vw.record(None, "iD", 1, [10.0]))
+    nonlinear(m, [1.0])
+    m.write(os.path.join(WORK, "warm_fibres"))
+    r = subprocess.run([VOLDE, "warm_fibres"], cwd=WORK, capture_output=True, text=True)
+    if r.returncode == 0 or "the temperature load cannot be applied." not in r.stderr:
+        raise Failure("not refused: status %d, %s" % (r.returncode, r.stderr[-1000:]))
 
 
 failed = 0
 for name, check in (("newmark_first_step", newmark_first_step), ("one_mode", one_mode),
                     ("point_spring_force", point_spring_force), ("interface_slip", interface_slip),
-                    ("fibre_beam", fibre_beam), ("differential_temperature", differential_temperature)):
+                    ("fibre_beam", fibre_beam), ("differential_temperature", differential_temperature),
+                    ("fibre_beam_refuses_temperature", fibre_beam_refuses_temperature)):
     try:
         check()
         print(name, "ok")
