@@ -169,9 +169,9 @@ def read_model(job):
     r.records("<NLSMM103>", lambda: (r.string(), r.i32(), r.take("%dd" % (2 * r.i32()))))
     # springs: (spring material kind, integration record of line and surface springs)
     m.point_springs = [(p[8], 0) for p in r.records("<POINT_SPRINGS>", lambda: r.take("4ibibbii"))]
-    m.line_springs = [(p[0][10], p[0][9]) for p in r.records(
+    m.line_springs = [(p[0][12], p[0][11]) for p in r.records(
         "<LINE_SPRINGS>", lambda: (r.take("6ibibbbbb"), r.take("%di" % r.i32())))]
-    m.surface_springs = [(p[0][9], p[0][8]) for p in r.records(
+    m.surface_springs = [(p[0][10], p[0][9]) for p in r.records(
         "<SURFACE_SPRINGS>", lambda: (r.take("5ibibbbb"), r.take("%di" % r.i32())))]
     m.spring_links = [(p[8], 0) for p in spring_links]
     m.thermal = m.analysis in (5, 6)

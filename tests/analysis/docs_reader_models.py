@@ -171,6 +171,37 @@ def point_spring_force():
         near("reaction", dof_lines(lines, "spring_dr.bin record %d" % c)[(1, "u2")]["reaction"], -K * u, 1e-12)
 
 
+def line_spring_force():
+    """A plane-stress square (side 1, E, nu 0) held along x2 only by a bed of _NLSMM103
+    springs (a straight table, k per unit length, acting both ways, along the edge's
+    normal in the plane) on its edge at x2 = 0 and pulled by q
+    per unit length on the opposite edge: the bed moves q / k and each of the three
+    points of the spring's rule carries q."""
+    k, q = 5000.0, 20.0
+    m = vw.Model("bed")
+    m.record("<LINEAR_ISOTROPIC_MATERIALS>", vw.lin_iso("m", 0.0, 0.0, E, 0.0))
+    m.record("<LAMINATE_THICKNESSES>", vw.record("t", "d", 1.0))
+    m.record("<NLSMM103>", vw.record("bed", "iidd", 0, 1, 1.0, k))
+    pts = [m.point(0, x2, x3) for x2, x3 in ((0, 0), (1, 0), (1, 1), (0, 1))]
+    for p in (pts[0], pts[3]):
+        m.support(p, "001000")
+    m.element(pts)
+    m.element_property(1, 1, 10, LIN_ISO, 1, LAM_THICK, 1)
+    m.record("<LINE_SPRINGS>", vw.record(None, "iiiiiicicccccI", 0, 0, 0, 1, 0, 4, ord("E"), 3, 1, 1, 1, 0, 4, [1]))
+    lc = m.load_case("pull")
+    lc.record("<EDGE_LOADS>", vw.edge_load(1, 0, 2, "G", 2, 1, [q]))
+    nonlinear(m, [1.0])
+    lines = run("bed", m)
+    near("bed displacement", dof_lines(lines, "bed_dr.bin record 1")[(1, "u2")]["value"], q / k, 1e-10)
+    at = lines.index("bed_NLSMM103_HD.bin combination 1")
+    for j in range(1, 4):
+        if not lines[at + j].startswith("line spring 1 point %d state " % j):
+            raise Failure("line spring line: " + lines[at + j])
+        spring = named(lines[at + j], 5)  # along the edge's normal, either way
+        near("bed force", abs(spring["force"]), q, 1e-10)
+        near("bed spring displacement", abs(spring["displacement"]), q / k, 1e-10)
+
+
 def interface_slip():
     """A 2-D line interface of _NLMM301 bond (width 1, length 1) between two fixed points
     and two points slid along the line by s: every point of the rule reads slip s and the
@@ -306,7 +337,8 @@ def fibre_beam_refuses_temperature():
 
 failed = 0
 for name, check in (("newmark_first_step", newmark_first_step), ("one_mode", one_mode),
-                    ("point_spring_force", point_spring_force), ("interface_slip", interface_slip),
+                    ("point_spring_force", point_spring_force),
+                    ("line_spring_force", line_spring_force), ("interface_slip", interface_slip),
                     ("fibre_beam", fibre_beam), ("differential_temperature", differential_temperature),
                     ("fibre_beam_refuses_temperature", fibre_beam_refuses_temperature)):
     try:
