@@ -6,11 +6,14 @@
 reads JOB_gl.bin (points, supports, elements, their properties and compositions), rebuilds
 the numbering of the free and prescribed dofs that the program uses (see result-files.md),
 and prints each record of JOB_dr.bin, JOB_if.bin, JOB_tq.bin and JOB_iq.bin that exists:
-one line per dof, "point name value" (with the reaction of a prescribed dof). Then, from
-the history files JOB_NLMMnnn_HD.bin of a nonlinear run, per converged combination one
-line per sampling point (layer, pattern component, fibre): "element E point K ... name
-value ..." with the stresses, and the cracks where the record holds them. Standard
-library only.
+one line per dof, "point name value" (with the reaction of a prescribed dof, and the
+velocity and acceleration of a dynamic run). A modal analysis: each mode of JOB_vm.bin
+(eigenvalue, frequency, errors, shape) and the participation ratios of JOB_vm.dat. Then,
+from the history files JOB_NLMMnnn_HD.bin of a nonlinear run, per converged combination
+one line per sampling point (layer, pattern component, fibre): "element E point K ...
+name value ..." with the stresses, the cracks where the record holds them and the slips
+of the bond and joint laws; from JOB_NLSMMnnn_HD.bin the displacement and force of every
+nonlinear spring. Standard library only.
 """
 import os
 import struct
@@ -126,7 +129,7 @@ def read_model(job):
     supports = r.records("<SUPPORTS>", lambda: r.take("5i6b"))
     fixed_temps = r.records("<BOUNDARY_WITH_FIXED_TEMPERATURES>", lambda: r.take("5i6b"))
     r.records("<INTERNAL_POINT_LINKS>", lambda: r.take("6i6b"))
-    r.records("<INTERNAL_POINT_SPRING_LINKS>", lambda: r.take("5ibibii"))
+    spring_links = r.records("<INTERNAL_POINT_SPRING_LINKS>", lambda: r.take("5ibibii"))
     for layout in MATERIAL_LAYOUTS:
         r.i32()
         r.string()  # the block's tag
@@ -160,6 +163,17 @@ def read_model(job):
         r.records("<FIBROUS_ELEMENT_NODES>", lambda: r.take("%di" % r.i32()))
         m.fibrous_meshes.append(r.records("<FIBROUS_ELEMENT_PROPERTIES>", lambda: r.take("8i")))
     m.properties = r.records("<ELEMENT_PROPERTIES>", lambda: r.take("12i"))
+    r.records("<LINEAR_SPRING_MATERIALS>", lambda: (r.string(), r.take("d")))
+    r.records("<NLSMM101>", lambda: (r.string(), r.take("3di")))
+    r.records("<NLSMM102>", lambda: (r.string(), r.take("i7d")))
+    r.records("<NLSMM103>", lambda: (r.string(), r.i32(), r.take("%dd" % (2 * r.i32()))))
+    # springs: (spring material kind, integration record of line and surface springs)
+    m.point_springs = [(p[8], 0) for p in r.records("<POINT_SPRINGS>", lambda: r.take("4ibibbii"))]
+    m.line_springs = [(p[0][12], p[0][11]) for p in r.records(
+        "<LINE_SPRINGS>", lambda: (r.take("6ibibbbbb"), r.take("%di" % r.i32())))]
+    m.surface_springs = [(p[0][10], p[0][9]) for p in r.records(
+        "<SURFACE_SPRINGS>", lambda: (r.take("5ibibbbb"), r.take("%di" % r.i32())))]
+    m.spring_links = [(p[8], 0) for p in spring_links]
     m.thermal = m.analysis in (5, 6)
     m.supports = fixed_temps if m.thermal else supports
     return m
@@ -201,11 +215,15 @@ def dof_codes(m, phase=1):
     return ["".join(c) for c in codes]
 
 
-def print_records(path, opening, codes, names, per_record, react_name):
+def print_records(path, opening, codes, names, per_record, react_name, dynamic=False):
     """Every record of a file of the _dr.bin layout: int32 number, nF free, nP prescribed
-    values, then (per_record >= 3) nP reactions; further vectors (dynamic runs) are skipped."""
+    values, then (react_name) nP reactions; a dynamic run's record goes on with the
+    velocities (nF free, nP prescribed), then the accelerations (nF, nP), printed at the
+    end of the dof's line as "velocity v acceleration a"."""
     n_free = sum(c.count("F") for c in codes)
     n_presc = sum(c.count("P") for c in codes)
+    if dynamic:
+        per_record = 3 * n_free + 4 * n_presc
     data = open(path, "rb").read()
     head, closing = tagged(opening), tagged("</" + opening[1:])
     if not data.startswith(head):
@@ -214,21 +232,30 @@ def print_records(path, opening, codes, names, per_record, react_name):
     pos = len(head)
     while pos + size <= len(data) and not data.startswith(closing, pos):
         (number,) = struct.unpack_from("<i", data, pos)
-        values = struct.unpack_from("<%dd" % min(per_record, n_free + 2 * n_presc), data, pos + 4)
+        values = struct.unpack_from("<%dd" % per_record, data, pos + 4)
         pos += size
         print("%s record %d" % (os.path.basename(path), number))
+        # the velocities and accelerations of free dof f are at vel + f and vel + nF + nP + f,
+        # of prescribed dof p at vel + nF + p and vel + 2 nF + nP + p
+        vel = n_free + 2 * n_presc
         f = p = 0
         for point, code in enumerate(codes, start=1):
             for d, c in enumerate(code):
                 if c == "F":
-                    print("%d %s %.17g" % (point, names[d], values[f]))
+                    line = "%d %s %.17g" % (point, names[d], values[f])
+                    v, a = vel + f, vel + n_free + n_presc + f
                     f += 1
                 elif c == "P":
                     line = "%d %s %.17g" % (point, names[d], values[n_free + p])
                     if react_name:
                         line += " %s %.17g" % (react_name, values[n_free + n_presc + p])
-                    print(line)
+                    v, a = vel + n_free + p, vel + 2 * n_free + n_presc + p
                     p += 1
+                else:
+                    continue
+                if dynamic:
+                    line += " velocity %.17g acceleration %.17g" % (values[v], values[a])
+                print(line)
 
 
 # ---- stresses: the history files <job><kind>_HD.bin ------------------------------------
@@ -268,6 +295,15 @@ STRESS_RECORDS = {
     32: (42, 8, 1, ("flags", 40)),            # _NLMM298
     33: (40, 8, 1, None),                     # _NLMM299
     43: (32, 0, 3, ("failure", 24)),          # _NLMM501
+}
+
+
+# Interface laws: record bytes and the fields printed, (name, struct code, byte offset).
+INTERFACE_RECORDS = {
+    34: (32, [("slip", "d", 0), ("stress", "d", 8), ("largest_slip", "d", 16),  # _NLMM301
+              ("stress_at_largest_slip", "d", 24)]),
+    35: (28, [("state", "i", 0), ("opening", "d", 4), ("stress", "d", 12),       # _NLMM302
+              ("largest_opening", "d", 20)]),
 }
 
 
@@ -350,7 +386,14 @@ def history_places(m):
     return places
 
 
+def fields_line(data, at, fields):
+    return " ".join(("%s %d" if t == "i" else "%s %.17g") % (name, struct.unpack_from("<" + t, data, at + o)[0])
+                    for name, t, o in fields)
+
+
 def stress_line(data, at, kind, etype, where):
+    if kind in INTERFACE_RECORDS:
+        return fields_line(data, at, INTERFACE_RECORDS[kind][1])
     size, offset, n, extra = STRESS_RECORDS[kind]
     values = struct.unpack_from("<%dd" % n, data, at + offset)
     names = stress_names(etype, where, kind, n)
@@ -370,7 +413,6 @@ def print_stresses(job, m):
     """Every history file of the job: per converged combination (block) one line per
     record, "element E point K [layer L | component C | fibre F sub Q] name value ..."."""
     head = tagged("<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>")
-    closing = tagged("</HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>")
     for kind, places in sorted(history_places(m).items()):
         path = job + KIND_KEYWORDS[kind] + "_HD.bin"
         if not os.path.exists(path):
@@ -379,25 +421,125 @@ def print_stresses(job, m):
         data = open(path, "rb").read()
         if not data.startswith(head):
             raise ValueError("%s does not open with %s" % (name, head[4:-1].decode()))
-        if kind not in STRESS_RECORDS:
+        if kind not in STRESS_RECORDS and kind not in INTERFACE_RECORDS:
             print("%s: %d records per combination, no stresses" % (name, len(places)))
             continue
-        size = STRESS_RECORDS[kind][0]
-        block_tag = tagged("<%s_HD>" % KIND_KEYWORDS[kind][1:])
-        pos, combination = len(head), 0
-        while pos + 8 <= len(data) and not data.startswith(closing, pos):
-            (end,) = struct.unpack_from("<q", data, pos)
-            if end == 0 or end > len(data):
-                break  # the last block of a run that stopped while writing it
-            first = pos + 8 + len(block_tag)
-            if not data.startswith(block_tag, pos + 8) or end != first + size * len(places):
-                raise ValueError("%s: block %d does not hold the %d records of %d bytes the model gives"
-                                 % (name, combination + 1, len(places), size))
-            combination += 1
-            print("%s combination %d" % (name, combination))
-            for r, (e, etype, label, where) in enumerate(places):
-                print("element %d %s %s" % (e, label, stress_line(data, first + r * size, kind, etype, where)))
-            pos = end
+        size = (STRESS_RECORDS.get(kind) or INTERFACE_RECORDS[kind])[0]
+        for first, _, (e, etype, label, where) in history_blocks(data, name, KIND_KEYWORDS[kind][1:], "q", size,
+                                                                 places):
+            print("element %d %s %s" % (e, label, stress_line(data, first, kind, etype, where)))
+
+
+def history_blocks(data, name, keyword, offset_code, size, places):
+    """The records of every whole block of a history file, (byte, index, place) each; a
+    line "<name> combination k" before the records of block k. offset_code: "q" for the
+    int64 block ends of the material files, "i" for the int32 ones of the spring files."""
+    (n,) = struct.unpack_from("<i", data, 0)
+    closing = tagged("</" + data[5:4 + n].decode())  # the heading's closing tag
+    pos, combination = 4 + n + 1, 0
+    block_tag = tagged("<%s_HD>" % keyword)
+    width = struct.calcsize("<" + offset_code)
+    while pos + width <= len(data) and not data.startswith(closing, pos):
+        (end,) = struct.unpack_from("<" + offset_code, data, pos)
+        if end == 0 or end > len(data):
+            break  # the last block of a run that stopped while writing it
+        first = pos + width + len(block_tag)
+        if not data.startswith(block_tag, pos + width) or end != first + size * len(places):
+            raise ValueError("%s: block %d does not hold the %d records of %d bytes the model gives"
+                             % (name, combination + 1, len(places), size))
+        combination += 1
+        print("%s combination %d" % (name, combination))
+        for r, place in enumerate(places):
+            yield first + r * size, r, place
+        pos = end
+
+
+# ---- springs: the history files <job>_NLSMMnnn_HD.bin -----------------------------------
+
+SPRING_KEYWORDS = [None, "_LIN_SPRING", "_NLSMM101", "_NLSMM102", "_NLSMM103"]
+
+
+def spring_places(m):
+    """Per nonlinear spring material kind (2..4) the labels of its records in file order:
+    point springs, line springs (one per point of the spring's rule along the edge, 3
+    without an integration record), surface springs (per point of its rule, 3 x 3
+    without one), internal point spring links."""
+    places = {}
+    for label, springs, per in (("point spring", m.point_springs, 0), ("line spring", m.line_springs, 1),
+                                ("surface spring", m.surface_springs, 2), ("spring link", m.spring_links, 0)):
+        for j, (kind, rule) in enumerate(springs, start=1):
+            if kind == 1:
+                continue
+            if per == 0:
+                places.setdefault(kind, []).append("%s %d" % (label, j))
+                continue
+            g = m.integrations[rule - 1][1][2:4] if rule else (3, 3)
+            count = g[0] if per == 1 else g[0] * g[1]
+            for k in range(1, count + 1):
+                places.setdefault(kind, []).append("%s %d point %d" % (label, j, k))
+    return places
+
+
+def print_springs(job, m):
+    """Every spring history file of the job: per converged combination one line per
+    nonlinear spring sampling point, "<spring> state k displacement d force F
+    envelope_displacement e" (the displacement along the spring and the force it carries,
+    same sign; linear springs keep no records)."""
+    fields = [("state", "i", 0), ("displacement", "d", 4), ("force", "d", 12), ("envelope_displacement", "d", 20)]
+    for kind, places in sorted(spring_places(m).items()):
+        path = job + SPRING_KEYWORDS[kind] + "_HD.bin"
+        if not os.path.exists(path):
+            continue
+        name = os.path.basename(path)
+        data = open(path, "rb").read()
+        if not data.startswith(tagged("<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>")):
+            raise ValueError("%s is not a spring history file" % name)
+        for first, _, label in history_blocks(data, name, SPRING_KEYWORDS[kind][1:], "i", 28, places):
+            print("%s %s" % (label, fields_line(data, first, fields)))
+
+
+# ---- vibration modes: <job>_vm.bin and the ratios of <job>_vm.dat ---------------------------
+
+def print_modes(job, codes, names):
+    """Each mode of <job>_vm.bin: "<job>_vm.bin mode i lambda l omega w frequency f error e
+    relative_error r", then its shape over the free dofs, one line "point name value"
+    each; then the participation ratios of the report <job>_vm.dat, one line "static|dynamic
+    participation load case L mode i ratio r sum s" each."""
+    path = job + "_vm.bin"
+    if os.path.exists(path):
+        data = open(path, "rb").read()
+        head = tagged("<VIBRATION_MODES>")
+        if not data.startswith(head):
+            raise ValueError("%s does not open with <VIBRATION_MODES>" % path)
+        n_modes, n_free, n_presc = struct.unpack_from("<3i", data, len(head))
+        if n_free != sum(c.count("F") for c in codes) or n_presc != sum(c.count("P") for c in codes):
+            raise ValueError("%s holds modes of %d free and %d prescribed dofs, not of this model"
+                             % (path, n_free, n_presc))
+        pos, size = len(head) + 12, 28 + 8 * n_free
+        for _ in range(n_modes):
+            if pos + size > len(data):
+                break  # a run that stopped while writing
+            counter, lam, error, relative = struct.unpack_from("<i3d", data, pos)
+            shape = struct.unpack_from("<%dd" % n_free, data, pos + 28)
+            pos += size
+            omega = lam ** 0.5 if lam > 0.0 else 0.0
+            print("%s mode %d lambda %.17g omega %.17g frequency %.17g error %.17g relative_error %.17g"
+                  % (os.path.basename(path), counter, lam, omega, omega / 6.283185307179586, error, relative))
+            f = 0
+            for point, code in enumerate(codes, start=1):
+                for d, c in enumerate(code):
+                    if c == "F":
+                        print("%d %s %.17g" % (point, names[d], shape[f]))
+                        f += 1
+    if os.path.exists(job + "_vm.dat"):
+        kind = None
+        for line in open(job + "_vm.dat"):
+            w = line.split("#")[0].split()
+            if len(w) == 1 and w[0].startswith("<") and "_PARTICIPATION_RATIO_LOAD_CASE_" in w[0]:
+                kind = None if w[0].startswith("</") else w[0][1:-1].split("_")
+            elif kind and len(w) == 4 and w[3] == ";":
+                print("%s participation load case %s mode %s ratio %s sum %s"
+                      % (kind[0].lower(), kind[-1], w[0], w[1], w[2]))
 
 
 def tagged(text):
@@ -419,10 +561,13 @@ def main(job):
     for suffix, opening, per_record, react_name in files:
         if not os.path.exists(job + suffix):
             continue
-        if suffix == "_dr.bin" and m.analysis in (2, 4):
-            per_record = 3 * n_free + 4 * n_presc  # accelerations and velocities follow
-        print_records(job + suffix, opening, codes, names, per_record, react_name)
+        # direct dynamics and modal superposition: velocities and accelerations follow
+        print_records(job + suffix, opening, codes, names, per_record, react_name,
+                      dynamic=suffix == "_dr.bin" and m.analysis in (2, 4))
+    if m.analysis == 3:
+        print_modes(job, codes, names)
     print_stresses(job, m)
+    print_springs(job, m)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,16 @@ Every block of data-file.md is written, empty unless records were added; the fie
 `dynamic` (names as in data-file.md, defaults below). A record is built field by field
 with record(name, types, values...): types "d" f64, "i" int32, "c" byte, "s" string,
 "D" a list of f64 (count first), "I" a list of int32.
+
+Fibre sections (block 69) and the load-case lists of the participation ratios (blocks
+87 and 88):
+
+    fm = m.fibrous_mesh([[(-0.05, -0.1), (0.05, -0.1), (0.05, 0.1), (-0.05, 0.1)]],  # section of each beam node
+                        [[1, 2, 3, 4]],                                           # fibrous elements
+                        [vw.fibre_property(1, 1, 27, 1)])                          # fibrous elements 1..1: _NLMM201 1
+    m.element_property(1, 1, 8, 48, fm, 0, 0)      # _TIMOSHENKO_BEAM_3D on _FIB_MESH fm
+    m.static_participation = [1]                   # load cases of <STATIC_PARTICIPATION_RATIOS>
+    m.dynamic_participation = [1]                  # load cases of <DYNAMIC_PARTICIPATION_RATIOS>
 """
 import struct
 
@@ -46,6 +56,14 @@ LOAD_CASE_BLOCKS = [
     "<PRESCRIBED_DISPLACEMENTS>", "<INTERNAL_PRESCRIBED_RELATIVE_DISPLACEMENTS>", "<PRESCRIBED_POINT_TEMPERATURES>",
     "<SURFACE_HEAT_FLUX>", "<SURFACE_FLUID_TEMPERATURE>", "<LINE_HEAT_FLUX>",
     "<VOLUMETRIC_INTERNAL_HEAT_GENERATION>"]
+
+# Mesh blocks written from attributes or methods of the model, not from records.
+SPECIAL_BLOCKS = {
+    "<MAIN_PARAMETERS>": "Model.main", "<DYNAMIC_ANALYSIS_PARAMETERS>": "Model.dynamic",
+    "<ELEMENT_NODES>": "Model.element", "<FIBROUS_MESHES>": "Model.fibrous_mesh", "<CONTACT>": "nothing (no contact)",
+    "<ARC_LENGTH_PARAMETERS>": "Model.arc_length", "<PARTICIPATING_MASS_RATIOS>": "Model.participating_mass_ratios",
+    "<STATIC_PARTICIPATION_RATIOS>": "Model.static_participation",
+    "<DYNAMIC_PARTICIPATION_RATIOS>": "Model.dynamic_participation"}
 
 # <MAIN_PARAMETERS> after the title, in file order: (name, struct code, default). The
 # counts of fibrous meshes, contact cases, load cases and combinations are written from
@@ -106,6 +124,13 @@ def lin_iso(name, density, expansion, young, poisson):
     return record(name, "dddd", density, expansion, young, poisson)
 
 
+def fibre_property(first, last, kind, number, integ_record=0, first_phase=1, last_phase=1):
+    """A record of <FIBROUS_ELEMENT_PROPERTIES>: fibrous elements first..last of the mesh
+    take material `kind` record `number`, Gauss-Legendre (the only type taken) with the
+    points of <NUMERICAL_INTEGRATION> record integ_record (0: 2 x 2)."""
+    return (first_phase, last_phase, first, last, kind, number, 1, integ_record)
+
+
 def point_load(point, forces):
     """f1 f2 f3 m1 m2 m3 at a point."""
     return record(None, "idddddd", point, *forces)
@@ -140,6 +165,9 @@ class Model:
         self.dynamic = {name: default for name, _, default in DYNAMIC_FIELDS}
         self.arc_length = {name: default for name, _, default in ARC_LENGTH_FIELDS}
         self.participating_mass_ratios = (0, 0, 0)
+        self.static_participation = []   # load cases, block 87
+        self.dynamic_participation = []  # load cases, block 88
+        self.fibrous_meshes = []         # (name, angles, sections, elements, properties)
         self.blocks = {}
         self.elements = []
         self.load_cases = []
@@ -148,6 +176,8 @@ class Model:
     def record(self, tag, rec):
         if tag not in MESH_BLOCKS:
             raise ValueError("no mesh block " + tag)
+        if tag in SPECIAL_BLOCKS:
+            raise ValueError("%s is written from %s, not from records" % (tag, SPECIAL_BLOCKS[tag]))
         self.blocks.setdefault(tag, []).append(rec)
         return len(self.blocks[tag])
 
@@ -170,6 +200,38 @@ class Model:
                                                                mat_kind, mat_record, geom_kind, geom_record,
                                                                integ_type, integ_record))
 
+    def fibrous_mesh(self, sections, elements, properties, name="fibrous mesh", angles=(0.0, 0.0, 0.0)):
+        """A fibre section of block 69; returns its number (the material record of kind 48
+        _FIB_MESH). sections: per node of the beam, the (y, z) points of the section in the
+        beam's local axes 2 and 3; elements: the fibrous elements (4, 8 or 9 of those points,
+        in the node order of a plane quadrilateral); properties: fibre_property records in
+        ascending element order; angles: per beam node the angle of the section axes."""
+        if len(angles) != 3:
+            raise ValueError("fibrous mesh: three angles, one per possible beam node")
+        self.fibrous_meshes.append((name, tuple(angles), [list(s) for s in sections],
+                                    [list(e) for e in elements], [tuple(p) for p in properties]))
+        return len(self.fibrous_meshes)
+
+    def encode_fibrous_meshes(self):
+        out = []
+        for k, (name, angles, sections, elements, properties) in enumerate(self.fibrous_meshes, start=1):
+            out.append(string("<FIBROUS_MESH_DESCRIPTION>"))
+            out.append(struct.pack("<i", 0) + string("<FIBROUS_MESH_PARAMETERS>"))
+            out.append(struct.pack("<i", k) + string(name) + struct.pack("<i3d", len(sections), *angles))
+            out.append(struct.pack("<i", 0) + string("<CROSS_SECTION_POINT_COORDINATES>"))
+            for points in sections:
+                out.append(struct.pack("<i", len(points)))
+                out += [struct.pack("<2d", y, z) for y, z in points]
+            out.append(struct.pack("<i", 0) + string("<FIBROUS_ELEMENT_NODES>") + struct.pack("<i", len(elements)))
+            out += [struct.pack("<i%di" % len(e), len(e), *e) for e in elements]
+            out.append(struct.pack("<i", 0) + string("<FIBROUS_ELEMENT_PROPERTIES>") +
+                       struct.pack("<i", len(properties)))
+            for p in properties:
+                if len(p) != 8:
+                    raise ValueError("fibrous element property: 8 int32, not %d" % len(p))
+                out.append(struct.pack("<8i", *p))
+        return out
+
     def load_case(self, title, gravity=(0.0, 0.0, 0.0)):
         self.load_cases.append(LoadCase(title, gravity))
         return self.load_cases[-1]
@@ -179,7 +241,8 @@ class Model:
 
     def encode(self):
         main = dict(self.main, NUMBER_OF_LOAD_CASES=len(self.load_cases),
-                    NUMBER_OF_COMBINATIONS=len(self.combinations))
+                    NUMBER_OF_COMBINATIONS=len(self.combinations),
+                    NUMBER_OF_FIBROUS_MESHES=len(self.fibrous_meshes))
         out = [string("<VOLDE_DATA_FILE_V4.0>"), string("<MESH>")]
         for tag in MESH_BLOCKS:
             out.append(struct.pack("<i", 0) + string(tag))  # header word, tag
@@ -195,8 +258,13 @@ class Model:
             elif tag == "<ELEMENT_NODES>":
                 out.append(struct.pack("<i", len(self.elements)))
                 out += [struct.pack("<i%di" % len(e), len(e), *e) for e in self.elements]
-            elif tag in ("<FIBROUS_MESHES>", "<CONTACT>"):
-                pass  # records counted by <MAIN_PARAMETERS>; none here
+            elif tag == "<FIBROUS_MESHES>":
+                out += self.encode_fibrous_meshes()  # counted by <MAIN_PARAMETERS>
+            elif tag in ("<STATIC_PARTICIPATION_RATIOS>", "<DYNAMIC_PARTICIPATION_RATIOS>"):
+                cases = self.static_participation if "STATIC" in tag else self.dynamic_participation
+                out.append(struct.pack("<i%di" % len(cases), len(cases), *cases))
+            elif tag == "<CONTACT>":
+                pass  # contact cases, counted by <MAIN_PARAMETERS>; none here
             else:
                 recs = self.blocks.get(tag, [])
                 out.append(struct.pack("<i", len(recs)))
