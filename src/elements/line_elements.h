@@ -73,6 +73,13 @@ void CalcMat_B_TimoshenkoBeam3D(int nNodes, char kind, double a, double b, doubl
                                 const double* N);
 void CalcStiffTimoshenkoBeam3D(int nDof, int elem, int nNodes, int prop, const char* oc, const MeshData* mesh,
                                double** Kg);
+// Rule of the shear terms (pattern letter 'S' of the linear beam, 'G' of the fibre
+// beam): the count of the element's integration record with its integration type, or
+// without a record the midpoint on the 2-node element (its linear shear strain cannot
+// vanish at two points under bending: it would lock) and 2 points on the 3-node one.
+// Returns the count; *intType is the type to pass to GetLineIntegrationRule.
+int TimoshenkoShearPoints(int elem, const char* context, int nNodes, int prop, char pattern, const MeshData* mesh,
+                          int* intType);
 
 // Fibre sections (property of material kind _FIB_MESH: its record number is the
 // "<FIBROUS_MESHES>" record). Section coordinates y, z run along local axes 2 and 3.

@@ -1,7 +1,8 @@
 // 3-D Timoshenko beam (type 8): shear-deformable space beam of 2 or 3 nodes with 6 dofs
 // per node (u1 u2 u3 theta1 theta2 theta3). The linear stiffness is integrated along the
 // axis in four separate loops, one per deformation mode (axial, shear, torsion, bending),
-// each with the point count of its own sub-pattern.
+// each with the point count of its own sub-pattern; without an integration record the
+// shear of the 2-node element takes one point, the rest two.
 #include <cstdio>
 
 #include "elements/behaviour.h"
@@ -50,6 +51,18 @@ constexpr BeamMode kModes[5] = {
 
 }  // namespace
 
+int TimoshenkoShearPoints(int elem, const char* context, int nNodes, int prop, char pattern, const MeshData* mesh,
+                          int* intType) {
+  const ElementProperty& p = mesh->ElemProps[prop];
+  *intType = p.IntegrationType;
+  if (p.IntegrationNumber == 0 && nNodes == 2) {
+    // The one-point rule of every type is the midpoint; only Gauss-Legendre has it.
+    *intType = kIntGLEG;
+    return 1;
+  }
+  return CalcNumIntPointsLine(elem, context, prop, pattern, mesh);
+}
+
 void CalcMat_B_TimoshenkoBeam3D(int nNodes, char kind, double a, double b, double** B, const double* g,
                                 const double* N) {
   if (kind != 'A' && kind != 'S' && kind != 'T' && kind != 'B') InternalError(__FILE__, __LINE__);
@@ -91,9 +104,13 @@ void CalcStiffTimoshenkoBeam3D(int nDof, int elem, int nNodes, int prop, const c
   const double E = c.E;
   const double G = E / (2.0 * (1.0 + c.nu));
 
-  int nIP[5];
-  for (int mode = 1; mode <= 4; mode++)
-    nIP[mode] = CalcNumIntPointsLine(elem, kCtxStiffness, prop, kModes[mode].pattern, mesh);
+  int nIP[5], intType[5];
+  for (int mode = 1; mode <= 4; mode++) {
+    intType[mode] = p.IntegrationType;
+    nIP[mode] = kModes[mode].kind == 'S'
+                    ? TimoshenkoShearPoints(elem, kCtxStiffness, nNodes, prop, 'S', mesh, &intType[mode])
+                    : CalcNumIntPointsLine(elem, kCtxStiffness, prop, kModes[mode].pattern, mesh);
+  }
 
   double **X, **S, **T, **D, **Kl;
   double *N, *dN, *g, *tan, sv[12];
@@ -118,7 +135,7 @@ void CalcStiffTimoshenkoBeam3D(int nDof, int elem, int nNodes, int prop, const c
   for (int mode = 1; mode <= 4; mode++) {
     const BeamMode& md = kModes[mode];
     const double *abscissa, *weight;
-    GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, nIP[mode], &abscissa, &weight);
+    GetLineIntegrationRule(elem, intType[mode], p.IntegrationNumber, nIP[mode], &abscissa, &weight);
     for (int ip = 1; ip <= nIP[mode]; ip++) {
       const double s = abscissa[ip];
       CalcShapeFuncLine(nNodes, s, N);

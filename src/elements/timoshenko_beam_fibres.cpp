@@ -3,7 +3,9 @@
 // of the beam element; every integration point of a fibrous element is a fibre with its
 // own area, position and material, and every fibre at every axial point has its own
 // history record. Axial force and bending moments are sums over the fibres' uniaxial
-// laws; shear forces and torque stay elastic.
+// laws; shear forces and torque stay elastic. The axial and bending terms are integrated
+// at the element's axial points (each with its fibres' records); the shear and torsion
+// terms at the points of the shear rule, by default the midpoint of a 2-node element.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -254,10 +256,11 @@ int FibreRecord(const FibreSection& s, const Index_HD* indexHD, const int* elemT
   return RecordOfFibre_HD(indexHD, elemToHD[elem], ip, s.rank[f], s.point[f]);
 }
 
-// Geometry, rule and work arrays of one call of the element routines.
+// Geometry, rules and work arrays of one call of the element routines: nIP axial points
+// of the axial and bending pass 'A', nIPS of the shear and torsion pass 'S'.
 struct BeamWork {
-  int nNodes, nDof, nIP;
-  const double *abscissa, *weight;
+  int nNodes, nDof, nIP, nIPS;
+  const double *abscissa, *weight, *abscissaS, *weightS;
   double *N, *dN, *g, *tan, *Af, *yf, *zf;
   double **X, **T, **B, **D, **Kl;
 };
@@ -275,6 +278,9 @@ void OpenBeam(int elem, int nNodes, int nDof, int prop, bool forces, const MeshD
   w->nDof = nDof;
   w->nIP = CalcNumIntPointsLine(elem, context, prop, 'G', mesh);
   GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, w->nIP, &w->abscissa, &w->weight);
+  int shearType;
+  w->nIPS = TimoshenkoShearPoints(elem, context, nNodes, prop, 'G', mesh, &shearType);
+  GetLineIntegrationRule(elem, shearType, p.IntegrationNumber, w->nIPS, &w->abscissaS, &w->weightS);
   allocd1(&w->N, nNodes);
   allocd1(&w->dN, nNodes);
   allocd1(&w->g, nNodes);
@@ -306,13 +312,13 @@ void CloseBeam(FibreSection* s, BeamWork* w) {
   CloseFibreSection(s);
 }
 
-// Kinematics at axial point ip for pass 'A' (axial row above the two bending rows) or
-// 'S' (the two shear rows, a = b = 0, above the twist row): fibre values, B, the local
-// axes T; returns the Jacobian |dx/ds|.
+// Kinematics at point ip of pass 'A' (axial row above the two bending rows) or 'S' (the
+// two shear rows, a = b = 0, above the twist row), each on its own rule: fibre values, B,
+// the local axes T; returns the Jacobian |dx/ds|.
 double BeamPoint(int elem, int ip, char pass, const char* context, const char* oc, const FibreSection& s,
                  BeamWork* w) {
   const int n = w->nNodes;
-  const double sv = w->abscissa[ip];
+  const double sv = pass == 'A' ? w->abscissa[ip] : w->abscissaS[ip];
   CalcShapeFuncLine(n, sv, w->N);
   CalcShapeFuncDerivLine(n, sv, w->dN);
   FibresAt(s, w->N, w->Af, w->yf, w->zf);
@@ -505,28 +511,31 @@ void CalcStiffTimoshenkoBeam3D_NL(int comb, int nDof, int elem, int iter, int nN
   FibreSection s;
   BeamWork w;
   OpenBeam(elem, nNodes, nDof, prop, false, mesh, &s, &w);
-  // Fibre moduli at every axial point, once per call.
+  // Fibre moduli once per call: the axial tangent at every axial point, the elastic
+  // shear modulus.
   const bool firstStep = comb == 1 && iter == 1;
-  double **E, **G;
+  double** E;
+  double* G;
   allocd2(&E, w.nIP, s.nFibres);
-  allocd2(&G, w.nIP, s.nFibres);
-  for (int ip = 1; ip <= w.nIP; ip++)
-    for (int f = 1; f <= s.nFibres; f++) {
-      const MaterialRecord& m = MaterialOf(mesh, s.kind[f], s.number[f]);
+  allocd1(&G, s.nFibres);
+  for (int f = 1; f <= s.nFibres; f++) {
+    const MaterialRecord& m = MaterialOf(mesh, s.kind[f], s.number[f]);
+    for (int ip = 1; ip <= w.nIP; ip++)
       E[ip][f] = FibreTangent(s.kind[f], firstStep, m, nlmmHD, FibreRecord(s, indexHD, elemToHD, elem, ip, f));
-      G[ip][f] = FibreShearModulus(s.kind[f], m);
-    }
+    G[f] = FibreShearModulus(s.kind[f], m);
+  }
   zerod2(Kg, nDof, nDof);
   for (char pass : {'A', 'S'}) {
-    for (int ip = 1; ip <= w.nIP; ip++) {
+    const int nPoints = pass == 'A' ? w.nIP : w.nIPS;
+    for (int ip = 1; ip <= nPoints; ip++) {
       const double J = BeamPoint(elem, ip, pass, pass == 'A' ? kCtxStiffAxial : kCtxStiffShear, oc, s, &w);
-      SectionTangent(pass, s, w, pass == 'A' ? E[ip] : G[ip], w.D);
+      SectionTangent(pass, s, w, pass == 'A' ? E[ip] : G, w.D);
       btabd2(w.Kl, w.D, w.B, 3, nDof);
-      scaled2(w.Kl, nDof, nDof, w.weight[ip] * J);
+      scaled2(w.Kl, nDof, nDof, (pass == 'A' ? w.weight[ip] : w.weightS[ip]) * J);
       TransformBeam3DMat(3, nDof, 6, nNodes, Kg, w.Kl, w.T);
     }
   }
-  freed2(G);
+  freed1(G);
   freed2(E);
   CloseBeam(&s, &w);
 }
@@ -586,7 +595,8 @@ void CalcInt_Fg_TimoshenkoBeam3D_NL(int comb, int nDof, int elem, int iter, int 
   allocd1(&fl, nDof);
   zerod1(Fint, nDof);
   for (char pass : {'A', 'S'}) {
-    for (int ip = 1; ip <= w.nIP; ip++) {
+    const int nPoints = pass == 'A' ? w.nIP : w.nIPS;
+    for (int ip = 1; ip <= nPoints; ip++) {
       const double J = BeamPoint(elem, ip, pass, kCtxForces, oc, s, &w);
       double eT[4], eI[4] = {0.0, 0.0, 0.0, 0.0}, R[4];
       ToLocal(w, displTotal, ul);
@@ -597,7 +607,7 @@ void CalcInt_Fg_TimoshenkoBeam3D_NL(int comb, int nDof, int elem, int iter, int 
       }
       CalcStressTimoshenkoBeam3D_NL(pass, ip, comb, elem, iter, s, w.Af, w.yf, w.zf, eT, eI, indexHD, mesh, nlmmHD,
                                     elemToHD, R);
-      AddNodalForces(w, R, w.weight[ip] * J, fl, Fint);
+      AddNodalForces(w, R, (pass == 'A' ? w.weight[ip] : w.weightS[ip]) * J, fl, Fint);
     }
   }
   freed1(fl);

@@ -39,30 +39,34 @@ tw::Rec FibreProp(int first, int last, int kind, int number) {
   return tw::Rec().Is({1, 1, first, last, kind, number, 1, 0});
 }
 
-// Cantilever along x1 from the fixed point 1, nElem two-node elements over L, one axial
-// point per element (the linear beam one point in each of its four loops). tipFixity
+// Cantilever along x1 from the fixed point 1, nElem two-node elements over L, with
+// integration record 1 of `points` points in every sub-pattern (the fibre beam's axial
+// points, the linear beam's four loops), or none (points 0: the default rule). tipFixity
 // holds dofs of the tip point.
-Job Cantilever(int nElem, double L, const std::string& tipFixity = "000000") {
+Job Cantilever(int nElem, double L, const std::string& tipFixity = "000000", int points = 1) {
   Job j;
   for (int i = 0; i <= nElem; i++)
     linmodel::AddPoint3D(j, L * i / nElem, 0.0, 0.0, linmodel::kSixMask,
                          i == 0 ? "111111" : (i == nElem ? tipFixity : "000000"));
   for (int e = 1; e <= nElem; e++) tw::AddElement(j.model, {e, e + 1});
-  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>",
-                linmodel::IntegrationPattern("one point", {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}));
+  if (points > 0) {
+    const std::array<int, 3> c{points, 0, 0};
+    tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", c, c, c, c, c));
+  }
   return j;
 }
 
-// The fibre section: one mesh of the given sections, elements and records.
+// The fibre section: one mesh of the given sections, elements and records; integ is the
+// element property's integration record (0: the default rule).
 void AddFibres(Job& j, int nElem, const std::vector<Section>& sections, const std::vector<std::vector<int32_t>>& fes,
-               const std::vector<tw::Rec>& props, double angle = 0.0) {
+               const std::vector<tw::Rec>& props, double angle = 0.0, int integ = 1) {
   tw::FibrousMesh fm;
   fm.sections = sections;
   fm.elements = fes;
   fm.properties = props;
   fm.angles = {angle, angle, angle};
   j.model.fibrousMeshes.push_back(fm);
-  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, nElem, kBeam, MAT_FIB_MESH, 1, 0, 0, 1, 1));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, nElem, kBeam, MAT_FIB_MESH, 1, 0, 0, 1, integ));
 }
 
 void MakeNonlinear(Job& j, const std::vector<double>& factors) {
@@ -165,6 +169,94 @@ TEST_F(FibreBeamRun, LinearFibresGiveTheLinearBeam) {
       EXPECT_NEAR(U(o, *j, 5, d), expected, 1e-10 * std::fabs(expected)) << d;
     }
   }
+}
+
+namespace {
+
+// The members of the default-rule table: steel, E 2e11, section b = 0.1 (y) by h = 0.2
+// (z) bent about its weak axis (x3): I = h b^3 / 12, depth b along x2.
+constexpr double kSteelE = 2e11, kB = 0.1, kH = 0.2, kWeakI = kH * kB * kB * kB / 12;
+
+enum class MemberKind { kLinear, kFibres };
+
+// nElem two-node members over L along x1 under the load case: the linear beam (nu 0.3,
+// shear factors 5/6) in a linear run, or 2 x 2 fibres of elastic-plastic steel (f_y
+// 2.5e8, G = E / 2.4) in a nonlinear run; points: the integration record (0 none).
+Job SteelMember(MemberKind kind, int nElem, double L, const std::string& tipFixity, const tw::LoadCase& load,
+                int points) {
+  Job j = Cantilever(nElem, L, tipFixity, points);
+  const int integ = points > 0 ? 1 : 0;
+  if (kind == MemberKind::kLinear) {
+    tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 0, 0, kSteelE, 0.3));
+    tw::AddRecord(j.model, "<FRAME_3D_CROSS_SECTIONS>",
+                  tw::Frame3DSection("bh", {kB * kH, 5.0 / 6, 5.0 / 6, kB * kH * (kB * kB + kH * kH) / 12,
+                                            kB * kH * kH * kH / 12, kWeakI, 0, 0, 0, 0, 0}));
+    tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>",
+                  tw::ElementProperty(1, nElem, kBeam, MAT_LIN_ISO, 1, GEOM_CS_3D, 1, 1, integ));
+  } else {
+    tw::AddRecord(j.model, "<NLMM201>",
+                  tw::Rec().S("steel").Ds({7850, 1.2e-5, 0.00125, 2.5e8, 0.00125, 2.5e8, 0.5, 2.5e8, 1}));
+    AddFibres(j, nElem, {Rect(kB, kH)}, {{1, 2, 3, 4}}, {FibreProp(1, 1, MAT_NLMM201, 1)}, 0.0, integ);
+    MakeNonlinear(j, {1.0});
+  }
+  j.model.loadCases = {load};
+  return j;
+}
+
+}  // namespace
+
+// The default rule of the 2-node beam does not lock: cantilevers of L / b = 2 to 1000
+// without an integration record, linear and fibre section alike. An end rotation theta
+// bends them uniformly: root moment E I theta / L and tip deflection theta L / 2, exact
+// on one element or four. A tip load P deflects them by P L^3 / 3EI + P L / kGA less the
+// bending share 1 / (4 n^2) of n elements (the rule's closed form): 0.39 % at n = 8. An
+// explicit record of two points is honoured: one element then locks in uniform bending,
+// its moment raised by the factor 1 + kGA L^2 / 12 EI.
+TEST_F(FibreBeamRun, DefaultRuleDoesNotLockAtAnySlenderness) {
+  const double EI = kSteelE * kWeakI;
+  struct Kind {
+    MemberKind kind;
+    const char* name;
+    double G;
+  };
+  const Kind kinds[] = {{MemberKind::kLinear, "linear", kSteelE / 2.6}, {MemberKind::kFibres, "fibres", kSteelE / 2.4}};
+  for (const Kind& k : kinds)
+    for (double slenderness : {2.0, 5.0, 20.0, 100.0, 1000.0}) {
+      const double L = slenderness * kB, kGA = 5.0 / 6 * k.G * kB * kH;
+      SCOPED_TRACE(std::string(k.name) + " L/b " + std::to_string(slenderness));
+      // End rotation: a fibre strain of 0.1 f_y / E at the edge.
+      const double theta = 0.1 * 1.25e-3 / (kB / 2) * L;
+      for (int n : {1, 4}) {
+        const Job j = SteelMember(k.kind, n, L, "000001",
+                                  linmodel::LoadCase({}, {}, {tw::PrescribedDisplacement(n + 1, 6, theta)}), 0);
+        const Outcome o = Run(j, kGauss, "bent");
+        ASSERT_EQ(o.run.status, 0) << o.run.err;
+        const double M = EI * theta / L;
+        EXPECT_NEAR(Reaction(o, j, 1, 6), -M, 1e-9 * M) << n;
+        EXPECT_NEAR(Reaction(o, j, n + 1, 6), M, 1e-9 * M) << n;
+        EXPECT_NEAR(U(o, j, n + 1, 2), theta * L / 2, 1e-9 * theta * L) << n;
+      }
+      // Tip load: a root moment of 0.1 M_y.
+      const int n = 8;
+      const double P = 0.1 * 2.5e8 * kWeakI / (kB / 2) / L;
+      const Job j = SteelMember(k.kind, n, L, "000000", linmodel::LoadCase({tw::PointLoad(n + 1, {0, P, 0, 0, 0, 0})}), 0);
+      const Outcome o = Run(j, kGauss, "loaded");
+      ASSERT_EQ(o.run.status, 0) << o.run.err;
+      const double bending = P * L * L * L / (3 * EI), shear = P * L / kGA;
+      const double w = U(o, j, n + 1, 2);
+      EXPECT_NEAR(w, bending * (1 - 1.0 / (4 * n * n)) + shear, 1e-9 * w);
+      EXPECT_LT(std::fabs(w / (bending + shear) - 1), 0.005);
+      EXPECT_NEAR(U(o, j, n + 1, 6), P * L * L / (2 * EI), 1e-9 * P * L * L / EI);
+      if (slenderness != 20.0) continue;
+      // Two points by record: the one element's stiffness to the end rotation.
+      const Job locked = SteelMember(k.kind, 1, L, "000001",
+                                     linmodel::LoadCase({}, {}, {tw::PrescribedDisplacement(2, 6, theta)}), 2);
+      const Outcome ol = Run(locked, kGauss, "locked");
+      ASSERT_EQ(ol.run.status, 0) << ol.run.err;
+      const double Ml = (EI / L + kGA * L / 12) * theta;
+      EXPECT_NEAR(Reaction(ol, locked, 2, 6), Ml, 1e-9 * Ml);
+      EXPECT_GT(Ml, 1.1 * EI * theta / L);
+    }
 }
 
 // One element, L = 1, one axial point; b = 0.1, h = 0.2 meshed as two fibrous elements

@@ -149,6 +149,36 @@ TEST(FibreBeam, SectionStiffnessIsTheSumOverTheFibres) {
   }
 }
 
+// The rules along the axis, told apart by the local axes printed at every point and by
+// the shear term of a unit-length element: node 1's theta3 diagonal is E I33 + kGA / 4
+// with the shear at the midpoint and E I33 + kGA / 3 with two points. Without a record
+// the 2-node element bends at two points and shears at the midpoint (2 + 1 axes), the
+// 3-node one takes two points for both; a record's count serves both passes.
+TEST(FibreBeam, AxialAndShearRules) {
+  const double b = 0.1, h = 0.2, EI = kE * h * b * b * b / 12, kGA = 5.0 / 6 * kE / 2.4 * b * h;
+  struct Case {
+    int beamPoints, nodes, axes;
+    double k66;  // 0: not checked (3 nodes)
+  };
+  const Case cases[] = {{0, 2, 3, EI + kGA / 4}, {1, 2, 2, EI + kGA / 4}, {2, 2, 4, EI + kGA / 3}, {0, 3, 4, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "record " << c.beamPoints << ", " << c.nodes << " nodes");
+    FibreBeam fb;
+    fb.beamPoints = c.beamPoints;
+    if (c.nodes == 3) fb.points = {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}};
+    LoadedMesh m(BeamModel(fb));
+    BeamHistory hist(m);
+    const int nDof = 6 * c.nodes;
+    Mat K(nDof, nDof);
+    Flags oc;
+    oc.f[OC_PRINT_MAT_T_TIMOSHENKO_BEAM_3D] = 'Y';
+    const std::string out = Printed(
+        [&] { CalcStiffTimoshenkoBeam3D_NL(1, nDof, 1, 1, c.nodes, 1, oc, &hist.index, m, &hist.hd, hist.elemToHD, K); });
+    EXPECT_EQ(Occurrences(out, "Transformation matrix T (_TIMOSHENKO_BEAM_3D)"), c.axes);
+    if (c.k66 > 0.0) EXPECT_NEAR(K[6][6], c.k66, 1e-12 * c.k66);
+  }
+}
+
 // The angle of the fibrous mesh turns the section axes: a b x h section a quarter turn
 // round is the h x b section unturned. A mesh of fewer cross-sections than nodes gives
 // every node its first cross-section and its first angle.

@@ -1,4 +1,5 @@
-// 3-D Timoshenko beam: cantilever closed forms with reduced shear integration, torsion,
+// 3-D Timoshenko beam: cantilever closed forms of the shear rules (the default one, one
+// point by record, two points locking), torsion,
 // the section angle, rigid-body modes of a curved beam with coupled shear and twist,
 // and the refusals.
 #include <cmath>
@@ -22,6 +23,7 @@ struct BeamCase {
   double E = 1.0, nu = 0.0;
   std::vector<Section> sections;  // one: "_CS_3D"; one per node of a single element: a pattern
   int m = 2, s = 2, t = 2, b = 2;  // sub-pattern counts; all 0: default rule
+  int integType = 1;                // 1 _GLEG, 2 _GLOB
 };
 
 Model BeamModel(const BeamCase& c) {
@@ -45,7 +47,7 @@ Model BeamModel(const BeamCase& c) {
   }
   const int n = static_cast<int>(c.elements.size());
   testmodel::AddRecord(m, "<ELEMENT_PROPERTIES>",
-                       testmodel::ElementProperty(1, n, kBeam, MAT_LIN_ISO, 1, geomKind, 1, 1, integ));
+                       testmodel::ElementProperty(1, n, kBeam, MAT_LIN_ISO, 1, geomKind, 1, c.integType, integ));
   return m;
 }
 
@@ -61,8 +63,9 @@ void Assemble(const BeamCase& c, const MeshData* mesh, Dense* K) {
 }
 
 // Cantilever of length 1 along x1 with nElem elements of nodesPerElem nodes, EI = 1,
-// kGA = 1e3, tip load 1 along x2: tip deflection and rotation.
-void Cantilever(int nElem, int nodesPerElem, int shearPoints, double* w, double* theta) {
+// kGA = 1e3, tip load 1 along x2: tip deflection and rotation. shearPoints 0: no
+// integration record (the default rule). integType: 1 _GLEG, 2 _GLOB.
+void Cantilever(int nElem, int nodesPerElem, int shearPoints, double* w, double* theta, int integType = 1) {
   BeamCase c;
   const int nPts = nElem * (nodesPerElem - 1) + 1;
   for (int i = 0; i < nPts; i++) c.points.push_back({static_cast<double>(i) / (nPts - 1), 0, 0});
@@ -74,6 +77,8 @@ void Cantilever(int nElem, int nodesPerElem, int shearPoints, double* w, double*
   // E = 1, nu = 0: G = 0.5, so a shear factor of 2000 on A = 1 gives kGA = 1e3.
   c.sections = {{1.0, 2000.0, 2000.0, 1.0, 1.0, 1.0, 0, 0, 0, 0, 0}};
   c.s = shearPoints;
+  if (shearPoints == 0) c.m = c.t = c.b = 0;
+  c.integType = integType;
   LoadedMesh mesh(BeamModel(c));
   Dense K(nPts, 6);
   Assemble(c, mesh, &K);
@@ -87,19 +92,34 @@ void Cantilever(int nElem, int nodesPerElem, int shearPoints, double* w, double*
 }  // namespace
 
 TEST(TimoshenkoBeam, CantileverWithReducedShearIntegration) {
-  // PL/kGA + (PL^3/3EI)(1 - 1/(4 n^2)) for n two-node elements with a one-point shear
-  // rule; the quadratic element with two points gives the exact 1/3 + 1e-3.
+  // PL/kGA + (PL^3/3EI)(1 - 1/(4 n^2)) and PL^2/2EI for n two-node elements with a
+  // one-point shear rule, by record or by default; the quadratic element with two points,
+  // by record or by default, gives the exact 1/3 + 1e-3. Two points by record lock the
+  // 2-node element: its shear stiffness kGA [1/L -1/2; -1/2 L/3] on (w, theta) with
+  // EI/L on theta gives w = (kGA/3 + 1) / (kGA^2/12 + kGA), theta = (kGA/2) / (same).
+  const double kGA = 1e3, det = kGA * kGA / 12 + kGA;
   struct Case {
     int nElem, nodes, shearPoints;
-    double w;
+    double w, theta;
   };
-  const Case cases[] = {{1, 2, 1, 0.251}, {2, 2, 1, 0.3135}, {4, 2, 1, 0.329125}, {1, 3, 2, 1.0 / 3.0 + 1e-3}};
+  const Case cases[] = {{1, 2, 1, 0.251, 0.5},          {2, 2, 1, 0.3135, 0.5},
+                        {4, 2, 1, 0.329125, 0.5},       {1, 2, 0, 0.251, 0.5},
+                        {4, 2, 0, 0.329125, 0.5},       {1, 3, 2, 1.0 / 3.0 + 1e-3, 0.5},
+                        {1, 3, 0, 1.0 / 3.0 + 1e-3, 0.5}, {1, 2, 2, (kGA / 3 + 1) / det, kGA / 2 / det}};
   for (const Case& cs : cases) {
     double w, theta;
     Cantilever(cs.nElem, cs.nodes, cs.shearPoints, &w, &theta);
-    EXPECT_NEAR(w, cs.w, 1e-10) << cs.nElem << " elements of " << cs.nodes << " nodes";
-    EXPECT_NEAR(theta, 0.5, 1e-10) << cs.nElem << " elements of " << cs.nodes << " nodes";
+    SCOPED_TRACE(testing::Message() << cs.nElem << " elements of " << cs.nodes << " nodes, shear points "
+                                    << cs.shearPoints);
+    EXPECT_NEAR(w, cs.w, 1e-10 * cs.w);
+    EXPECT_NEAR(theta, cs.theta, 1e-10 * cs.theta);
   }
+  // Without a record the 2-node element's shear takes the midpoint whatever the type,
+  // though Gauss-Lobatto has no one-point rule; its two end points would lock.
+  double w, theta;
+  Cantilever(4, 2, 0, &w, &theta, 2);
+  EXPECT_NEAR(w, 0.329125, 1e-10);
+  EXPECT_NEAR(theta, 0.5, 1e-10);
 }
 
 TEST(TimoshenkoBeam, TorsionIsGJOverL) {
