@@ -603,3 +603,28 @@ TEST(ConcretePlasticity, OneLargeStepOfTheMeridianModelEndsOnItsSurface) {
   EXPECT_NEAR(s[0][0], -30.0 * 0.996265, 1e-3 * kFc);
   EXPECT_NEAR(s[0][0], s[1][0], 1e-5 * kFc);
 }
+
+// A plastic state whose multiplier dwarfs the compliance (a load factor of -1e6 on a
+// plane point): De^-1 + dlambda d2F/dsigma2 is the singular d2F/dsigma2 (no curvature
+// along the stress ray) to rounding. The tangent refuses in words naming the state.
+TEST(ConcretePlasticity, ATangentWithoutInverseNamesThePointAndItsState) {
+  {
+    double stress[4] = {0, -30.0, -6.0, 4.0}, zero[4] = {};
+    NLMM121_HD r{};
+    r.Stress = stress;
+    r.Strain = r.PlasticStrain = zero;
+    r.LoadingState = 2;
+    r.DeltaLambda = 1e40;
+    r.EqPlasticStrain = 0.001;
+    double** D;
+    allocd2(&D, 3, 3);
+    EXPECT_EXIT(CalcMat_D_ConcretePlasticity(PointContext{3, 7, 5, 2, 0}, MAT_NLMM123, kStatePlaneStress, Record123(1),
+                                             &r, D),
+                testing::ExitedWithCode(1),
+                "Calculating the consistent elasto-plastic tangent stiffness matrix:\n   -> Combination: 7\n(.|\n)*"
+                "Sampling point: 3\n   -> Nonlinear material model: _NLMM123(.|\n)*The tangent of the plastic state "
+                "cannot be formed: De\\^-1 \\+ dlambda d2F/dsigma2 cannot be inverted.\nState: kappa = 0.001, dlambda = "
+                "1e\\+40, stress \\(model order\\)");
+    freed2(D);
+  }
+}

@@ -538,6 +538,19 @@ void PrintHmFailure(int n, double dLambda, double** A, double** De, double** Ce)
   printd2(Ce, n, n, stdout, "Table", "Numbers", "NoSemicolons", 3, 'e', 15, 6);
 }
 
+// The tangent of a plastic state that has none: the state is named in words.
+[[noreturn]] void StateFault(const PointContext& ctx, const char* model, int n, const double* s, const NLMM121_HD& r,
+                             const char* why) {
+  char text[512];
+  int k = std::snprintf(text, sizeof text,
+                        "The tangent of the plastic state cannot be formed: %s.\nState: kappa = %.6g, dlambda = %.6g, "
+                        "stress (model order)",
+                        why, r.EqPlasticStrain, r.DeltaLambda);
+  for (int i = 1; i <= n && k > 0 && k < static_cast<int>(sizeof text); i++)
+    k += std::snprintf(text + k, sizeof text - static_cast<size_t>(k), " %.6g", s[i]);
+  MaterialPointFault(ctx, kTangentStep, model, text);
+}
+
 }  // namespace
 
 void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial& c, int n, const NLMM121_HD* r,
@@ -565,7 +578,7 @@ void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial
   addd2(M, Ce, n, n);
   if (!InvertKeeping(Hm, M, n)) {
     if (Verbose(c.code)) PrintHmFailure(n, r->DeltaLambda, p.A, De, Ce);
-    InternalError(__FILE__, __LINE__);
+    StateFault(ctx, model, n, s, *r, "De^-1 + dlambda d2F/dsigma2 cannot be inverted");
   }
   if (c.code == MAT_NLMM122) {
     CoupledTangent(n, p, r->DeltaLambda, Hm, D);
@@ -573,7 +586,8 @@ void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial
     double u[7];
     multd2d1(u, Hm, p.a, n, n);
     const double d = dotd1(p.a, u, n) + p.H;
-    if (!(std::fabs(d) >= kSmall)) InternalError(__FILE__, __LINE__);
+    // d has the size of a modulus (1/dlambda is one): against E.
+    if (!(std::fabs(d) >= kSmall * c.E)) StateFault(ctx, model, n, s, *r, "its plastic modulus vanishes");
     for (int i = 1; i <= n; i++)
       for (int j = 1; j <= n; j++) D[i][j] = Hm[i][j] - u[i] * u[j] / d;
   }
