@@ -628,3 +628,120 @@ TEST(ConcretePlasticity, ATangentWithoutInverseNamesThePointAndItsState) {
     freed2(D);
   }
 }
+
+namespace {
+
+// The point of a hexahedron whose nodes are all prescribed, strained along
+// E_k = (k/8) 0.004 f A (compression with lateral tension, confined), each increment
+// halved down to 1/1024 where its return fails, as the run divides it. The state of the
+// last part that mapped, and the failure that stopped the path.
+struct TriaxialEnd {
+  int steps = 0;          // increments run whole
+  bool surfaceEnds = false;
+  double last[7] = {}, kappa = 0.0, part[7] = {};  // state before the failing part, its increment
+};
+
+TriaxialEnd RunTriaxial(int code, const MaterialRecord& m, int n, double f, int steps) {
+  const double A[7] = {0, -1.0, 0.3, 0.2, 0.1, -0.2, 0.3};  // 11 22 33, engineering 23 13 12
+  const ConcretePlasticMaterial c = ConcretePlasticParameters(code, m);
+  Mat De(n);
+  CalcMat_De_IsoModel(n, c.nu, c.E, De.a);
+  double de[7] = {};
+  for (int i = 1; i <= 6; i++) de[i] = A[i] * 0.004 * f / 8.0;
+  if (n == 4) {  // plane strain: (0, exx, eyy, gxy)
+    const double d[5] = {0, 0.0, de[1], de[2], de[6]};
+    copyd1(de, d, 4);
+  }
+  TriaxialEnd e;
+  double s[7] = {}, kappa = 0.0;
+  for (int k = 1; k <= steps; k++) {
+    bool ok = false;
+    for (int parts = 1; parts <= 1024 && !ok; parts *= 2) {
+      double ss[7], kk = kappa, d[7];
+      copyd1(ss, s, n);
+      for (int i = 1; i <= n; i++) d[i] = de[i] / parts;
+      ok = true;
+      for (int p = 0; p < parts && ok; p++) {
+        double t[7];
+        multd2d1(t, De.a, d, n, n);
+        addd1(t, ss, n);
+        if (kk > 0.0 || ConcreteFirstYield(c, n, t)) {
+          ConcreteMapping u{};
+          ok = ReturnMappingAlgor_Concrete(PointContext{1, 1, 1, 1, 0}, c, n, De.a, ss, d, kk, &u);
+          if (!ok && parts == 1024) {
+            e.surfaceEnds = u.surfaceEnds;
+            copyd1(e.last, ss, n);
+            copyd1(e.part, d, n);
+            e.kappa = kk;
+          }
+          if (ok) {
+            copyd1(ss, u.sigma, n);
+            if (u.dLambda != 0.0) kk = u.kappa;
+          }
+        } else {
+          copyd1(ss, t, n);
+        }
+      }
+      if (ok) {
+        copyd1(s, ss, n);
+        kappa = kk;
+      }
+    }
+    if (!ok) return e;
+    e.steps = k;
+  }
+  return e;
+}
+
+}  // namespace
+
+// Confined compression with lateral tension: law 2 (a plateau) runs both paths to the
+// end; on law 1 the surface shrinks along the CEB-FIP93 tail faster than the confined
+// return reaches it, and the point stops there in words naming its state, later than
+// the Newton return alone (7 of 12, 4 and 5 of 8) and only where no root is left.
+TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
+  struct Case {
+    int code, type, law;
+    double f;
+    int steps, atLeast;  // atLeast: increments run whole where the surface ends
+  };
+  const Case cases[] = {
+      {MAT_NLMM123, _SOLID_HEXA, 2, 1.0, 12, 12},        {MAT_NLMM125, _SOLID_HEXA, 2, 1.0, 12, 12},
+      {MAT_NLMM123, _SOLID_HEXA, 2, 2.5, 8, 8},          {MAT_NLMM125, _SOLID_HEXA, 2, 2.5, 8, 8},
+      {MAT_NLMM122, _SOLID_HEXA, 1, 1.0, 12, 12},        {MAT_NLMM125, _SOLID_HEXA, 1, 1.0, 12, 12},
+      {MAT_NLMM123, _SOLID_HEXA, 1, 1.0, 12, 7},         {MAT_NLMM123, _PLANE_STRAIN_QUAD, 1, 1.0, 12, 7},
+      {MAT_NLMM122, _SOLID_HEXA, 1, 2.5, 8, 4},          {MAT_NLMM125, _SOLID_HEXA, 1, 2.5, 8, 5},
+      {MAT_NLMM123, _SOLID_HEXA, 1, 2.5, 8, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.type) + " law " + std::to_string(c.law) + " f " +
+                 std::to_string(c.f));
+    const MaterialRecord m = c.code == MAT_NLMM122 ? Record122() : c.code == MAT_NLMM123 ? Record123(c.law) : Record125(c.law);
+    const int n = c.type == _SOLID_HEXA ? 6 : 4;
+    const TriaxialEnd e = RunTriaxial(c.code, m, n, c.f, c.steps);
+    if (c.atLeast == c.steps) {
+      EXPECT_EQ(e.steps, c.steps);
+      continue;
+    }
+    EXPECT_GE(e.steps, c.atLeast);
+    ASSERT_LT(e.steps, c.steps);
+    EXPECT_TRUE(e.surfaceEnds);
+    // The stress update from that state names it.
+    double stress[7], strain[7] = {}, plastic[7] = {};
+    for (int i = 1; i <= n; i++) stress[ElementComponent(n, i)] = e.last[i];
+    NLMM121_HD r{};
+    r.Stress = stress;
+    r.Strain = strain;
+    r.PlasticStrain = plastic;
+    r.LoadingState = 2;
+    r.EqPlasticStrain = e.kappa;
+    r.PointStatus = 3;
+    double d[7], out[7];
+    for (int i = 1; i <= 6; i++) d[i] = n == 4 ? (i <= 3 ? e.part[i + 1] : 0.0) : e.part[i];
+    EXPECT_EXIT(CalcStress_ConcretePlasticity(PointContext{4, 8, 1, 3, 0}, c.code,
+                                              n == 6 ? kStateSolid : kStatePlaneStrain, m, &r, d, out),
+                testing::ExitedWithCode(1),
+                "Combination: 8(.|\n)*Sampling point: 4(.|\n)*The iterative algorithm did not converge.\nNo plastic state "
+                "follows this strain increment(.|\n)*State at the start of the increment: kappa = ");
+  }
+}
