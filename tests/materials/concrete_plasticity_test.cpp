@@ -639,6 +639,7 @@ struct TriaxialEnd {
   int steps = 0;          // increments run whole
   bool surfaceEnds = false;
   double last[7] = {}, kappa = 0.0, part[7] = {};  // state before the failing part, its increment
+  double before[7] = {}, kappaBefore = 0.0, lastPart[7] = {};  // the same of the last part that mapped plastic
 };
 
 TriaxialEnd RunTriaxial(int code, const MaterialRecord& m, int n, double f, int steps) {
@@ -673,6 +674,11 @@ TriaxialEnd RunTriaxial(int code, const MaterialRecord& m, int n, double f, int 
             copyd1(e.last, ss, n);
             copyd1(e.part, d, n);
             e.kappa = kk;
+          }
+          if (ok && u.dLambda != 0.0 && parts == 1024) {
+            copyd1(e.before, ss, n);
+            copyd1(e.lastPart, d, n);
+            e.kappaBefore = kk;
           }
           if (ok) {
             copyd1(ss, u.sigma, n);
@@ -726,6 +732,40 @@ TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
     EXPECT_GE(e.steps, c.atLeast);
     ASSERT_LT(e.steps, c.steps);
     EXPECT_TRUE(e.surfaceEnds);
+    if (c.code == MAT_NLMM122) {
+      // The tangent of the last plastic state, whose kappa and dlambda it eliminates together,
+      // is the difference of its update (mapped to 1e-10).
+      ConcretePlasticMaterial cm = ConcretePlasticParameters(c.code, m);
+      cm.tolerance = 1e-10;
+      Mat De(n), D(n);
+      CalcMat_De_IsoModel(n, cm.nu, cm.E, De.a);
+      const auto map = [&](const double* de) {
+        ConcreteMapping out{};
+        EXPECT_TRUE(ReturnMappingAlgor_Concrete(PointContext{1, 1, 1, 1, 0}, cm, n, De.a, e.before, de, e.kappaBefore, &out));
+        return out;
+      };
+      const ConcreteMapping u = map(e.lastPart);
+      ASSERT_GT(u.dLambda, 0.0);
+      double stress[7], zero[7] = {};
+      NLMM121_HD q{};
+      q.Stress = stress;
+      q.Strain = q.PlasticStrain = zero;
+      q.LoadingState = 2;
+      q.DeltaLambda = u.dLambda;
+      q.EqPlasticStrain = u.kappa;
+      copyd1(stress, u.sigma, n);
+      CalcMat_Dep_Concrete(PointContext{1, 1, 1, 1, 0}, cm, n, &q, De.a, D.a);
+      const double h = 1e-9;
+      for (int j = 1; j <= n; j++) {
+        double dp[7], dm[7];
+        copyd1(dp, e.lastPart, n);
+        copyd1(dm, e.lastPart, n);
+        dp[j] += h;
+        dm[j] -= h;
+        const ConcreteMapping up = map(dp), down = map(dm);
+        for (int i = 1; i <= n; i++) EXPECT_NEAR(D[i][j], (up.sigma[i] - down.sigma[i]) / (2 * h), 1e-3 * kE) << i << j;
+      }
+    }
     // The stress update from that state names it.
     double stress[7], strain[7] = {}, plastic[7] = {};
     for (int i = 1; i <= n; i++) stress[ElementComponent(n, i)] = e.last[i];
