@@ -603,3 +603,185 @@ TEST(ConcretePlasticity, OneLargeStepOfTheMeridianModelEndsOnItsSurface) {
   EXPECT_NEAR(s[0][0], -30.0 * 0.996265, 1e-3 * kFc);
   EXPECT_NEAR(s[0][0], s[1][0], 1e-5 * kFc);
 }
+
+// A plastic state whose multiplier dwarfs the compliance (a load factor of -1e6 on a
+// plane point): De^-1 + dlambda d2F/dsigma2 is the singular d2F/dsigma2 (no curvature
+// along the stress ray) to rounding. The tangent refuses in words naming the state.
+TEST(ConcretePlasticity, ATangentWithoutInverseNamesThePointAndItsState) {
+  {
+    double stress[4] = {0, -30.0, -6.0, 4.0}, zero[4] = {};
+    NLMM121_HD r{};
+    r.Stress = stress;
+    r.Strain = r.PlasticStrain = zero;
+    r.LoadingState = 2;
+    r.DeltaLambda = 1e40;
+    r.EqPlasticStrain = 0.001;
+    double** D;
+    allocd2(&D, 3, 3);
+    EXPECT_EXIT(CalcMat_D_ConcretePlasticity(PointContext{3, 7, 5, 2, 0}, MAT_NLMM123, kStatePlaneStress, Record123(1),
+                                             &r, D),
+                testing::ExitedWithCode(1),
+                "Calculating the consistent elasto-plastic tangent stiffness matrix:\n   -> Combination: 7\n(.|\n)*"
+                "Sampling point: 3\n   -> Nonlinear material model: _NLMM123(.|\n)*The tangent of the plastic state "
+                "cannot be formed: De\\^-1 \\+ dlambda d2F/dsigma2 cannot be inverted.\nState: kappa = 0.001, dlambda = "
+                "1e\\+40, stress \\(model order\\)");
+    freed2(D);
+  }
+}
+
+namespace {
+
+// The point of a hexahedron whose nodes are all prescribed, strained along
+// E_k = (k/8) 0.004 f A (compression with lateral tension, confined), each increment
+// halved down to 1/1024 where its return fails, as the run divides it. The state of the
+// last part that mapped, and the failure that stopped the path.
+struct TriaxialEnd {
+  int steps = 0;          // increments run whole
+  bool surfaceEnds = false;
+  double last[7] = {}, kappa = 0.0, part[7] = {};  // state before the failing part, its increment
+  double before[7] = {}, kappaBefore = 0.0, lastPart[7] = {};  // the same of the last part that mapped plastic
+};
+
+TriaxialEnd RunTriaxial(int code, const MaterialRecord& m, int n, double f, int steps) {
+  const double A[7] = {0, -1.0, 0.3, 0.2, 0.1, -0.2, 0.3};  // 11 22 33, engineering 23 13 12
+  const ConcretePlasticMaterial c = ConcretePlasticParameters(code, m);
+  Mat De(n);
+  CalcMat_De_IsoModel(n, c.nu, c.E, De.a);
+  double de[7] = {};
+  for (int i = 1; i <= 6; i++) de[i] = A[i] * 0.004 * f / 8.0;
+  if (n == 4) {  // plane strain: (0, exx, eyy, gxy)
+    const double d[5] = {0, 0.0, de[1], de[2], de[6]};
+    copyd1(de, d, 4);
+  }
+  TriaxialEnd e;
+  double s[7] = {}, kappa = 0.0;
+  for (int k = 1; k <= steps; k++) {
+    bool ok = false;
+    for (int parts = 1; parts <= 1024 && !ok; parts *= 2) {
+      double ss[7], kk = kappa, d[7];
+      copyd1(ss, s, n);
+      for (int i = 1; i <= n; i++) d[i] = de[i] / parts;
+      ok = true;
+      for (int p = 0; p < parts && ok; p++) {
+        double t[7];
+        multd2d1(t, De.a, d, n, n);
+        addd1(t, ss, n);
+        if (kk > 0.0 || ConcreteFirstYield(c, n, t)) {
+          ConcreteMapping u{};
+          ok = ReturnMappingAlgor_Concrete(PointContext{1, 1, 1, 1, 0}, c, n, De.a, ss, d, kk, &u);
+          if (!ok && parts == 1024) {
+            e.surfaceEnds = u.surfaceEnds;
+            copyd1(e.last, ss, n);
+            copyd1(e.part, d, n);
+            e.kappa = kk;
+          }
+          if (ok && u.dLambda != 0.0 && parts == 1024) {
+            copyd1(e.before, ss, n);
+            copyd1(e.lastPart, d, n);
+            e.kappaBefore = kk;
+          }
+          if (ok) {
+            copyd1(ss, u.sigma, n);
+            if (u.dLambda != 0.0) kk = u.kappa;
+          }
+        } else {
+          copyd1(ss, t, n);
+        }
+      }
+      if (ok) {
+        copyd1(s, ss, n);
+        kappa = kk;
+      }
+    }
+    if (!ok) return e;
+    e.steps = k;
+  }
+  return e;
+}
+
+}  // namespace
+
+// Confined compression with lateral tension: law 2 (a plateau) runs both paths to the
+// end; on law 1 the surface shrinks along the CEB-FIP93 tail faster than the confined
+// return reaches it, and the point stops there in words naming its state, later than
+// the Newton return alone (7 of 12, 4 and 5 of 8) and only where no root is left.
+TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
+  struct Case {
+    int code, type, law;
+    double f;
+    int steps, atLeast;  // atLeast: increments run whole where the surface ends
+  };
+  const Case cases[] = {
+      {MAT_NLMM123, _SOLID_HEXA, 2, 1.0, 12, 12},        {MAT_NLMM125, _SOLID_HEXA, 2, 1.0, 12, 12},
+      {MAT_NLMM123, _SOLID_HEXA, 2, 2.5, 8, 8},          {MAT_NLMM125, _SOLID_HEXA, 2, 2.5, 8, 8},
+      {MAT_NLMM122, _SOLID_HEXA, 1, 1.0, 12, 12},        {MAT_NLMM125, _SOLID_HEXA, 1, 1.0, 12, 12},
+      {MAT_NLMM123, _SOLID_HEXA, 1, 1.0, 12, 7},         {MAT_NLMM123, _PLANE_STRAIN_QUAD, 1, 1.0, 12, 7},
+      {MAT_NLMM122, _SOLID_HEXA, 1, 2.5, 8, 4},          {MAT_NLMM125, _SOLID_HEXA, 1, 2.5, 8, 5},
+      {MAT_NLMM123, _SOLID_HEXA, 1, 2.5, 8, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.type) + " law " + std::to_string(c.law) + " f " +
+                 std::to_string(c.f));
+    const MaterialRecord m = c.code == MAT_NLMM122 ? Record122() : c.code == MAT_NLMM123 ? Record123(c.law) : Record125(c.law);
+    const int n = c.type == _SOLID_HEXA ? 6 : 4;
+    const TriaxialEnd e = RunTriaxial(c.code, m, n, c.f, c.steps);
+    if (c.atLeast == c.steps) {
+      EXPECT_EQ(e.steps, c.steps);
+      continue;
+    }
+    EXPECT_GE(e.steps, c.atLeast);
+    ASSERT_LT(e.steps, c.steps);
+    EXPECT_TRUE(e.surfaceEnds);
+    if (c.code == MAT_NLMM122) {
+      // The tangent of the last plastic state, whose kappa and dlambda it eliminates together,
+      // is the difference of its update (mapped to 1e-10).
+      ConcretePlasticMaterial cm = ConcretePlasticParameters(c.code, m);
+      cm.tolerance = 1e-10;
+      Mat De(n), D(n);
+      CalcMat_De_IsoModel(n, cm.nu, cm.E, De.a);
+      const auto map = [&](const double* de) {
+        ConcreteMapping out{};
+        EXPECT_TRUE(ReturnMappingAlgor_Concrete(PointContext{1, 1, 1, 1, 0}, cm, n, De.a, e.before, de, e.kappaBefore, &out));
+        return out;
+      };
+      const ConcreteMapping u = map(e.lastPart);
+      ASSERT_GT(u.dLambda, 0.0);
+      double stress[7], zero[7] = {};
+      NLMM121_HD q{};
+      q.Stress = stress;
+      q.Strain = q.PlasticStrain = zero;
+      q.LoadingState = 2;
+      q.DeltaLambda = u.dLambda;
+      q.EqPlasticStrain = u.kappa;
+      copyd1(stress, u.sigma, n);
+      CalcMat_Dep_Concrete(PointContext{1, 1, 1, 1, 0}, cm, n, &q, De.a, D.a);
+      const double h = 1e-9;
+      for (int j = 1; j <= n; j++) {
+        double dp[7], dm[7];
+        copyd1(dp, e.lastPart, n);
+        copyd1(dm, e.lastPart, n);
+        dp[j] += h;
+        dm[j] -= h;
+        const ConcreteMapping up = map(dp), down = map(dm);
+        for (int i = 1; i <= n; i++) EXPECT_NEAR(D[i][j], (up.sigma[i] - down.sigma[i]) / (2 * h), 1e-3 * kE) << i << j;
+      }
+    }
+    // The stress update from that state names it.
+    double stress[7], strain[7] = {}, plastic[7] = {};
+    for (int i = 1; i <= n; i++) stress[ElementComponent(n, i)] = e.last[i];
+    NLMM121_HD r{};
+    r.Stress = stress;
+    r.Strain = strain;
+    r.PlasticStrain = plastic;
+    r.LoadingState = 2;
+    r.EqPlasticStrain = e.kappa;
+    r.PointStatus = 3;
+    double d[7], out[7];
+    for (int i = 1; i <= 6; i++) d[i] = n == 4 ? (i <= 3 ? e.part[i + 1] : 0.0) : e.part[i];
+    EXPECT_EXIT(CalcStress_ConcretePlasticity(PointContext{4, 8, 1, 3, 0}, c.code,
+                                              n == 6 ? kStateSolid : kStatePlaneStrain, m, &r, d, out),
+                testing::ExitedWithCode(1),
+                "Combination: 8(.|\n)*Sampling point: 4(.|\n)*The iterative algorithm did not converge.\nNo plastic state "
+                "follows this strain increment(.|\n)*State at the start of the increment: kappa = ");
+  }
+}

@@ -252,6 +252,138 @@ void PrintSingularSystem(int n, const SurfacePoint& p, double** J, double* b) {
 
 }  // namespace
 
+namespace {
+
+// Return onto the surface of a fixed kappa: Newton's method in (sigma, dlambda) from the
+// trial stress, each step halved while it does not reduce the residual (against fc/E and
+// fc). s and dLambda receive the state (the trial and 0 where it lies inside); p holds the
+// surface with its derivatives there. False where it does not settle.
+bool FixedYieldReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa,
+                      double** J, Work* w, SurfacePoint* p, double* s, double* dLambda) {
+  copyd1(s, trial, n);
+  *dLambda = 0.0;
+  if (!Evaluate(c, n, s, kappa, false, w, p)) return false;
+  if (p->F <= 0.0) return true;  // no flow at this kappa: dlambda 0 and p->g1 unused
+  const double strain = c.fc / c.E;
+  const auto residual = [&](const double* sv, double dl, double* r) {
+    if (!Evaluate(c, n, sv, kappa, true, w, p)) return false;
+    double d[7];
+    for (int i = 1; i <= n; i++) d[i] = sv[i] - trial[i];
+    multd2d1(r, Ce, d, n, n);
+    for (int i = 1; i <= n; i++) r[i] += dl * p->a[i];
+    r[n + 1] = p->F;
+    return Finite(n + 1, r);
+  };
+  const auto size = [&](const double* r) { return std::max(maxabsd1(r, n) / strain, std::fabs(r[n + 1]) / c.fc); };
+  double r[8], x[8], b[8], st[7], rt[8];
+  if (!residual(s, *dLambda, r)) return false;
+  double e = size(r);
+  for (int it = 0; it < 200; it++) {
+    if (e < 1e-13) return true;
+    for (int i = 1; i <= n; i++) {
+      for (int j = 1; j <= n; j++) J[i][j] = Ce[i][j] + *dLambda * p->A[i][j];
+      J[i][n + 1] = J[n + 1][i] = p->a[i];
+      b[i] = -r[i];
+    }
+    J[n + 1][n + 1] = 0.0;
+    b[n + 1] = -r[n + 1];
+    if (!SolveRowScaled(J, x, b, n + 1, n, c.E)) break;
+    bool moved = false;
+    for (double t = 1.0; t > 1e-6 && !moved; t *= 0.5) {
+      for (int i = 1; i <= n; i++) st[i] = s[i] + t * x[i];
+      const double dl = std::max(0.0, *dLambda + t * x[n + 1]);
+      if (residual(st, dl, rt) && size(rt) < (1.0 - 1e-4 * t) * e) {
+        copyd1(s, st, n);
+        *dLambda = dl;
+        copyd1(r, rt, n + 1);
+        e = size(rt);
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  // Stalled at the rounding of the residuals.
+  return residual(s, *dLambda, r) && size(r) < 1e-9;
+}
+
+// The residual of kappa, kappa - kappa0 + dlambda dG/dsY, after the return onto the
+// surface of that kappa: its root is the state of the coupled return.
+bool KappaResidual(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0,
+                   double kappa, double** J, Work* w, SurfacePoint* p, double* s, double* dLambda, double* phi) {
+  if (!FixedYieldReturn(c, n, Ce, trial, kappa, J, w, p, s, dLambda)) return false;
+  *phi = kappa - kappa0 + *dLambda * p->g1;
+  return std::isfinite(*phi);
+}
+
+// The coupled return as a root in kappa alone, where Newton's steps in (sigma, kappa,
+// dlambda) together do not settle: on the softening branch under confinement dG/dsY is
+// large and kappa runs ahead of the plastic strain, the iterates leave the surface's
+// domain or stall at kappa0. kappa rises from kappa0 on a geometric grid until the
+// residual changes sign, then bisection. A residual below 0 up to the end of the curve
+// means that no plastic state follows the increment (out->surfaceEnds).
+// The tail of the compression curve where a point has collapsed: 1 % of fc.
+constexpr double kCurveEnd = 0.01;
+
+bool ReturnMappingOnKappa(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0,
+                          ConcreteMapping* out) {
+  Work w;
+  AllocWork(n, &w);
+  SurfacePoint p{};
+  AllocSurfacePoint(n, &p);
+  double** J;
+  allocd2(&J, n + 1, n + 1);
+  double s[7], dl = 0.0, phiA = 0.0, phiB = 0.0;
+  bool ok = false;
+  out->surfaceEnds = false;
+  // A point that yields now starts where the curve reaches alpha0 fc (see StartKappa).
+  const double start = std::max(kappa0, StartKappa(c, kappa0));
+  double a = start, b = start;
+  if (KappaResidual(c, n, Ce, trial, kappa0, a, J, &w, &p, s, &dl, &phiA) && phiA < 0.0) {
+    const double step = 1e-4 * c.fc / c.E;
+    bool bracket = false, broken = false;
+    for (int j = 0; j < 400; j++) {
+      b = start + step * std::pow(1.25, j);
+      if (!KappaResidual(c, n, Ce, trial, kappa0, b, J, &w, &p, s, &dl, &phiB)) {
+        // On the tail of the curve the surface is a sliver about the hydrostatic axis.
+        broken = CalcHardFunc_CEB_FIP93(c.curve, b, kCebFip93Plasticity) >= kCurveEnd * c.fc;
+        break;
+      }
+      if (phiB >= 0.0) {
+        bracket = true;
+        break;
+      }
+      a = b;
+      phiA = phiB;
+      // The end of the curve: the yield stress below 1 % of fc, or a plastic strain of
+      // order 1.
+      if (p.sY < kCurveEnd * c.fc || b - kappa0 > 1.0) break;
+    }
+    if (bracket) {
+      ok = true;
+      for (int k = 0; k < 200 && b - a > 1e-15 * b; k++) {
+        const double m = 0.5 * (a + b);
+        double phi;
+        if (!KappaResidual(c, n, Ce, trial, kappa0, m, J, &w, &p, s, &dl, &phi)) {
+          ok = false;
+          break;
+        }
+        (phi < 0.0 ? a : b) = m;
+        if (phi == 0.0) a = b = m;
+      }
+      ok = ok && KappaResidual(c, n, Ce, trial, kappa0, b, J, &w, &p, s, &dl, &phiB);
+      if (ok) StoreMapping(n, s, p.a, dl, b, p.sY, out);
+    } else if (!broken) {
+      out->surfaceEnds = true;
+    }
+  }
+  freed2(J);
+  FreeSurfacePoint(&p);
+  FreeWork(&w);
+  return ok && Finite(n, out->sigma) && Finite(n, out->dEpsP);
+}
+
+}  // namespace
+
 void StoreMapping(int n, const double* s, const double* a, double dLambda, double kappa, double sY,
                   ConcreteMapping* out) {
   out->dLambda = dLambda;
@@ -388,8 +520,11 @@ bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticM
   FreeWork(&w);
   freed2(Jcopy);
   freed2(J);
+  ok = ok && Finite(n, out->sigma) && Finite(n, out->dEpsP) && std::isfinite(out->kappa);
+  // A plastic trial that Newton's steps did not bring back: the root in kappa.
+  if (!ok && !first) ok = ReturnMappingOnKappa(c, n, Ce, trial, kappa0, out);
   freed2(Ce);
-  return ok && Finite(n, out->sigma) && Finite(n, out->dEpsP) && std::isfinite(out->kappa);
+  return ok;
 }
 
 bool ReturnMappingSubIncrements(int n, const double* start, const double* dEps, double kappa0, int count,
@@ -458,7 +593,7 @@ void CalcStress_ConcretePlasticity(const PointContext& ctx, int code, StressStat
   double de[7], last[7];
   ModelOrderIncrement(n, dEps, r->Stress, r->Strain, de, last);
   ConcreteMapping u{};
-  bool ok = true;
+  bool ok = true, ends = false;
   double trial[7];
   multd2d1(trial, De, de, n, n);
   addd1(trial, last, n);
@@ -467,6 +602,7 @@ void CalcStress_ConcretePlasticity(const PointContext& ctx, int code, StressStat
     // _NLMM125 shares its surface with the crack-plastic models and, like them, divides
     // an increment that its mapping does not bring back: 400 parts on a point that has
     // yielded before, 700 on one that yields now (whose first parts may stay elastic).
+    ends = !ok && u.surfaceEnds;
     if (!ok && code == MAT_NLMM125) {
       const bool yielded = r->EqPlasticStrain > 0.0;
       const PartMapping part = [&](const double* s0, const double* dp, double kappa, ConcreteMapping* v) {
@@ -494,6 +630,19 @@ void CalcStress_ConcretePlasticity(const PointContext& ctx, int code, StressStat
     copyd1(u.sigma, trial, n);
   }
   freed2(De);
+  if (!ok && ends) {
+    // The state named: the point's last stress and kappa, whose surface shrinks along the
+    // hardening curve faster than any return of this increment reaches it.
+    char text[512];
+    int k = std::snprintf(text, sizeof text,
+                          "%s\nNo plastic state follows this strain increment: along its hardening curve the yield "
+                          "surface shrinks faster than the return reaches it, to the end of the curve (1 %% of fc).\nState at the "
+                          "start of the increment: kappa = %.6g, yield stress %.6g, stress (model order)",
+                          kNotConverged, r->EqPlasticStrain, r->YieldStress);
+    for (int i = 1; i <= n && k > 0 && k < static_cast<int>(sizeof text); i++)
+      k += std::snprintf(text + k, sizeof text - static_cast<size_t>(k), " %.6g", last[i]);
+    MaterialPointFault(ctx, kUpdateStep, ModelName(code), text);
+  }
   if (!ok || !Finite(n, u.sigma)) MaterialPointFault(ctx, kUpdateStep, ModelName(code), kNotConverged);
   for (int i = 1; i <= n; i++) r->Stress[ElementComponent(n, i)] = u.sigma[i];
   copyd1(sigma, r->Stress, n == 4 ? 3 : n);
@@ -538,6 +687,19 @@ void PrintHmFailure(int n, double dLambda, double** A, double** De, double** Ce)
   printd2(Ce, n, n, stdout, "Table", "Numbers", "NoSemicolons", 3, 'e', 15, 6);
 }
 
+// The tangent of a plastic state that has none: the state is named in words.
+[[noreturn]] void StateFault(const PointContext& ctx, const char* model, int n, const double* s, const NLMM121_HD& r,
+                             const char* why) {
+  char text[512];
+  int k = std::snprintf(text, sizeof text,
+                        "The tangent of the plastic state cannot be formed: %s.\nState: kappa = %.6g, dlambda = %.6g, "
+                        "stress (model order)",
+                        why, r.EqPlasticStrain, r.DeltaLambda);
+  for (int i = 1; i <= n && k > 0 && k < static_cast<int>(sizeof text); i++)
+    k += std::snprintf(text + k, sizeof text - static_cast<size_t>(k), " %.6g", s[i]);
+  MaterialPointFault(ctx, kTangentStep, model, text);
+}
+
 }  // namespace
 
 void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial& c, int n, const NLMM121_HD* r,
@@ -565,7 +727,7 @@ void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial
   addd2(M, Ce, n, n);
   if (!InvertKeeping(Hm, M, n)) {
     if (Verbose(c.code)) PrintHmFailure(n, r->DeltaLambda, p.A, De, Ce);
-    InternalError(__FILE__, __LINE__);
+    StateFault(ctx, model, n, s, *r, "De^-1 + dlambda d2F/dsigma2 cannot be inverted");
   }
   if (c.code == MAT_NLMM122) {
     CoupledTangent(n, p, r->DeltaLambda, Hm, D);
@@ -573,7 +735,8 @@ void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial
     double u[7];
     multd2d1(u, Hm, p.a, n, n);
     const double d = dotd1(p.a, u, n) + p.H;
-    if (!(std::fabs(d) >= kSmall)) InternalError(__FILE__, __LINE__);
+    // d has the size of a modulus (1/dlambda is one): against E.
+    if (!(std::fabs(d) >= kSmall * c.E)) StateFault(ctx, model, n, s, *r, "its plastic modulus vanishes");
     for (int i = 1; i <= n; i++)
       for (int j = 1; j <= n; j++) D[i][j] = Hm[i][j] - u[i] * u[j] / d;
   }

@@ -62,6 +62,9 @@ struct ConcreteMapping {
   double dLambda, kappa, sY;
   double sigma[7];
   double dEpsP[7];
+  // Set by a failed return that found no plastic state at all: the surface shrinks along
+  // the hardening curve faster than the return reaches it, to the curve's end.
+  bool surfaceEnds = false;
 };
 // out := the mapped state: stress s, kappa, sY and the plastic strain dLambda a.
 void StoreMapping(int n, const double* s, const double* a, double dLambda, double kappa, double sY,

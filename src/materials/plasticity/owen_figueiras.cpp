@@ -74,22 +74,22 @@ double CalcInitOwenFigYieldFunc_NLMM121(const Nlmm121Material& c, const double* 
   return std::sqrt(PNorm(3, s, Ps)) + dotd1(q, s, 3) - c.alpha0 * c.fc;
 }
 
-void CalcDerivOwenFigYieldFunc(int n, double* a, const double* s) {
+void CalcDerivOwenFigYieldFunc(int n, double* a, const double* s, double unit) {
   CheckN(n);
   double Ps[4];
   const double sPs = PNorm(n, s, Ps);
   SetOwenFigYieldParam(a);
-  if (sPs < kSmall) return;
+  if (sPs < kSmall * unit * unit) return;
   const double root = std::sqrt(sPs);
   for (int i = 1; i <= n; i++) a[i] += Ps[i] / root;
 }
 
-void CalcOwenFigTangentTerm(int n, double** A, const double* s) {
+void CalcOwenFigTangentTerm(int n, double** A, const double* s, double unit) {
   CheckN(n);
   double Ps[4];
   const double sPs = PNorm(n, s, Ps);
   zerod2(A, n, n);
-  if (sPs < kSmall) return;
+  if (sPs < kSmall * unit * unit) return;
   CalcMat_P_OwenFig(A);
   const double root = std::sqrt(sPs), r3 = sPs * root;
   for (int i = 1; i <= n; i++)
@@ -171,11 +171,11 @@ bool ReturnMappingAlgor_OwenFig(const PointContext& ctx, const Nlmm121Material& 
   int polish = 0;
   // Tolerances relative to the strain fc/E and to fc: an absolute strain tolerance is
   // the size of a small step.
-  const double strainScale = c.fc / c.E;
+  const double strainScale = c.fc / c.E, unit = StressUnitOf(c.fc);
   for (;;) {
     // Residual r = Dinv (s - trial) + dkappa m a and F.
     double m;
-    CalcDerivOwenFigYieldFunc(n, a, s);
+    CalcDerivOwenFigYieldFunc(n, a, s, unit);
     if (held < 0)
       CalcBiaxialHardFactor_NLMM121(c, n, &m, g, s);
     else
@@ -231,7 +231,7 @@ bool ReturnMappingAlgor_OwenFig(const PointContext& ctx, const Nlmm121Material& 
       continue;
     }
     // Newton correction of (s, kappa).
-    CalcOwenFigTangentTerm(n, A, s);
+    CalcOwenFigTangentTerm(n, A, s, unit);
     for (int i = 1; i <= n; i++) {
       for (int j = 1; j <= n; j++) J[i][j] = Dinv[i][j] + dKappa * (a[i] * g[j] + m * A[i][j]);
       J[i][n + 1] = m * a[i];
@@ -332,14 +332,15 @@ void CalcMat_Dep_OwenFig(const PointContext& ctx, const Nlmm121Material& c, cons
   if (!InvertKeeping(Dinv, D, n))
     MaterialPointFault(ctx, "Calculating the consistent elasto-plastic tangent stiffness matrix:\n", c.name,
                        "Unable to invert the De matrix.");
-  CalcOwenFigTangentTerm(n, A, s);
+  const double unit = StressUnitOf(c.fc);
+  CalcOwenFigTangentTerm(n, A, s, unit);
   scaled2(A, n, n, r->DeltaLambda * m);
   addd2(A, Dinv, n, n);
   if (!InvertKeeping(Hm, A, n)) InternalError(__FILE__, __LINE__);
-  CalcDerivOwenFigYieldFunc(n, a, s);
+  CalcDerivOwenFigYieldFunc(n, a, s, unit);
   multd2d1(Ha, Hm, a, n, n);
   const double d = m * dotd1(a, Ha, n) + CalcHardModulus_NLMM121(c, r->EqPlasticStrain);
-  if (!(std::fabs(d) >= kSmall)) InternalError(__FILE__, __LINE__);
+  if (!(std::fabs(d) >= kSmall * unit)) InternalError(__FILE__, __LINE__);
   for (int i = 1; i <= n; i++)
     for (int j = 1; j <= n; j++) Dep[i][j] = Hm[i][j] - (m / d) * Ha[i] * Ha[j];
   freed2(Hm);

@@ -30,10 +30,11 @@ void SetOwenFigYieldParam(double* q);
 // F with the initial yield stress alpha0 fc, and with h(kappa).
 double CalcInitOwenFigYieldFunc_NLMM121(const Nlmm121Material& c, const double* s);
 double CalcOwenFigYieldFunc_NLMM121(const Nlmm121Material& c, double kappa, const double* s);
-// Flow vector a = Ps/sqrt(s'Ps) + q (q alone when s'Ps < 1e-8) and its derivative
-// A = da/ds (zero when s'Ps < 1e-8).
-void CalcDerivOwenFigYieldFunc(int n, double* a, const double* s);
-void CalcOwenFigTangentTerm(int n, double** A, const double* s);
+// Flow vector a = Ps/sqrt(s'Ps) + q (q alone when s'Ps < 1e-8 unit^2) and its
+// derivative A = da/ds (zero when s'Ps < 1e-8 unit^2); unit is the stress unit of the
+// law (StressUnitOf its strength), so that the same law in other units flows alike.
+void CalcDerivOwenFigYieldFunc(int n, double* a, const double* s, double unit = 1.0);
+void CalcOwenFigTangentTerm(int n, double** A, const double* s, double unit = 1.0);
 // h(kappa) and H = dh/dkappa.
 double CalcHardFunc_NLMM121(const Nlmm121Material& c, double kappa);
 double CalcHardModulus_NLMM121(const Nlmm121Material& c, double kappa);
