@@ -239,3 +239,24 @@ TEST_F(RcBeamRun, RotatingCrackBeamWithTensionStiffeningRunsPastYield) {
   EXPECT_GT(beam.Load(dr.records.back()), 0.95 * fe);
   EXPECT_GT(beam.MaxBarStrain(dr.records.back()), 5.0 * ey);
 }
+
+// The tension-stiffened beam with Poisson's ratio 0.2 in the rotating-crack concrete (the
+// directions coupled through their stresses, uncoupled as a crack loses its stress): it
+// runs past the first yield of its bar to 8 mm (its bar at 7.6 times the yield strain),
+// first yielding at 17.91 kN, 4 % above the section analysis with the law's softening
+// (17.17 kN); restarted at 4.0 mm it writes the bytes of the uninterrupted run.
+TEST_F(RcBeamRun, RotatingCrackBeamWithPoissonsRatioRunsPastYield) {
+  constexpr double gf = 0.2, ey = kFy / kEs;
+  const std::vector<double> push = crackbars::Steps(0.0, 8.0, 0.1);
+  RcBeam beam(MAT_NLMM211, push, 0.2, 1e-3, kBand, gf);
+  const resultfile::DisplReactFile dr = Run(beam.job, "fresh");
+  ASSERT_EQ(dr.records.size(), push.size());
+  const double section = FirstYieldLoad([](double e) { return Tension211Gf(e, gf); }), fe = FirstYield(beam, dr);
+  EXPECT_GT(fe, 0.9 * section);
+  EXPECT_LT(fe, 1.1 * section);
+  EXPECT_GT(beam.MaxBarStrain(dr.records.back()), 2.0 * ey);
+  Run(beam.job, "b211");
+  beam.job.model.main.nCombBeforeRestart = 40;
+  Run(beam.job, "b211");
+  ExpectSameFiles("b211", "fresh", {"_dr.bin", "_if.bin", "_NLMM211_HD.bin", "_NLMM201_HD.bin"});
+}

@@ -204,7 +204,7 @@ TEST(PlaneCyclicConcrete, RotatedStrainGivesTheRotatedAnswer) {
 // directions' equivalent strains). The turn of the axes gives the shear term
 // (s1 - s2) / (2 (e1 - e2)).
 TEST(PlaneCyclicConcrete, TangentIsTheDerivativeOfTheUpdate) {
-  for (double nu : {0.0, 0.2})
+  for (double nu : {0.0, 0.1, 0.2})
     for (double deg : {30.0, 44.99, 45.0, 45.01, 135.0}) {
       SCOPED_TRACE(testing::Message() << "nu " << nu << ", " << deg << " degrees");
       matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(nu));
@@ -220,13 +220,14 @@ TEST(PlaneCyclicConcrete, TangentIsTheDerivativeOfTheUpdate) {
 }
 
 // The derivative of the update at the states a cracking beam passes through, at angles
-// away from, near and at 45 degrees, with and without Poisson's ratio: a crack on its
-// softening branch with a compression across it, a crushed direction past the peak with a
-// crack across it, and a crack closing (rule 4) while the compression across it grows on
-// the curve to the peak. The matrix with the falling branches kept is the central
-// difference of the last step; with Poisson's ratio the equivalent strains couple the
-// directions. The stiffness keeps a trace of E on a falling branch in place of its
-// negative slope and is the derivative itself where no branch falls.
+// away from, near and at 45 degrees, for Poisson's ratios 0, 0.1 and 0.2: a crack just
+// past its onset, a crack on its softening branch with a compression across it, a crushed
+// direction past the peak with a crack across it, and a crack closing (rule 4) while the
+// compression across it grows on the curve to the peak. The matrix with the falling
+// branches kept is the central difference of the last step; Poisson's ratio couples the
+// directions through their stresses. The stiffness keeps a trace of E on a falling branch
+// in place of its negative slope (its diagonal stays positive) and is the derivative
+// itself where no branch falls.
 TEST(PlaneCyclicConcrete, TangentAtCrackedCrushedAndClosingStates) {
   const struct {
     const char* state;
@@ -235,12 +236,13 @@ TEST(PlaneCyclicConcrete, TangentAtCrackedCrushedAndClosingStates) {
     double d1, d2;  // a last step of the principal strains (0: the last of the equal ones)
     bool falls;
   } cases[] = {
+      {"onset of a crack", 0.00012, -0.00002, 4, 0, 0, true},
       {"softening crack", 0.0008, -0.0004, 4, 0, 0, true},
       {"crushed across a crack", 0.0002, -0.003, 6, 0, 0, true},
       {"closing crack", 0.0008, -0.0008, 4, -0.0002, -0.0001, false},
   };
   for (const auto& c : cases)
-    for (double nu : {0.0, 0.2})
+    for (double nu : {0.0, 0.1, 0.2})
       for (double deg : {30.0, 44.99, 45.0, 135.0}) {
         SCOPED_TRACE(testing::Message() << c.state << ", nu " << nu << ", " << deg << " degrees");
         const double a = deg * kPi / 180;
@@ -265,32 +267,60 @@ TEST(PlaneCyclicConcrete, TangentAtCrackedCrushedAndClosingStates) {
           for (int j = 0; j < 3; j++) {
             const size_t k = static_cast<size_t>(3 * i + j);
             EXPECT_NEAR(D[i + 1][j + 1], F[k], 1e-4 * 30000) << i << j;
+            EXPECT_NEAR(K[k], K[static_cast<size_t>(3 * j + i)], 1e-9 * 30000) << i << j;  // symmetric
             if (!c.falls) {
               EXPECT_NEAR(K[k], D[i + 1][j + 1], 1e-9 * 30000) << i << j;
             }
           }
         // A falling branch: the derivative has a negative principal slope, the stiffness
-        // keeps its diagonal positive. With Poisson's ratio, the crushed direction pushes
-        // the cracked one's coupled strain into compression past c_lin: its equivalent
-        // strain then falls while its own principal strain grows, and the stiffness has a
-        // negative diagonal on a rising branch.
+        // keeps its diagonal positive.
         const NLMM211_HD& r = p.Record<NLMM211_HD>();
         const double lowest = std::min(r.RealA[1], r.RealA[2]);
-        double diagonal = K[0];
-        for (size_t k : {4, 8}) diagonal = std::min(diagonal, K[k]);
         if (c.falls) {
           EXPECT_LT(lowest, 0.0);
         } else {
           EXPECT_GT(lowest, 0.0);
         }
-        if (nu > 0.0 && c.e2 < -0.002) {
-          EXPECT_LT(diagonal, 0.0);
-        } else {
-          EXPECT_GT(diagonal, 0.0);
-        }
+        for (size_t k : {0, 4, 8}) EXPECT_GT(K[k], 0.0);
         freed2(De);
         freed2(D);
       }
+}
+
+// The equivalent strain of a direction is its principal strain with the Poisson strain of
+// the other direction's stress taken out, x_i = e_i + nu s_j / E: the stress is
+// continuous where a crack forms (the elastic plate's on one side, the crack's on the
+// other), a lateral direction free of stress contracts by nu s_1 / E while the crack
+// carries stress and by nothing once it has cracked through (nu switched off in the
+// cracked pair as the crack loses its stress).
+TEST(PlaneCyclicConcrete, PoissonCouplingThroughTheStresses) {
+  for (double nu : {0.1, 0.2}) {
+    SCOPED_TRACE(nu);
+    // Uniaxial stress along x: the lateral strain that keeps sigma_y at 0, step by step.
+    matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(nu));
+    double prev = 0.0, jump = 0.0, e = 0.0;
+    for (int k = 0; k < 400; k++) {
+      std::vector<double> de = {2e-6, 0.0, 0.0};
+      const std::vector<double> s = p.Step(de, {false, true, true});
+      e += 2e-6;
+      jump = std::max(jump, std::fabs(s[0] - prev));
+      prev = s[0];
+      const NLMM211_HD& r = p.Record<NLMM211_HD>();
+      const double ex = r.Real3[NLMM211_HD::kTotalStrain][1], ey = r.Real3[NLMM211_HD::kTotalStrain][2];
+      EXPECT_NEAR(ex, e, 1e-15);
+      EXPECT_NEAR(ey, -nu * s[0] / 30000, 1e-12) << k;
+      if (r.State != 0) {
+        EXPECT_NEAR(r.Real3[NLMM211_HD::kDirStrain][1], ex, 1e-12);  // no stress across: x1 = e1
+      }
+    }
+    EXPECT_LT(jump, 2e-6 * 30000 * 1.0001);  // no step larger than the elastic one
+    EXPECT_LT(prev, 3.0);                    // past the peak
+    // Through the crack: no stress, and the lateral direction uncoupled.
+    std::vector<double> de = {0.2, 0.0, 0.0};
+    const std::vector<double> s = p.Step(de, {false, true, true});
+    EXPECT_EQ(s[0], 0.0);
+    EXPECT_NEAR(p.Record<NLMM211_HD>().Real3[NLMM211_HD::kTotalStrain][2], 0.0, 1e-15);
+  }
 }
 
 // Equal principal strains (no shear stress) and a zero principal strain (the elastic
@@ -381,14 +411,39 @@ TEST(PlaneCyclicConcreteDeathTest, StrainLimitAndImpossibleStates) {
   double s, t;
   NLMM211_HD r = fresh();
   EXPECT_EXIT(CalcStress_0_NLMM211(kAt, m, 1, r, -0.2321, &s, &t), testing::ExitedWithCode(1),
-              "_NLMM211\n\n(.|\n)*Execution cannot proceed.");
+              "Sampling point: 1\n   -> Nonlinear material model: _NLMM211\n(.|\n)*The equivalent strain -0.2321 of "
+              "principal direction 1(.|\n)*Apply the load in smaller steps");
   r = fresh();
   r.IntA[2] = 11;
   EXPECT_DEATH(CalcStress_0_NLMM211(kAt, m, 2, r, 0.001, &s, &t), "INTERNAL ERROR");
-  r = fresh();
-  r.Real2[NLMM211_HD::kCharLength][1] = 0.0;
-  EXPECT_DEATH(CalcStress_0_NLMM211(kAt, m, 1, r, 0.001, &s, &t), "INTERNAL ERROR");
   EXPECT_DEATH(CalcStress_0_NLMM211(kAt, m, 3, r, 0.001, &s, &t), "INTERNAL ERROR");
+  // A band of no length at the point (an element of no area) and one that leaves no
+  // finite ultimate crack strain are stopped in words.
+  for (double h : {0.0, 1e-320}) {
+    r = fresh();
+    r.Real2[NLMM211_HD::kCharLength][1] = h;
+    EXPECT_EXIT(CalcStress_0_NLMM211(kAt, m, 1, r, 0.001, &s, &t), testing::ExitedWithCode(1),
+                "_NLMM211\n(.|\n)*The crack band (.|\n)*check the band");
+  }
+}
+
+// Softening data checked when the record is read: a tensile strength and a band below
+// 1e-8 still give a finite ultimate crack strain and pass; one too small for the
+// numbers, and break points that enclose no area, are refused in words.
+TEST(PlaneCyclicConcreteDeathTest, SofteningDataRefusedInWords) {
+  auto record = [](double ft, double band, double xi1, double alpha1, double xi2, double alpha2) {
+    return matdriver::RecordWithInts(
+        {2.4e-9, 1e-5, 0.2, 30000, 0.002, 30, 0.01, ft, xi1, alpha1, xi2, alpha2, 0.05, 1, band}, {14});
+  };
+  CheckParameters_NLMM211(record(-1e-9, 1e-9, 0.1, 0.5, 0.4, 0.2), "<NLMM211>", 1);
+  EXPECT_NEAR(CalcUltCrNormalStrainTrilinear_NLMM211(-1e-9, 30000, 0.05, 1e-9, 0.1, 0.5, 0.4, 0.2),
+              -(0.5e-9 / 30000 + 0.1 / 1e-18) / 0.48, 1e-15 * 1e17 / 0.48);
+  EXPECT_EXIT(CheckParameters_NLMM211(record(-5e-324, 1.0, 0.1, 0.5, 0.4, 0.2), "<NLMM211>", 2),
+              testing::ExitedWithCode(1), "<NLMM211>(.|\n)*no finite ultimate crack strain");
+  EXPECT_EXIT(CheckParameters_NLMM211(record(-3, 1e-320, 0.1, 0.5, 0.4, 0.2), "<NLMM211>", 2),
+              testing::ExitedWithCode(1), "no finite ultimate crack strain");
+  EXPECT_EXIT(CheckParameters_NLMM211(record(-3, 1.0, 0.0, 0.0, 0.0, 0.0), "<NLMM211>", 3),
+              testing::ExitedWithCode(1), "enclose no area");
 }
 
 // The stress the geometric stiffness reads back from the record, of a plane point and of

@@ -112,7 +112,7 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
 void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int dir, NLMM211_HD& r, double eps,
                           double* stress, double* tangent);
 // The point's matrix: De until the first nonlinear call, then the tangent of the rotating
-// cracks (the directions' branch slopes through the rates of their equivalent strains,
+// cracks (the directions' branch slopes coupled by Poisson's ratio through their stresses,
 // the shear term (s1 - s2) / (2 (e1 - e2)) of the turning axes) rotated to the element
 // axes. Falling and flat branches and a shear term not above 0 keep a trace of the
 // elastic terms unless `falling` is set (the derivative of the stress update itself).
@@ -152,8 +152,9 @@ const ReversalRow& FindReversalRow(const ReversalRow (&rows)[N], int rule) {
   InternalError(__FILE__, __LINE__);
 }
 
-// The strain limit of the cyclic concrete laws: the stress-state trace naming the model,
-// then the run stops.
+// The strain limit of the cyclic concrete laws (magnitude), and its stop: the
+// stress-state trace naming the model, then the run stops.
+inline constexpr double kCyclicConcreteStrainLimit = 0.232;
 [[noreturn]] void CyclicConcreteStrainLimit(const PointContext& at, const char* model);
 
 // ---- _NLMM220 --------------------------------------------------------------------------------

@@ -27,7 +27,7 @@ namespace {
 
 using enum NLMM210_HD::Field;
 
-constexpr double kStrainLimit = 0.232;
+constexpr double kStrainLimit = kCyclicConcreteStrainLimit;
 
 struct Res {
   double s, t;
@@ -826,6 +826,25 @@ void CheckParameters_NLMM211(const MaterialRecord& m, const char* block, int rec
     DataFault(nullptr, block, record, "Invalid crack band option: %d (valid: 1 to 3).", band);
   if (band == 1 && !(MatValue(m, 15) > 0.0))
     DataFault(nullptr, block, record, "The constant crack band length must be positive: %g.", MatValue(m, 15));
+  // The trilinear softening's ultimate crack strain divides the fracture energy by the
+  // area of the shape of its break points, and by f_t and the band.
+  auto at = [&](int slot) { return MatSlotValue(m, MAT_NLMM211, slot); };
+  const double xi1 = at(72), alpha1 = at(73), xi2 = at(74), alpha2 = at(75);
+  const double shape = alpha2 + alpha1 * xi2 + xi1 - xi1 * alpha2;
+  if (!(shape > 0.0))
+    DataFault(nullptr, block, record,
+              "The break points (%g, %g) and (%g, %g) of the tension softening enclose no area\n"
+              "(alpha2 + alpha1 xi2 + xi1 - xi1 alpha2 = %g): give strain factors between 0 and 1.",
+              xi1, alpha1, xi2, alpha2, shape);
+  if (band == 1) {
+    const double eu = CalcUltCrNormalStrainTrilinear_NLMM211(at(71), E, at(76), MatValue(m, 15), xi1, alpha1, xi2,
+                                                             alpha2);
+    if (!std::isfinite(eu))
+      DataFault(nullptr, block, record,
+                "The tensile strength %g and the crack band %g give no finite ultimate crack strain\n"
+                "(2 G_f / (f_t h) = 2 x %g / (%g x %g)): check their units.",
+                at(71), MatValue(m, 15), at(76), -at(71), MatValue(m, 15));
+  }
 }
 
 const UniaxialLaw kUniaxial210 =

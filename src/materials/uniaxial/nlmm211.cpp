@@ -7,8 +7,10 @@
 // Record: NLMM211_HD, the rows of its vectors by Real3Row and Real2Row; each direction
 // keeps the state of the fibre law (rule, tangent, strain and stress, the rules' points).
 #include <cmath>
+#include <cstdio>
 
 #include "materials/material_slots.h"
+#include "materials/point_context.h"
 #include "materials/uniaxial/concrete_cyclic.h"
 #include "numcore/numcore.h"
 
@@ -78,9 +80,13 @@ constexpr double kSlopeStep = 1e-6;
 constexpr double kSofteningFloor = 1e-6;
 // Principal strains closer than this share of the larger stand for equal ones.
 constexpr double kCoaxialSpan = 1e-6;
+// Sweeps of the Poisson coupling of the two directions, and its tolerance relative to
+// the largest of the strains and the cracking strain (a few units of round-off).
+constexpr int kCouplingSweeps = 200;
+constexpr double kCouplingTolerance = 1e-14;
 
-
-// Poisson-coupled strains (p1, p2) of the principal pair: M (e1, e2, 0).
+// Poisson-coupled strains (p1, p2) of the principal pair: M (e1, e2, 0), the stresses
+// over E of the elastic plate.
 void PoissonCoupled(double nu, double e1, double e2, double* pc) {
   double** M;
   allocd2(&M, 3, 3);
@@ -91,47 +97,101 @@ void PoissonCoupled(double nu, double e1, double e2, double* pc) {
   freed2(M);
 }
 
-// Equivalent uniaxial strains eq of the principal pair (e1, e2) at the point's state,
-// and their derivatives J[i][k] = d eq_i / d e_k. A nonlinear direction past its limit L
-// (the cracking strain in tension, c_lin in compression) takes the limit's share of the
-// coupled strain and the rest of its own principal strain,
-//   eq_i = q p_i + (1 - q) e_i = -L + e_i + L e_i / p_i,   q = -L / p_i < 1;
-// a linear partner then sees the limit stress through the Poisson coupling, e_j - nu L
-// (the coupled strain it had when i reached the limit: no jump when i turns nonlinear).
-// A nonlinear partner keeps its own equivalent strain; a coupled strain of exactly 0, or
-// one short of its limit, stays.
-void EquivalentStrains(const Plane211& p, int state, double e1, double e2, double* eq, double J[3][3]) {
-  const double nu = p.nu, f = 1.0 / (1.0 - nu * nu);
-  const double M[3][3] = {{0.0, 0.0, 0.0}, {0.0, f, nu * f}, {0.0, nu * f, f}};
-  const double ee[3] = {0.0, e1, e2};
+// The softening of direction dir: c_lin and the break points, with the ultimate crack
+// strain of the direction's band and its branch code and cracked flag.
+Layer211 LayerOf(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir) {
+  if (dir != 1 && dir != 2) InternalError(__FILE__, __LINE__);
+  Layer211 l = p.layer;
+  const double h = r.Real2[kCharLength][dir];
+  l.eu = h > 0.0 ? CalcUltCrNormalStrainTrilinear_NLMM211(p.c.ft, p.c.Ec, p.Gf, h, l.xi1, l.alpha1, l.xi2, l.alpha2)
+                 : 0.0;
+  // A band of no length (an element of no area), or one so short that the ultimate crack
+  // strain leaves the numbers.
+  if (!(h > 0.0) || !std::isfinite(l.eu)) {
+    char msg[400];
+    std::snprintf(msg, sizeof msg,
+                  "The crack band %g of the point gives the ultimate crack strain %g of principal direction %d:\n"
+                  "check the band (its length, or the element's area) and G_f in the units of the data.",
+                  h, -l.eu, dir);
+    MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
+  }
+  l.branch = r.IntC[dir];
+  l.cracked = r.IntB[dir];
+  l.peakCurve = false;
+  return l;
+}
+
+// Past the strain limit of the rules a direction has no stress to give: the run stops
+// naming the direction and its strain.
+void CheckStrainLimit(const PointContext& at, const NLMM211_HD& r, int dir, double eps) {
+  if (!(std::fabs(eps) > kCyclicConcreteStrainLimit)) return;
+  char msg[600];
+  std::snprintf(msg, sizeof msg,
+                "The equivalent strain %.6g of principal direction %d (at %.2f degrees to the element's\n"
+                "first axis) passes the limit %g of the concrete law (%s).\n"
+                "Apply the load in smaller steps, or look for the cause of a strain this large (a support\n"
+                "or a load at the point, an element far too small for its crack band, a mechanism).",
+                eps, dir, r.Angle * 180.0 / 3.141592653589793, kCyclicConcreteStrainLimit,
+                eps > 0.0 ? "a crack past any opening" : "crushed past any shortening");
+  MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
+}
+
+// Stress of direction dir at the equivalent strain eps from the state the record holds,
+// the record left alone: the rules of the first nonlinear call put a tensile direction
+// on its tension envelope.
+double TrialStress(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir, double eps) {
+  CheckStrainLimit(at, r, dir, eps);
+  Layer211 l = LayerOf(at, p, r, dir);
+  NLMM210_HD d;
+  LoadDirection(r, dir, d);
+  if (r.Started == 0 && eps > 0.0) d.RuleNumber = 2;
+  double s, t;
+  CalcStressDirection_NLMM211(at, p.c, l, d, eps, &s, &t);
+  return s;
+}
+
+// Equivalent uniaxial strains of the principal pair (e1, e2): each direction's strain with
+// the Poisson strain of the other direction's stress taken out,
+//   x_i = e_i + nu s_j(x_j) / E,
+// the strain a bar of the direction would show under its own stress alone. Elastic
+// directions give the plate's coupled strains M e; a crack that softens to no stress
+// leaves the other direction uncoupled (nu switched off in the cracked pair, gradually
+// with the crack's stress). The pair is solved by sweeps from M e; they contract by
+// nu^2 |t1 t2| / E^2 (t the directions' slopes).
+void EquivalentStrains(const PointContext& at, const Plane211& p, const NLMM211_HD& r, const double* e,
+                       double* x) {
   double pc[3];
-  PoissonCoupled(nu, e1, e2, pc);
-  auto nonlinear = [&](int i) { return state == 3 || state == i; };
-  for (int i = 1; i <= 2; i++) {
-    eq[i] = pc[i];
-    for (int k = 1; k <= 2; k++) J[i][k] = M[i][k];
+  PoissonCoupled(p.nu, e[1], e[2], pc);
+  x[1] = pc[1];
+  x[2] = pc[2];
+  if (p.nu == 0.0) return;
+  const double k = p.nu / p.c.Ec;
+  for (int sweep = 0; sweep < kCouplingSweeps; sweep++) {
+    const double x1 = e[1] + k * TrialStress(at, p, r, 2, x[2]);
+    const double x2 = e[2] + k * TrialStress(at, p, r, 1, x1);
+    const double change = std::fmax(std::fabs(x1 - x[1]), std::fabs(x2 - x[2]));
+    x[1] = x1;
+    x[2] = x2;
+    const double scale = std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fabs(p.c.et));
+    if (change <= kCouplingTolerance * scale) return;
   }
-  for (int i = 1; i <= 2; i++) {
-    if (!nonlinear(i) || pc[i] == 0.0) continue;
-    const double L = pc[i] > 0.0 ? p.c.et : p.layer.clin;
-    const double q = -L / pc[i];
-    if (q >= 1.0) continue;
-    eq[i] = q * pc[i] + (1.0 - q) * ee[i];
-    for (int k = 1; k <= 2; k++) J[i][k] = (k == i ? 1.0 + L / pc[i] : 0.0) - L * ee[i] * M[i][k] / (pc[i] * pc[i]);
-    const int j = 3 - i;
-    if (!nonlinear(j)) {
-      eq[j] = ee[j] - nu * L;
-      for (int k = 1; k <= 2; k++) J[j][k] = k == j ? 1.0 : 0.0;
-    }
-  }
+  char msg[700];
+  std::snprintf(msg, sizeof msg,
+                "The Poisson coupling of the principal directions does not settle (principal strains %.6g\n"
+                "and %.6g, equivalent strains %.6g and %.6g after %d sweeps): a softening branch steeper than\n"
+                "E / nu. Give the law a smaller Poisson's ratio, or a gentler softening (a larger G_f or a\n"
+                "shorter crack band).",
+                e[1], e[2], x[1], x[2], kCouplingSweeps);
+  MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
 }
 
 }  // namespace
 
 double CalcUltCrNormalStrainTrilinear_NLMM211(double ft, double E, double Gf, double h, double xi1, double alpha1,
                                               double xi2, double alpha2) {
+  // The record's shape and strength are checked when it is read, the band at the point.
   const double den = alpha2 + alpha1 * xi2 + xi1 - xi1 * alpha2;
-  if (std::fabs(den) < 1e-8 || std::fabs(ft) < 1e-8 || std::fabs(h) < 1e-8) InternalError(__FILE__, __LINE__);
+  if (!(den > 0.0) || !(ft < 0.0) || !(h > 0.0)) InternalError(__FILE__, __LINE__);
   return -(std::fabs(ft) * alpha1 / E + 2.0 * Gf / (std::fabs(ft) * h)) / den;
 }
 
@@ -178,14 +238,9 @@ void CalcPoissonMat_NLMM211(double nu, double** M) {
 
 void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int dir, NLMM211_HD& r, double eps,
                           double* stress, double* tangent) {
-  if (dir != 1 && dir != 2) InternalError(__FILE__, __LINE__);
   const Plane211 p = Plane211Of(m);
-  Layer211 l = p.layer;
-  l.eu = CalcUltCrNormalStrainTrilinear_NLMM211(p.c.ft, p.c.Ec, p.Gf, r.Real2[kCharLength][dir], l.xi1, l.alpha1, l.xi2,
-                                                l.alpha2);
-  l.branch = r.IntC[dir];
-  l.cracked = r.IntB[dir];
-  l.peakCurve = false;
+  CheckStrainLimit(at, r, dir, eps);
+  Layer211 l = LayerOf(at, p, r, dir);
   NLMM210_HD d;
   LoadDirection(r, dir, d);
   const NLMM210_HD before = d;
@@ -194,9 +249,10 @@ void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int d
   StoreDirection(d, dir, r);
   // The rules give the secant on the envelopes; the stiffness wants the slope of the
   // branch the point is on, in the sense it moves: the same rules a little further on
-  // the same path from the state before the call.
-  const double dEps = kSlopeStep * std::fmax(std::fabs(eps), std::fabs(p.c.et)) *
-                      (eps >= before.Value[Fibre::kStrain] ? 1.0 : -1.0);
+  // the same path from the state before the call (a little back at the strain limit).
+  double dEps = kSlopeStep * std::fmax(std::fabs(eps), std::fabs(p.c.et)) *
+                (eps >= before.Value[Fibre::kStrain] ? 1.0 : -1.0);
+  if (std::fabs(eps + dEps) > kCyclicConcreteStrainLimit) dEps = -dEps;
   NLMM210_HD further = before;
   Layer211 lFurther = lBefore;
   double sFurther, tFurther;
@@ -240,8 +296,10 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
     return;
   }
 
-  double eq[3], J[3][3];
-  EquivalentStrains(p, r.State, e[1], e[2], eq, J);
+  // Both directions take their rules at their equivalent strains: on their linear parts
+  // these give the elastic plate's stresses, so nothing jumps when a direction leaves it.
+  double eq[3];
+  EquivalentStrains(at, p, r, e, eq);
   if (r.Started == 0) {
     r.Started = 1;
     for (int i = 1; i <= 2; i++)
@@ -262,10 +320,11 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
     copyd2(D, De, 3, 3);
     return;
   }
-  // Tangent of the rotating cracks in the principal frame: the slope of each direction's
-  // branch times the rates of its equivalent strain over both principal strains (the
-  // Poisson coupling and the limit's share), and, for the turn of the axes with the
-  // strain, the shear modulus (s1 - s2) / (2 (e1 - e2)) that keeps stress and strain
+  // Tangent of the rotating cracks in the principal frame. The directions' stresses s_i
+  // at x_i = e_i + nu s_j / E with branch slopes t_i give
+  //   ds = t (de + nu/E J ds),  Dp = [[t1, nu t1 t2 / E], [nu t1 t2 / E, t2]] / (1 - nu^2 t1 t2 / E^2),
+  // symmetric, the elastic plate's matrix for t = E; and, for the turn of the axes with
+  // the strain, the shear modulus (s1 - s2) / (2 (e1 - e2)) that keeps stress and strain
   // coaxial. In the stiffness a falling or flat branch (tension softening, crushing,
   // cracked through) keeps a trace of E and the shear term a trace of G: with negative
   // slopes the iterations of a softening structure jump between cracks that open and
@@ -273,14 +332,16 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
   const Plane211 p = Plane211Of(m);
   const double* e = r.Real2[kPrincipalStrain];
   const double* s = r.Real2[kSecantStress];
-  double eq[3], J[3][3];
-  EquivalentStrains(p, r.State, e[1], e[2], eq, J);
-  double Dp[4][4] = {};
+  double t[3];
   for (int i = 1; i <= 2; i++) {
-    double t = r.RealA[i];
-    if (!falling && !(t > kSofteningFloor * p.c.Ec)) t = kSofteningFloor * p.c.Ec;
-    for (int k = 1; k <= 2; k++) Dp[i][k] = t * J[i][k];
+    t[i] = r.RealA[i];
+    if (!falling && !(t[i] > kSofteningFloor * p.c.Ec)) t[i] = kSofteningFloor * p.c.Ec;
   }
+  const double nuE = p.nu / p.c.Ec, det = 1.0 - nuE * nuE * t[1] * t[2];
+  double Dp[4][4] = {};
+  Dp[1][1] = t[1] / det;
+  Dp[2][2] = t[2] / det;
+  Dp[1][2] = Dp[2][1] = nuE * t[1] * t[2] / det;
   const double span = e[1] - e[2];
   // Equal principal strains have no axes to turn: the elastic shear modulus.
   Dp[3][3] = span > kCoaxialSpan * std::fmax(std::fabs(e[1]), std::fabs(e[2])) ? 0.5 * (s[1] - s[2]) / span

@@ -1,0 +1,210 @@
+// Rotating cracks of the plane cyclic concrete _NLMM211 with Poisson's ratio on the paths
+// an engineer takes: a bar pulled with its lateral side free, a reinforced tie, 2 x 2
+// panels in tension-compression and in biaxial tension, and layered Mindlin strips.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "element_models.h"
+#include "linear_model.h"
+#include "model/material.h"
+#include "model/mesh.h"
+#include "support/datafile_writer.h"
+#include "support/nonlinear_run.h"
+#include "support/result_readers.h"
+
+namespace tw = testmodel;
+using linmodel::Job;
+using nonlinrun::Reaction;
+
+namespace {
+
+// E 30000, eps_c 0.002, f_c 30, eps_cr 0.01, f_t 2.97, trilinear (0.2, 0.5), (0.5, 0.2),
+// G_f 0.1, a constant band.
+tw::Rec Concrete(double nu, double band) {
+  return tw::Rec()
+      .S("concrete")
+      .Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -2.97, 0.2, 0.5, 0.5, 0.2, 0.1})
+      .I(1)
+      .D(band);
+}
+
+// Square 100 x 100, t 100, pulled along x2 by its top edge; the bottom edge held along x2,
+// the left edge along x1: the right side is free to contract. With bars, a smeared layer of
+// _NLMM145 along x2 (rho 1 %: t 1) on the same points.
+Job Bar(double nu, bool bars) {
+  Job j;
+  j.model.main.title = "concrete bar";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 100.0));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 100.0));
+  linmodel::AddPoint2D(j, 0.0, 0.0, linmodel::kPlaneMask, "011000");
+  linmodel::AddPoint2D(j, 100.0, 0.0, linmodel::kPlaneMask, "001000");
+  linmodel::AddPoint2D(j, 100.0, 100.0, linmodel::kPlaneMask, "001000");
+  linmodel::AddPoint2D(j, 0.0, 100.0, linmodel::kPlaneMask, "011000");
+  tw::AddElement(j.model, {1, 2, 3, 4});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
+  if (bars) {
+    tw::AddRecord(j.model, "<NLMM145>",
+                  tw::Rec().S("bars").Ds({0.0, 0.0, 200000, 5000, 0.002, 400, 0.02, 0, 0.1, 600, 90.0}));
+    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("bars", 1.0));
+    tw::AddElement(j.model, {1, 2, 3, 4});
+    tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(2, 2, 10, MAT_NLMM145, 1, GEOM_LAM_THICK, 2));
+  }
+  j.model.loadCases = {linmodel::ElementLoads(
+      {}, {}, {}, {}, {0, 0, 0}, {tw::PrescribedDisplacement(3, 3, 1.0), tw::PrescribedDisplacement(4, 3, 1.0)})};
+  return j;
+}
+
+// Panel 200 x 200 of 2 x 2 elements, t 100: every boundary point moved by the factor
+// times (ex x1, ey x2), the centre free.
+Job Panel(double nu, double ex, double ey, bool normalOnly = false) {
+  Job j;
+  j.model.main.title = "concrete panel";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 100.0));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 100.0));
+  int at[3][3];
+  std::vector<tw::Rec> moves;
+  for (int J = 0; J <= 2; J++)
+    for (int I = 0; I <= 2; I++) {
+      const bool centre = I == 1 && J == 1;
+      const bool xEdge = I != 1 || !normalOnly, yEdge = J != 1 || !normalOnly;
+      std::string fix = "000000";
+      if (!centre && xEdge) fix[1] = '1';
+      if (!centre && yEdge) fix[2] = '1';
+      at[I][J] = linmodel::AddPoint2D(j, 100.0 * I, 100.0 * J, linmodel::kPlaneMask, fix);
+      if (fix[1] == '1') moves.push_back(tw::PrescribedDisplacement(at[I][J], 2, ex * 100.0 * I));
+      if (fix[2] == '1') moves.push_back(tw::PrescribedDisplacement(at[I][J], 3, ey * 100.0 * J));
+    }
+  for (int b = 0; b < 2; b++)
+    for (int a = 0; a < 2; a++) tw::AddElement(j.model, {at[a][b], at[a + 1][b], at[a + 1][b + 1], at[a][b + 1]});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 4, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, moves)};
+  return j;
+}
+
+// Strip of layered Mindlin elements (4 or 9 nodes) 100 long and 100 wide, five layers
+// of the concrete (t 100 in all), membrane only (w and the rotations held): the end
+// x1 = 0 held along x1, the end x1 = 100 moved along x1 by the factor, the side x2 = 0
+// held along x2: the side x2 = 100 is free to contract.
+Job Strip(int nodes, double nu) {
+  Job j;
+  j.model.main.title = "layered strip";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 100.0));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("ply", 20.0));
+  tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("concrete").I(MAT_NLMM211).I(1).I(GEOM_LAM_THICK).I(1));
+  tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("slab").IList(std::vector<int32_t>(5, 1)));
+  const int n = nodes == 4 ? 1 : 2;
+  int at[3][3];
+  std::vector<tw::Rec> pulls;
+  for (int J = 0; J <= n; J++)
+    for (int I = 0; I <= n; I++) {
+      std::string fix = I == 0 || I == n ? "101111" : "001111";
+      if (J == 0) fix[1] = '1';
+      at[I][J] = linmodel::AddPoint3D(j, 100.0 * I / n, 100.0 * J / n, 0.0, linmodel::kSixMask, fix);
+      if (I == n) pulls.push_back(tw::PrescribedDisplacement(at[I][J], 1, 1.0));
+    }
+  if (nodes == 4)
+    tw::AddElement(j.model, {at[0][0], at[1][0], at[1][1], at[0][1]});
+  else
+    tw::AddElement(j.model, {at[0][0], at[1][0], at[2][0], at[2][1], at[2][2], at[1][2], at[0][2], at[0][1], at[1][1]});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 20, MAT_LAY_PATT, 1, 0, 0));
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, pulls)};
+  return j;
+}
+
+std::vector<double> Ramp(double step, int n) {
+  std::vector<double> f;
+  for (int k = 1; k <= n; k++) f.push_back(step * k);
+  return f;
+}
+
+// The run of the job along the factors u (the displacement of the pulled points), with
+// the force on `points` along dof d, its largest value and the work it does.
+struct Pulled {
+  resultfile::DisplReactFile dr;
+  std::vector<double> force;
+  double top = 0.0, work = 0.0;
+};
+
+class PoissonRun : public nonlinrun::RunFixture {
+ protected:
+  Pulled Pull(Job j, const std::vector<double>& u, const std::vector<int>& points, int d, const std::string& name) {
+    nonlinrun::Factors(j.model, u);
+    nonlinrun::Iterate(j.model.main, 1e-6, 100);
+    Pulled p;
+    p.dr = Run(j, nonlinrun::kSolvers[0], name);
+    EXPECT_EQ(p.dr.records.size(), u.size()) << name;
+    for (size_t k = 0; k < p.dr.records.size(); k++) {
+      p.force.push_back(Reaction(p.dr.records[k], j, points, d));
+      p.work += 0.5 * (p.force[k] + (k ? p.force[k - 1] : 0.0)) * (u[k] - (k ? u[k - 1] : 0.0));
+      p.top = std::max(p.top, p.force[k]);
+    }
+    return p;
+  }
+};
+
+}  // namespace
+
+// The bar pulled through its crack with its side free to contract, at Poisson's ratios
+// 0.2, 0.1 and 0.02: every combination runs, the force peaks at f_t A (29 700 N, reached
+// to the step) and the work is G_f A = 1000 N mm; nothing is left at the end.
+TEST_F(PoissonRun, BarSpendsTheFractureEnergyAtAnyPoissonsRatio) {
+  for (double nu : {0.2, 0.1, 0.02}) {
+    SCOPED_TRACE(nu);
+    const Pulled p = Pull(Bar(nu, false), Ramp(0.001, 182), {3, 4}, 3, "bar");
+    EXPECT_NEAR(p.top, 29700.0, 0.01 * 29700.0);
+    EXPECT_NEAR(p.work, 1000.0, 20.0);
+    EXPECT_NEAR(p.force.back(), 0.0, 1e-6 * p.top);
+  }
+}
+
+// The reinforced tie (bars rho 1 % along the pull), nu 0.2, to 1 mm: once the concrete has
+// cracked through (eps_u h = 0.118 mm) the force is that of the bars alone, A_s times
+// their skeleton, 40 000 N at 1 mm.
+TEST_F(PoissonRun, TieCarriesTheBarsAloneAfterCracking) {
+  const std::vector<double> u = Ramp(0.005, 200);
+  const Pulled p = Pull(Bar(0.2, true), u, {3, 4}, 3, "tie");
+  ASSERT_EQ(p.force.size(), u.size());
+  for (size_t k = 0; k < u.size(); k++) {
+    if (u[k] < 0.13) continue;
+    const double e = u[k] / 100.0;
+    EXPECT_NEAR(p.force[k], 100.0 * 200000 * e / std::pow(1 + std::pow(200000 * e / 400, 10), 0.1), 1e-3) << u[k];
+  }
+  EXPECT_NEAR(p.force.back(), 40000.0, 1.0);
+}
+
+// 2 x 2 panels with Poisson's ratio: in tension-compression (eps_y = -0.5 eps_x) with the
+// boundary moved as a whole and with only its normal displacements given, and in
+// biaxial tension (eps_y = 0.3 eps_x, both directions cracking) with the boundary moved
+// as a whole: every combination runs.
+TEST_F(PoissonRun, PanelsRunEveryCombination) {
+  const struct {
+    double nu, ey;
+    bool normalOnly;
+  } cases[] = {{0.2, -0.5, false}, {0.2, -0.5, true}, {0.0, 0.3, false}, {0.2, 0.3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "nu " << c.nu << ", eps_y / eps_x " << c.ey << (c.normalOnly ? ", normal" : ""));
+    const Pulled p = Pull(Panel(c.nu, 1.0, c.ey, c.normalOnly), Ramp(1e-5, 150), {3, 6, 9}, 2, "panel");
+    EXPECT_GT(p.top, 0.9 * 2.97 * 200 * 100);
+  }
+}
+
+// Layered Mindlin strips of 4 and 9 nodes, five layers of the concrete with nu 0.2, pulled
+// with a side free to contract: the crack opens fully in every layer (no force left at
+// the end); the 4-node strip spends G_f A.
+TEST_F(PoissonRun, LayeredStripsOpenFully) {
+  for (int nodes : {4, 9}) {
+    SCOPED_TRACE(nodes);
+    const Pulled p = Pull(Strip(nodes, 0.2), Ramp(0.001, 182), nodes == 4 ? std::vector<int>{2, 4}
+                                                                          : std::vector<int>{3, 6, 9},
+                          1, "strip");
+    EXPECT_GT(p.top, 0.99 * 29700.0 * (nodes == 4 ? 1.0 : 0.99));
+    EXPECT_NEAR(p.force.back(), 0.0, 1e-6 * p.top);
+    if (nodes == 4) {
+      EXPECT_NEAR(p.work, 1000.0, 20.0);
+    }
+  }
+}
