@@ -53,9 +53,9 @@ bool UpdateGlobalMatrices(const StiffnessMoves& moves, int solver, int nF, const
     // same: they are released with the solver.
     ms->prepared = true;
     if (renew)
-      RenewLinearSolver(solver, nF, OutputControl, K, &ms->iter, &ms->solverStep);
+      RenewLinearSolver(solver, nF, OutputControl, K, &ms->iter, &ms->solverStep, ms->dofs);
     else
-      PrepareLinearSolver(solver, nF, OutputControl, K, &ms->iter, &ms->solverStep);
+      PrepareLinearSolver(solver, nF, OutputControl, K, &ms->iter, &ms->solverStep, ms->dofs);
   }
   // Every strategy assembles or reads in the first iteration a run makes.
   if (!ms->prepared) InternalError(__FILE__, __LINE__);

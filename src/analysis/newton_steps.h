@@ -14,6 +14,7 @@
 #include "assembly/summary.h"
 
 struct MeshData;
+struct MainWorkArrays;
 
 // What a nonlinear driver runs on; its run record starts with it.
 struct DriverInput {
@@ -39,6 +40,9 @@ struct NewtonMatrixState {
   LinearSolverStep solverStep;  // solver form of the matrix of the solves
   bool held;                    // the global matrices are held
   bool prepared;                // their solver form is built
+  // The numbering by which the solvers' stops name the point and dof of an equation
+  // (mechanical runs); null: the equation number alone.
+  const MainWorkArrays* dofs = nullptr;
 };
 
 // What the stiffness-update strategy does in an iteration: assemble the matrices anew

@@ -392,7 +392,7 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
     // Residual of the converged state: external load less internal forces, the reactions
     // on the prescribed side.
     for (int i = 1; i <= nF; i++) w->rF[i] = w->extF[i] - w->fIntF[i];
-    for (int i = 1; i <= nP; i++) w->rP[i] = (w->extP[i] + w->R[i]) - w->fIntP[i];
+    PrescribedResidual(w);
   }
 
   // The arc-length phase had begun: its reference load, scaled as the load increment does.
@@ -480,6 +480,15 @@ void AcceptHistory(NonlinearWorkArrays* w) {
 void RestoreHistory(NonlinearWorkArrays* w) {
   RestoreNLMM_HD(&w->Table, w->NLMM_HD_Count);
   RestoreNLSMM_HD(&w->SpringTable, w->NLSMM_HD_Count);
+}
+
+void PrescribedResidual(NonlinearWorkArrays* w) {
+  for (int j = 1; j <= w->nP; j++) w->rP[j] = (w->extP[j] + w->R[j]) - w->fIntP[j];
+}
+
+void ConvergedReactions(NonlinearWorkArrays* w) {
+  for (int j = 1; j <= w->nP; j++) w->R[j] = w->fIntP[j] - w->extP[j];
+  PrescribedResidual(w);
 }
 
 void AddConvergedForceScale(NonlinearWorkArrays* w) {

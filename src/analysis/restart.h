@@ -117,6 +117,13 @@ bool ReadHeldMatrices(int r, const char* job, const std::function<void(FILE*)>& 
 // model, else what is wrong, in words.
 void WriteModeFileState(const char* job, const MeshData* mesh);
 const char* ModeFileDamage(const char* job, const MeshData* mesh);
+// The out-of-balance forces at the prescribed dofs of a converged state, loads and
+// reactions less internal forces: rP := (extP + R) - fIntP (the rounding of the sums).
+void PrescribedResidual(NonlinearWorkArrays* w);
+// The reactions of a converged state, what the supports hold of the internal forces
+// against the loads applied there: R := fIntP - extP; then rP as PrescribedResidual gives
+// it, so that a restart rebuilds the same residual.
+void ConvergedReactions(NonlinearWorkArrays* w);
 // forceScale2 takes the internal forces of the converged combination (fIntF, fIntP).
 void AddConvergedForceScale(NonlinearWorkArrays* w);
 // Releases what InitializeNonlinearAnalysis allocated.

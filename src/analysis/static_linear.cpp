@@ -98,7 +98,7 @@ void RunLinearLoadCases(const LinearField& field, int solver, FILE* fp, const ch
   // Factorised once for every load case (Gaussian elimination); the conjugate gradient
   // runs per load case on KFF.
   LinearSolverStep solverStep;
-  PrepareLinearSolver(solver, nF, OutputControl, &K->FF, iter, &solverStep);
+  PrepareLinearSolver(solver, nF, OutputControl, &K->FF, iter, &solverStep, field.thermal ? nullptr : &w);
 
   FILE* fpRec;
   FILE* fpEP;

@@ -327,6 +327,7 @@ void SetUpRun(const DriverInput& in, bool transient, long posAfterMesh, Nonlinea
   run->last = run->arc ? m.nCombinations + m.MaxArcLengthCombinations - 1 : m.nCombinations;
   SetUpRunVectors(run);
   ResetIterSummaryRecord(&run->matrices.iter);
+  run->matrices.dofs = &run->w;
   run->timeLoads = SolidPatternsLoadTheModel(mesh, w.ElemPropIndex);
 }
 
@@ -546,15 +547,12 @@ bool CheckIterationConvergence(NonlinearRun* run) {
 void AcceptConvergedCombination(NonlinearRun* run) {
   NonlinearWorkArrays& nl = run->nl;
   const MeshData* mesh = run->mesh;
-  // Creep and shrinkage loads stand on the prescribed dofs together with the creep and
-  // shrinkage stresses of the internal forces; the reactions predicted by K da miss
-  // that, and a displacement norm may stop before the residual corrects them. Their
-  // runs take the reactions of the converged forces, R = IP - FP.
-  if (run->timeLoads)
-    for (int j = 1; j <= run->nP; j++) {
-      nl.R[j] -= nl.rP[j];
-      nl.rP[j] = 0.0;
-    }
+  // The reactions of the converged state: what the supports hold of the internal forces
+  // against the loads applied there, R = IP - FP. The sums of K da that the iterations
+  // carry predict them only while the tangent holds: past yield, and with temperature,
+  // creep or shrinkage loads standing on the prescribed dofs, a norm may stop before the
+  // residual corrects them.
+  ConvergedReactions(&nl);
   AddConvergedForceScale(&nl);
   const ConvergedCombination cc{run->c,     run->it, run->header, run->start, run->arc ? run->radius : 0.0,
                                 run->arc ? run->eta : 0.0, run->t};

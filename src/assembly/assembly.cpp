@@ -6,8 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "assembly/assembly.h"
+#include "assembly/solvers.h"
 #include "assembly/summary.h"
 #include "elements/kernel.h"
 #include "model/mesh.h"
@@ -673,10 +675,22 @@ void FreeStiffAssemblyWork(StiffAssemblyWork* a) {
   FreeMasterSlaveTables(a->mesh->nPoints, &a->links);
 }
 
-void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF) {
+namespace {
+
+// The stop of an empty row or a missing diagonal: what, then the equation and, by the
+// numbering w, its point and dof.
+[[noreturn]] void UnheldRow(const char* what, int eq, const MainWorkArrays* w) {
+  char msg[128];
+  std::snprintf(msg, sizeof msg, "%s\nEquation n. %d", what, eq);
+  errexit((msg + UnheldEquationNote(w, eq)).c_str(), 0);
+}
+
+}  // namespace
+
+void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF, const MainWorkArrays* w) {
   for (int i = 1; i <= KFF->n; i++) {
-    if (KFF->count[i] == 0) errexit("Null row in the global stiffness matrix (KFF)", 0);
-    if (KFF->cols[i][1] != i) errexit("Null diagonal term in the global stiffness matrix (KFF)", 0);
+    if (KFF->count[i] == 0) UnheldRow("Null row in the global stiffness matrix (KFF)", i, w);
+    if (KFF->cols[i][1] != i) UnheldRow("Null diagonal term in the global stiffness matrix (KFF)", i, w);
     // A kept diagonal is above the drop threshold: only its sign is left to test, so a
     // row of a model in small units (a rotation in MN and m) is judged like its twin.
     if (!(KFF->vals[i][1] > 0.0))
@@ -751,7 +765,7 @@ void AssembGlobalStiffMatWith(const ElemStiffSource& source, int64_t* nTermsKFF,
       InternalError(__FILE__, __LINE__);
   }
   // The nonlinear assembly leaves the diagonal to the solvers' own checks.
-  if (!source.nonlinear) CheckGlobalStiffMatRows(KFF);
+  if (!source.nonlinear) CheckGlobalStiffMatRows(KFF, w);
 }
 
 void AssembGlobalStiffMat(int64_t* nTermsKFF, int64_t* nTermsKPF, int64_t* nTermsKPP, const char* job,

@@ -150,8 +150,9 @@ void AssembSpringLinkCouplings(int e, StiffAssemblyWork* a, SparseRowMatrix* KFF
 // After that element: compaction of the linked points' rows whose last contribution it was.
 void CompressSpringLinkRows(int e, StiffAssemblyWork* a, SparseRowMatrix* KFF, SparseRowMatrix* KPF,
                             SparseRowMatrix* KPP);
-// The first null row or missing, negative or null diagonal of KFF stops the run.
-void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF);
+// The first null row or missing, negative or null diagonal of KFF stops the run; a null
+// row or missing diagonal names its equation and, by the numbering w, its point and dof.
+void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF, const MainWorkArrays* w = nullptr);
 
 // ---- element stiffness dispatch ------------------------------------------------------------
 // Behaviour of an element group: 'L' linear, 'G' linear material with geometric

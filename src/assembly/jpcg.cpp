@@ -5,8 +5,10 @@
 // triangle row lists directly.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "assembly/solvers.h"
+#include "assembly/topology.h"
 #include "numcore/numcore.h"
 #include "model/fileio.h"
 #include "model/outputcontrol.h"
@@ -35,12 +37,17 @@ static FILE* OpenIterationHistory(const char* job, const char* tag, const char* 
 }
 
 // M[i] = 1 / sqrt(|KFF_ii|), the Jacobi scaling; an empty row or a null diagonal stops
-// the run, a negative one is warned of.
-static void JacobiScaling(int nF, const int* count, int** cols, double** vals, double* M) {
+// the run naming its equation, a negative one is warned of.
+static void JacobiScaling(int nF, const int* count, int** cols, double** vals, double* M,
+                          const MainWorkArrays* dofs) {
   for (int i = 1; i <= nF; i++) {
     // An empty row leaves its unknown free to take any value: the matrix is singular.
-    if (count[i] == 0) errexit("Null row in the global stiffness matrix (KFF)", 0);
-    if (cols[i][1] != i) errexit("Null value in the main diagonal of the global stiffness matrix.", 0);
+    if (count[i] == 0) {
+      char msg[96];
+      std::snprintf(msg, sizeof msg, "Null row in the global stiffness matrix (KFF)\nEquation n. %d", i);
+      IterateFault("", (msg + UnheldEquationNote(dofs, i)).c_str());
+    }
+    if (cols[i][1] != i) NullDiagonalFault(i, dofs);
     double d = vals[i][1];
     if (d < 0.0) {
       warnmsg("Negative value in the main diagonal of the global stiffness matrix.", 0);
@@ -48,13 +55,14 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
     }
     // No floor: the scaling by the diagonal itself makes the iterations the same in any
     // units, and a kept diagonal is never null (the assembly drops null terms).
-    if (d == 0.0) errexit("Null value in the main diagonal of the global stiffness matrix.", 0);
+    if (d == 0.0) NullDiagonalFault(i, dofs);
     M[i] = 1.0 / std::sqrt(d);
   }
 }
 
-// A search direction of no positive curvature: the matrix is not positive definite.
-static void CurvatureFault(int k, double d) {
+// A search direction of no positive curvature: the matrix is not positive definite. In a
+// Newton iterate a fault of the iterate (the history file closed first).
+[[noreturn]] static void CurvatureFault(int k, double d, FILE* hist) {
   char msg[768];
   std::snprintf(msg, sizeof msg,
                 "Conjugate gradient method failed at iteration %d:\n"
@@ -66,20 +74,20 @@ static void CurvatureFault(int k, double d) {
                 "stiffness-update strategy that keeps a positive-definite matrix (for\n"
                 "instance the initial stiffness of _NEWTON_RAPHSON_MOD_1), can solve it.",
                 k, d);
-  errexit(msg, 0);
+  if (hist != nullptr) CloseFile(hist);
+  IterateFault("", msg);
 }
 
 void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double tol,
                              double* residNorm, const char* job, const char* tag,
                              const char* OutputControl, const int* count, int** cols,
-                             double* rhs, double** vals) {
+                             double* rhs, double** vals, const MainWorkArrays* dofs) {
+  const WorkArrayFrame work;  // M, r, p, w, q
   double wall0, cpu0, wall1, cpu1;
   gettimes(&wall0, &cpu0);
   const bool info = OutputControl[OC_PRINT_ITERATIVE_JPCG_INFO] == 'Y';
   if (info) std::printf("\nConjugate gradient method (Luenberger version) with preconditioning\n");
   if (!(tol >= 0.0)) InternalError(__FILE__, __LINE__);
-
-  FILE* hist = OpenIterationHistory(job, tag, OutputControl);
 
   double *M, *r, *p, *w, *q;
   allocd1(&M, nF);
@@ -88,7 +96,8 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
   allocd1(&w, nF);
   allocd1(&q, nF);
 
-  JacobiScaling(nF, count, cols, vals, M);
+  JacobiScaling(nF, count, cols, vals, M, dofs);
+  FILE* hist = OpenIterationHistory(job, tag, OutputControl);
 
   double* y = rhs;  // the solution in scaled variables lives in the right-hand side storage
   for (int i = 1; i <= nF; i++) {
@@ -151,7 +160,7 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
     SymSparseMatVec(nF, count, cols, vals, w, q);
     const double d = dotd1(w, q, nF);
     if (!(d > 1e-12 * normA * pp) || !std::isfinite(d)) {
-      CurvatureFault(k, d);
+      CurvatureFault(k, d, hist);
     }
     const double rp = dotd1(r, p, nF);
     const double alpha = -rp / d;

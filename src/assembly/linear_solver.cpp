@@ -39,9 +39,10 @@ bool ConditionEstimateDue(int nF, double** A) {
 // PrepareLinearSolver; spare and spareLast: the profile store of the step before (of nF
 // equations) and its row ends, or null.
 void Prepare(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, IterSummaryRecord* iter,
-             LinearSolverStep* s, double** spare, int* spareLast) {
+             LinearSolverStep* s, double** spare, int* spareLast, const MainWorkArrays* dofs) {
   s->code = code;
   s->nF = nF;
+  s->dofs = dofs;
   s->last = nullptr;
   s->A = nullptr;
   s->K = SparseRowMatrix{};
@@ -53,9 +54,9 @@ void Prepare(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, 
       zeroi1(s->last, nF);
       int64_t nTermsNCSB;
       s->A = spare;
-      Calc_NCSB_KFF(nF, &nTermsNCSB, OutputControl, s->last, KFF, &s->A, spareLast);
+      Calc_NCSB_KFF(nF, &nTermsNCSB, OutputControl, s->last, KFF, &s->A, spareLast, dofs);
       iter->nTermsNCSB = ClampToInt32(nTermsNCSB);
-      FactorNCSB(nF, &iter->factorSeconds, OutputControl, s->last, s->A);
+      FactorNCSB(nF, &iter->factorSeconds, OutputControl, s->last, s->A, dofs);
       if (nF >= 1 && ConditionEstimateDue(nF, s->A)) {
         double wall0, cpu0, wall1, cpu1;
         gettimes(&wall0, &cpu0);
@@ -76,12 +77,12 @@ void Prepare(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, 
 }  // namespace
 
 void PrepareLinearSolver(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, IterSummaryRecord* iter,
-                         LinearSolverStep* s) {
-  Prepare(code, nF, OutputControl, KFF, iter, s, nullptr, nullptr);
+                         LinearSolverStep* s, const MainWorkArrays* dofs) {
+  Prepare(code, nF, OutputControl, KFF, iter, s, nullptr, nullptr, dofs);
 }
 
 void RenewLinearSolver(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, IterSummaryRecord* iter,
-                       LinearSolverStep* s) {
+                       LinearSolverStep* s, const MainWorkArrays* dofs) {
   double** spare = nullptr;
   int* spareLast = nullptr;
   if (s->code == SOLVER_GAUSS_ELIM_NCSB && code == s->code && s->nF == nF && s->A != nullptr) {
@@ -92,7 +93,7 @@ void RenewLinearSolver(int code, int nF, const char* OutputControl, SparseRowMat
   }
   ReleaseLinearSolver(s);
   try {
-    Prepare(code, nF, OutputControl, KFF, iter, s, spare, spareLast);
+    Prepare(code, nF, OutputControl, KFF, iter, s, spare, spareLast, dofs);
   } catch (const IterateFailure&) {
     // A singular tangent of an iterate: the new solver form is whole and held.
     if (spareLast != nullptr) freei1(spareLast);
@@ -112,7 +113,7 @@ void SolveLinearSystem(LinearSolverStep* s, double tol, const char* job, const c
     case SOLVER_ITER_JPCG: {
       int iterations;
       SolveIterJacPreConjGrad(s->nF, &iterations, &step->solveSeconds, tol, &step->residNormJPCG, job, tag,
-                              OutputControl, KFF->count, KFF->cols, rhs, KFF->vals);
+                              OutputControl, KFF->count, KFF->cols, rhs, KFF->vals, s->dofs);
       step->nIterJPCG = iterations;
       CheckSolution(s->nF, KFF->count, KFF->cols, KFF->vals, s->rhs, rhs, tol);
       break;

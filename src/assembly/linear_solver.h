@@ -8,6 +8,8 @@
 #include "assembly/sparse_rows.h"
 #include "assembly/summary.h"
 
+struct MainWorkArrays;
+
 enum LinearSolverCode { SOLVER_GAUSS_ELIM_NCSB = 1, SOLVER_ITER_JPCG = 2 };
 
 // The state of the chosen solver: the profile store (row ends and factored rows) of
@@ -21,6 +23,7 @@ struct LinearSolverStep {
   double** A;          // factored profile (Gaussian elimination), else null
   SparseRowMatrix K;   // copy of KFF's row lists (Gaussian elimination), else empty
   double* rhs;         // the loads of the last solve [1..nF], kept for its check
+  const MainWorkArrays* dofs;  // numbering that names the equations in messages, or null
 };
 
 // Prepares the step for KFF (nF x nF). Gaussian elimination keeps a copy of the row
@@ -29,16 +32,17 @@ struct LinearSolverStep {
 // condition estimate at the first one of a sparsity pattern and where the pivots fall)
 // and records the profile term count and the
 // factorisation time in iter; the conjugate gradient keeps KFF as it is. Another code is
-// an internal error.
+// an internal error. dofs: the numbering of a mechanical run, by which the solvers' stops
+// of a singular matrix name the point and dof of the equation (null: its number alone).
 void PrepareLinearSolver(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, IterSummaryRecord* iter,
-                         LinearSolverStep* s);
+                         LinearSolverStep* s, const MainWorkArrays* dofs = nullptr);
 
 // PrepareLinearSolver for the next matrix of a prepared step (its store released first).
 // Gaussian elimination takes the store of the step again when the new profile has the same
 // rows: a nonlinear run factorises one pattern again and again, and a large new store costs
 // the mapping of its pages each time.
 void RenewLinearSolver(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, IterSummaryRecord* iter,
-                       LinearSolverStep* s);
+                       LinearSolverStep* s, const MainWorkArrays* dofs = nullptr);
 
 // Solves KFF a = rhs: rhs holds the loads on entry and a on exit. The conjugate gradient
 // reads KFF's row lists and stops at the residual decay tol; job and tag name the solve in

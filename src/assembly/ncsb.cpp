@@ -9,23 +9,34 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "assembly/solvers.h"
+#include "assembly/topology.h"
 #include "numcore/numcore.h"
 #include "numcore/profile.h"
 #include "model/fileio.h"
 #include "model/outputcontrol.h"
 
+void NullDiagonalFault(int eq, const MainWorkArrays* dofs) {
+  char msg[96];
+  std::snprintf(msg, sizeof msg, "Null value in the main diagonal of the global stiffness matrix.\nEquation n. %d",
+                eq);
+  // In a Newton iterate: a tangent that a smaller step may leave regular.
+  IterateFault("", (msg + UnheldEquationNote(dofs, eq)).c_str());
+}
+
 void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
-                   SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast) {
+                   SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast,
+                   const MainWorkArrays* dofs) {
   if (KFF->n != nF) InternalError(__FILE__, __LINE__);
   const int* count = KFF->count;
   int** cols = KFF->cols;
   for (int i = 1; i <= nF; i++) {
     if (count[i] < 0) InternalError(__FILE__, __LINE__);
     if (count[i] == 0) continue;
-    if (cols[i][1] != i) errexit("Null value in the main diagonal of the global stiffness matrix.", 0);
+    if (cols[i][1] != i) NullDiagonalFault(i, dofs);
   }
   std::vector<double> scale(static_cast<size_t>(nF) + 1);
   CouplingDiagonalScales(KFF, scale.data());
@@ -88,7 +99,7 @@ bool CouplingGraph(const SparseRowMatrix* K, std::vector<int>& count, std::vecto
 }  // namespace
 
 void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last,
-                   SparseRowMatrix* KFF, double*** A, const int* spareLast) {
+                   SparseRowMatrix* KFF, double*** A, const int* spareLast, const MainWorkArrays* dofs) {
   if (KFF->n != nF) InternalError(__FILE__, __LINE__);
   OrderMemo& m = Memo();
   std::vector<int> count, cols;
@@ -105,28 +116,32 @@ void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last
     gettimes(&wall1, &cpu1);
     if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') std::printf("\nProfile-reducing order: %.6f s\n", wall1 - wall0);
   }
-  CopyKFFToNCSB(nF, nTerms, OutputControl, last, KFF, A, m.order.data(), spareLast);
+  CopyKFFToNCSB(nF, nTerms, OutputControl, last, KFF, A, m.order.data(), spareLast, dofs);
 }
 
 namespace {
 
-[[noreturn]] void PivotFailure(const char* why, int equation) {
+// In a Newton iterate the failure is the iterate's: a smaller step may leave the tangent
+// regular. `note` follows the equation's line.
+[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note) {
   char msg[256];
   std::snprintf(msg, sizeof msg, "Gaussian elimination failed - pivot (p) is %s\nEquation n. %d", why,
                 equation);
-  errexit(msg, 0);
+  IterateFault("", (msg + note).c_str());
 }
 
-void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRow, int level, bool* available) {
+void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRow, int level, bool* available,
+               const MainWorkArrays* dofs) {
   ProfileFactorResult r;
   *available = FactorProfile(A, nF, last, kPivotStiffness, echo, level, 0, &r);
   if (!*available || r.failure == kPivotOk) return;
   const int eq = eqOfRow != nullptr ? eqOfRow[r.row] : ProfileEquationOfRow(A, nF, r.row);
   switch (r.failure) {
     case kPivotNotFinite:
-      PivotFailure("not a finite number.", eq);
+      PivotFailure("not a finite number.", eq, "");
     case kPivotBelowDiagonal:
-      PivotFailure("too small.\nabs(p) <= 1.0e-13 times its diagonal term before elimination (singular matrix)", eq);
+      PivotFailure("too small.\nabs(p) <= 1.0e-13 times its diagonal term before elimination (singular matrix)", eq,
+                   UnheldEquationNote(dofs, eq));
     default:
       InternalError(__FILE__, __LINE__);
   }
@@ -134,24 +149,24 @@ void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRo
 
 }  // namespace
 
-void GaussElimNCSB(double** A, int nF, const int* last, char echo, const int* eqOfRow) {
+void GaussElimNCSB(double** A, int nF, const int* last, char echo, const int* eqOfRow, const MainWorkArrays* dofs) {
   bool available;
-  Eliminate(A, nF, last, echo, eqOfRow, 0, &available);
+  Eliminate(A, nF, last, echo, eqOfRow, 0, &available, dofs);
 }
 
 bool GaussElimNCSBAtLevel(double** A, int nF, const int* last, int level) {
   bool available;
-  Eliminate(A, nF, last, 'N', nullptr, level, &available);
+  Eliminate(A, nF, last, 'N', nullptr, level, &available, nullptr);
   return available;
 }
 
 void FactorNCSB(int nF, double* seconds, const char* OutputControl, const int* last,
-                double** A) {
+                double** A, const MainWorkArrays* dofs) {
   double wall0, cpu0, wall1, cpu1;
   gettimes(&wall0, &cpu0);
   const char echo = OutputControl[OC_PRINT_GAUSS_ELIM_INFO];
   if (echo == 'Y') std::printf("\nGaussian elimination:\n");
-  GaussElimNCSB(A, nF, last, echo);
+  GaussElimNCSB(A, nF, last, echo, nullptr, dofs);
   gettimes(&wall1, &cpu1);
   *seconds = wall1 - wall0;
 }

@@ -2,8 +2,10 @@
 // displacements from the solved free and prescribed vectors.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "assembly/assembly.h"
+#include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "elements/kernel.h"
 #include "model/mesh.h"
@@ -48,6 +50,25 @@ void NumberFreeDofs(const MeshData* mesh, char** PointDofCodes, int** PointDofNu
       if (PointDofCodes[p][d] == 'P') PointDofNumbers[p][d] = ++q;
   *nF = f;
   *nP = q;
+}
+
+std::string UnheldEquationNote(const MainWorkArrays* w, int eq) {
+  if (w == nullptr) return "";
+  static const char* const kDofNames[7] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
+  for (int p = 1; p <= w->nPoints; p++)
+    for (int d = 1; d <= 6; d++) {
+      if (w->PointDofCodes[p][d] != 'F' || w->PointDofNumbers[p][d] != eq) continue;
+      char axes[64] = "";
+      if (w->PointSpecialCS[p] != 0)
+        std::snprintf(axes, sizeof axes, " (in its coordinate system n. %d)", w->PointSpecialCS[p]);
+      char note[320];
+      std::snprintf(note, sizeof note,
+                    "\nIt is dof %s of point n. %d%s: nothing holds this dof\n"
+                    "(a mechanism, or a point whose elements have all lost their stiffness in it).",
+                    kDofNames[d], p, axes);
+      return note;
+    }
+  return "";
 }
 
 namespace {

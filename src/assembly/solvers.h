@@ -7,9 +7,28 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "assembly/sparse_rows.h"
 #include "numcore/profile.h"
+
+struct MainWorkArrays;
+
+// The dofs of a mechanical run (dofs, the numbering of its points) let the solvers name
+// the point and dof of an equation that nothing holds; null where the equations are not
+// the points' dofs (thermal runs, condensed systems): the equation number alone. In a
+// Newton iterate (an IterateFaultScope held) every singular-matrix stop below is a fault
+// of the iterate, which a smaller step may avoid.
+
+// The sentence the solvers add where free equation eq has nothing to hold it (a null row,
+// diagonal or pivot): "\nIt is dof u3 of point n. 7: nothing holds this dof ..." with the
+// point and dof of the numbering (and the point's coordinate system, where it has one);
+// empty when dofs is null or no dof has eq.
+std::string UnheldEquationNote(const MainWorkArrays* dofs, int eq);
+
+// The stop of a free equation eq whose diagonal term is null (the assembly drops null
+// terms): nothing holds it.
+[[noreturn]] void NullDiagonalFault(int eq, const MainWorkArrays* dofs);
 
 // ---- NCSB profile store -------------------------------------------------------------
 // Profile rows: A[i][j] for i <= j <= last[i], last non-decreasing; the upper triangle.
@@ -25,23 +44,26 @@
 // whose rows end at spareLast: it serves again when the rows end alike, else it is
 // released (RenewOrderedProfile).
 void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last,
-                   SparseRowMatrix* KFF, double*** A, const int* spareLast = nullptr);
+                   SparseRowMatrix* KFF, double*** A, const int* spareLast = nullptr,
+                   const MainWorkArrays* dofs = nullptr);
 
 // Calc_NCSB_KFF with a given order: row k of the store holds equation eqOfRow[k]
 // (a permutation of 1..nF).
 void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
-                   SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast = nullptr);
+                   SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast = nullptr,
+                   const MainWorkArrays* dofs = nullptr);
 
 // Factorises a store made by Calc_NCSB_KFF in place (timed); *seconds receives the
 // wall-clock seconds.
 void FactorNCSB(int nF, double* seconds, const char* OutputControl, const int* last,
-                double** A);
+                double** A, const MainWorkArrays* dofs = nullptr);
 
 // In-place symmetric Gaussian elimination of the profile; echo 'Y' draws the progress bar.
 // A pivot that is not finite or not above 1e-13 times the magnitude of its own diagonal
 // before elimination stops the run naming the equation eqOfRow[i]
-// (i itself when eqOfRow is null).
-void GaussElimNCSB(double** A, int nF, const int* last, char echo, const int* eqOfRow = nullptr);
+// (i itself when eqOfRow is null) and, for a small pivot, its point and dof by dofs.
+void GaussElimNCSB(double** A, int nF, const int* last, char echo, const int* eqOfRow = nullptr,
+                   const MainWorkArrays* dofs = nullptr);
 
 // GaussElimNCSB with its kernels compiled for one instruction-set level: 1 (x86-64),
 // 3 (x86-64-v3) or 4 (x86-64-v4); false, touching nothing, when the processor lacks it.
@@ -63,7 +85,9 @@ void SolveNCSBMany(int nF, double* seconds, const int* last, double* const* rhs,
 // reached the bound max(tol |r0|, 1e-14) and neither a new smallest residual nor a fall
 // of the energy has shown progress over max(10 nF, 1000) iterations (or after
 // max(100 nF, 10000) iterations). Every line of the history file ("_ih.g2d") is checked.
+// An empty row or a null diagonal stops it before the iterations, naming the equation
+// and, by dofs, its point and dof.
 void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double tol,
                              double* residNorm, const char* job, const char* tag,
                              const char* OutputControl, const int* count, int** cols,
-                             double* rhs, double** vals);
+                             double* rhs, double** vals, const MainWorkArrays* dofs = nullptr);

@@ -91,6 +91,18 @@ Job CableTripod3D(double EA, double r, double h) {
   return j;
 }
 
+Job SteelCable3D(int n) {
+  Job j;
+  j.model.main.title = "steel cable";
+  tw::AddRecord(j.model, "<NLMM201>",
+                tw::Rec().S("steel").Ds({7850.0, 1.2e-5, 2.5e8 / 2e11, 2.5e8, 0.02, 2.5e8, 0.1, 4e8, 1.0}));
+  tw::AddRecord(j.model, "<CROSS_SECTION_AREAS>", tw::CrossSectionArea("bar", 1e-4));
+  for (int i = 0; i <= n; i++) AddPoint3D(j, 2.0 * i / n, 0.0, 0.0, kSpaceMask, i == 0 || i == n ? "111000" : "011000");
+  for (int e = 1; e <= n; e++) tw::AddElement(j.model, {e, e + 1});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, n, 6, MAT_NLMM201, 1, GEOM_CS_AREA, 1));
+  return j;
+}
+
 namespace {
 
 // Natural coordinates of the quadrilateral nodes, counterclockwise, the centre last.

@@ -57,6 +57,10 @@ Job CableHanger2D(double EA);
 // Three straight Cable3D members from supports at (r cos a, r sin a, h) for a = 0, 120,
 // 240 degrees (points 1..3) to the joint at the origin (point 4); E A = EA.
 Job CableTripod3D(double EA, double r, double h);
+// A Cable3D of _NLMM201 steel (A 1e-4, E 2e11, f_y 250 MPa on a plateau to 0.02, then
+// hardening to 400 MPa at 0.1; alpha 1.2e-5) along x1 from 0 to 2 in n elements (points
+// 1..n + 1), its ends held and its inner points held across the cable.
+Job SteelCable3D(int n);
 
 // SolidHexa bar of nx elements of nn (8 or 20) nodes along x1 over [0, L] x [y0, y0 + 1]
 // x [z0, z0 + 1], lattice I = 0..2nx, J, K = 0..2 (x1 = I L / 2nx); material E, nu,

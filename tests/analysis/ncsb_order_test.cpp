@@ -124,7 +124,7 @@ TEST_F(NCSBOrderRun, RandomlyNumberedCubeGivesTheResultsOfTheLayeredOne) {
 // A row of elements joined to the clamped block along one edge only turns freely about
 // that edge: a mechanism. Renumbered, the elimination meets the rounding-level pivot of
 // the hinge (tiny against its own diagonal) and stops, naming an equation of the data
-// file.
+// file and its point and dof.
 TEST_F(NCSBOrderRun, RandomlyNumberedMechanismStopsAtThePivot) {
   const Cube c = MakeCube(3, 9u, "111000", true);
   const Outcome o = Run(c.job, staticrun::kGauss);
@@ -137,6 +137,15 @@ TEST_F(NCSBOrderRun, RandomlyNumberedMechanismStopsAtThePivot) {
   const int eq = std::stoi(o.run.err.substr(at + 13));
   EXPECT_GE(eq, 1);
   EXPECT_LE(eq, c.job.layout.nF);
+  // The next line names the point and dof of that equation in the data file's numbering.
+  const size_t it = o.run.err.find("\nIt is dof u", at);
+  ASSERT_NE(it, std::string::npos) << o.run.err;
+  const int d = std::stoi(o.run.err.substr(it + 12));
+  const size_t of = o.run.err.find(" of point n. ", it);
+  ASSERT_NE(of, std::string::npos) << o.run.err;
+  const int p = std::stoi(o.run.err.substr(of + 13));
+  EXPECT_EQ(c.job.layout.Free(p, d) + 1, eq) << o.run.err;
+  EXPECT_NE(o.run.err.find(": nothing holds this dof\n", of), std::string::npos) << o.run.err;
 }
 
 // The elimination splits the columns of its blocks among threads without changing a bit:

@@ -134,6 +134,23 @@ class TimeDependentRun : public nonlinrun::RunFixture {
   static double EndReaction(const Cube& c, const resultfile::DisplReactRecord& r) {
     return nonlinrun::Reaction(r, c.lj.job, c.end, 1);
   }
+  // Loads (creep and shrinkage loads among them) and reactions of every combination of
+  // the run `name` balance in each direction to the rounding of the largest of them.
+  void ExpectBalanced(const Cube& c, const std::string& name) const {
+    const Job& j = c.lj.job;
+    const resultfile::DisplReactFile dr = Results(j, name);
+    const resultfile::NonlinearExecParams ep = resultfile::ReadNonlinearExecParams(Path("_ep.bin", name), j.layout.nF, j.layout.nP);
+    ASSERT_EQ(ep.entries.size(), dr.records.size());
+    for (size_t k = 0; k < dr.records.size(); k++) {
+      const resultfile::EquilibriumPath& path = ep.entries[k].path;
+      double scale = 0.0;
+      for (const std::vector<double>* v : {&path.extF, &path.extP, &dr.records[k].react})
+        for (double x : *v) scale = std::fmax(scale, std::fabs(x));
+      for (int d = 1; d <= 3; d++)
+        EXPECT_NEAR(nonlinrun::LoadsAndReactions(dr.records[k], path, j, d), 0.0, 1e-9 * scale)
+            << name << " combination " << k + 1 << " direction " << d;
+    }
+  }
 };
 
 // Two units: tau 5 with 1/E1 = 0.5/E, tau 50 with 1/E2 = 1.2 x 1.25/E.
@@ -171,6 +188,7 @@ TEST_F(TimeDependentRun, CreepAtConstantStressFollowsTheChainExactly) {
     const resultfile::NonlinearExecParams ep =
         resultfile::ReadNonlinearExecParams(dir_ + "/creep_ep.bin", c.job().layout.nF, c.job().layout.nP);
     for (const resultfile::CombinationEntry& e : ep.entries) EXPECT_LE(e.nIterations, 3) << e.combination;
+    ExpectBalanced(c, "creep");
   }
 }
 
@@ -342,7 +360,7 @@ TEST_F(TimeDependentRun, HeldStrainRelaxesToTheStandardSolidLimit) {
 }
 
 // Both shrinkage laws on the cube: the free cube shrinks by the law's strain with no
-// reactions, the restrained one carries E times it.
+// reactions, the restrained one carries E times it; loads and reactions balance.
 // _NLMM171: drying -1.779186e-4 plus autogenous -3.468539e-5 at 35 days.
 // _NLMM172 (fc 30, w 180, drying from 7 days at RH 60, ks 1, v/s 50, alpha 1 and 1.2, kt
 // and tau_sh computed; autogenous from day 1, tau_a 10, eps_a 1e-4 at RH 60): at 100 days
@@ -388,6 +406,7 @@ TEST_F(TimeDependentRun, ShrinkageMovesAFreeCubeAndLoadsARestrainedOne) {
         } else {
           EXPECT_NEAR(EndReaction(c, dr.records[2]), 10000.0 * -law.last, 1e-6);
         }
+        ExpectBalanced(c, "shrink");
       }
     }
 }

@@ -405,7 +405,12 @@ TEST(GlobalAssemblyDeath, NullRowAndDiagonalChecks) {
     Assembled A;
     AssembleWith(b, [&](int e, int) { return BarMatrix(b, e, 5.0); }, &A);
     EXPECT_EXIT(CheckGlobalStiffMatRows(&A.KFF), testing::ExitedWithCode(1),
-                Whole("\nERROR:\nNull row in the global stiffness matrix (KFF)\n\n"));
+                Whole("\nERROR:\nNull row in the global stiffness matrix (KFF)\nEquation n. 2\n\n"));
+    // With the numbering, the point and dof of the equation.
+    EXPECT_EXIT(CheckGlobalStiffMatRows(&A.KFF, &b.w), testing::ExitedWithCode(1),
+                Whole("\nERROR:\nNull row in the global stiffness matrix (KFF)\nEquation n. 2\n"
+                      "It is dof u3 of point n. 2: nothing holds this dof\n(a mechanism, or a point whose "
+                      "elements have all lost their stiffness in it).\n\n"));
   }
   {
     Assembled A;
@@ -426,7 +431,7 @@ TEST(GlobalAssemblyDeath, NullRowAndDiagonalChecks) {
       return K;
     }, &A);
     EXPECT_EXIT(CheckGlobalStiffMatRows(&A.KFF), testing::ExitedWithCode(1),
-                Whole("\nERROR:\nNull diagonal term in the global stiffness matrix (KFF)\n\n"));
+                Whole("\nERROR:\nNull diagonal term in the global stiffness matrix (KFF)\nEquation n. 2\n\n"));
   }
 }
 

@@ -192,7 +192,7 @@ TEST(JPCGDeathTest, MisplacedDiagonalStops) {
   K(1, 2) = 1.0;
   K(2, 2) = 1.0;
   EXPECT_EXIT(SolveByCG(K, {1, 1}, 1e-8), testing::ExitedWithCode(1),
-              "^\nERROR:\nNull value in the main diagonal of the global stiffness matrix\\.\n\n$");
+              "^\nERROR:\nNull value in the main diagonal of the global stiffness matrix\\.\nEquation n\\. 1\n\n$");
 }
 
 TEST(JPCGDeathTest, NonFiniteRightHandSideStops) {

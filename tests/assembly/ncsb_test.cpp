@@ -196,7 +196,7 @@ TEST(NCSBDeathTest, MisplacedDiagonalStops) {
   int64_t terms;
   EXPECT_EXIT(Calc_NCSB_KFF(3, &terms, flags.c_str(), last, &S, &A),
               testing::ExitedWithCode(1),
-              "^\nERROR:\nNull value in the main diagonal of the global stiffness matrix\\.\n\n$");
+              "^\nERROR:\nNull value in the main diagonal of the global stiffness matrix\\.\nEquation n\\. 2\n\n$");
   freei1(last);
   FreeRows(&S);
 }

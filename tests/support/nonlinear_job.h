@@ -61,4 +61,20 @@ double Reaction(const resultfile::DisplReactRecord& r, const Job& j, const std::
   return s;
 }
 
+// Loads plus reactions along the global direction d (1..3) summed over every point of a
+// converged combination: its record and the load of its equilibrium-path record (which
+// holds the equivalent loads of temperature, creep and shrinkage). Zero for a model in
+// equilibrium whose points keep the global axes.
+template <class Job>
+double LoadsAndReactions(const resultfile::DisplReactRecord& r, const resultfile::EquilibriumPath& path, const Job& j,
+                         int d) {
+  double s = 0.0;
+  for (int p = 1; p <= static_cast<int>(j.layout.codes.size()); p++) {
+    if (const int f = j.layout.Free(p, d); f >= 0) s += path.extF.at(static_cast<size_t>(f));
+    if (const int q = j.layout.Presc(p, d); q >= 0)
+      s += path.extP.at(static_cast<size_t>(q)) + r.react.at(static_cast<size_t>(q));
+  }
+  return s;
+}
+
 }  // namespace nonlinrun
