@@ -303,14 +303,22 @@ TEST_F(CrackBandRun, QuadraticElementHeldAtEveryNodeIsWarned) {
 }
 
 // The 8- and 9-node quadrilaterals with 2 x 2 points and the 20-node hexahedron with
-// 2 x 2 x 2 points on a crack model: refused at set-up in words, naming group, type and
-// rule. (A cracked bar of two 8-node quadrilaterals with 2 x 2 points, nu 0, pulled by
-// 0.15 mm, moved 0.15 mm sideways in the mode of the rule.)
+// 2 x 2 x 2 points on a crack model, and the quadrilaterals on the rotating cracks of the
+// plane cyclic concrete: refused at set-up in words, naming group, type and rule. (A
+// cracked bar of two 8-node quadrilaterals with 2 x 2 points, nu 0, pulled by 0.15 mm,
+// moved 0.15 mm sideways in the mode of the rule; one of the plane cyclic concrete
+// drifted 2.3e-3 mm sideways and stopped soon after cracking.)
 TEST_F(CrackBandRun, RulesWithZeroEnergyModesAreRefused) {
   const std::vector<double> u = {0.001};
-  for (const BarKind& k : {BarKind{false, 8, 2}, BarKind{false, 9, 2}, BarKind{true, 20, 2}}) {
-    SCOPED_TRACE(k.nn);
-    const BandBar bar = CrackBar(k, 2, 5, u);
+  struct Case {
+    BarKind k;
+    bool plane211;
+  };
+  for (const auto& [k, plane211] : {Case{{false, 8, 2}, false}, Case{{false, 9, 2}, false}, Case{{true, 20, 2}, false},
+                                    Case{{false, 8, 2}, true}, Case{{false, 9, 2}, true}}) {
+    SCOPED_TRACE(std::to_string(k.nn) + (plane211 ? " _NLMM211" : ""));
+    BandBar bar = CrackBar(k, 2, 5, u);
+    if (plane211) Use211(bar.job, "<NLMM104>", 2, false, 0);
     const ChildResult r = Start(bar.job, "refused");
     EXPECT_NE(r.status, 0);
     const std::string where = k.solid ? "   -> Element type: _SOLID_HEXA, 20 nodes\n   -> Integration rule: 2 x 2 x 2 points\n"
