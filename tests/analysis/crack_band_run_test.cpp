@@ -415,3 +415,32 @@ TEST_F(CrackBandRun, QuadraticBlockFollowsItsLinearTwinWithOliversBandAtThePoint
     EXPECT_NEAR(forces[0][IndexOf(u, 0.019)], 14845.3, 1.0);
   }
 }
+
+// The band of the plane cyclic concrete from the element's area (length mode 2) on a
+// 100 mm square of one 9-node quadrilateral (3 x 3 points) held at every node along the
+// bar, so that every point takes the same strain: at eps = 2e-4 the stress of the first
+// softening branch over h = 100 mm, 3 - 1.5 (1e-4) / (0.2 eps_u - 1e-4) with eps_u =
+// (5e-5 + 0.2 / (3 h)) / 0.61. (Taken from nodes 1 to 4, a corner and mid-side nodes, the
+// area was 2500 mm^2 and the band 50 mm.)
+TEST_F(CrackBandRun, PlaneConcreteBandOfTheQuadraticElementsArea) {
+  const std::vector<double> u = Steps(0.0, 0.02, 0.001);
+  PlaneBar bar(MAT_NLMM104, 1, 1, 3.0, 1, u, 9, 3);
+  Job& j = bar.job;
+  j.model.blocks.erase("<NLMM104>");
+  tw::AddRecord(j.model, "<NLMM211>", Concrete211(3.0, 2));
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1, 1, 1)};
+  // Points of the lattice column by column: the middle column is 4 to 6.
+  std::vector<tw::Rec> pulls;
+  for (int p : bar.end) pulls.push_back(tw::PrescribedDisplacement(p, 2, 1.0));
+  for (int p : {4, 5, 6}) {
+    linmodel::AddSupport(j, p, "010000");
+    pulls.push_back(tw::PrescribedDisplacement(p, 2, 0.5));
+  }
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, pulls)};
+  const ChildResult r = Start(j, "area");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<double> f = bar.Forces(Results(j, "area"));
+  ASSERT_EQ(f.size(), u.size());
+  const double eu = (5e-5 + 0.2 / 300.0) / 0.61;
+  EXPECT_NEAR(f.back(), 1e4 * (3.0 - 1.5e-4 / (0.2 * eu - 1e-4)), 1.0);
+}
