@@ -419,9 +419,7 @@ void CheckCrackElementRules(const MeshData* mesh) {
     Counts(mesh, p, dim, c);
     if (c[1] != 2 || c[2] != 2 || c[3] != (dim == 3 ? 2 : 1)) continue;
     bool cracks = false;
-    ForEachGroupMaterial(mesh, p, [&](int code, int number) {
-      return cracks = CrackBandOptionOfKind(code, MaterialOf(mesh, code, number)) != 0;
-    });
+    ForEachGroupMaterial(mesh, p, [&](int code, int) { return cracks = CrackingKind(code); });
     if (!cracks) continue;
     // The 9-node quadrilateral with 2 x 2 points keeps three deformation modes without
     // strain at the points, the 20-node hexahedron with 2 x 2 x 2 points six: a cracked

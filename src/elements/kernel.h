@@ -260,7 +260,8 @@ double CrackZoneFraction(int dim, const double* zone);
 // along one direction (its crack cannot localise in a row).
 void WarnElementSizeCrackBands(const MeshData* mesh);
 // Set-up: a group of 8- or 9-node quadrilaterals with 2 x 2 points or 20-node hexahedra
-// with 2 x 2 x 2 points on a smeared-crack model is refused in words (zero-energy modes).
+// with 2 x 2 x 2 points on a smeared-crack model or the plane cyclic concrete is refused in
+// words (zero-energy modes).
 void CheckCrackElementRules(const MeshData* mesh);
 
 // Oliver's crack band width of a hexahedron (8 or 20 nodes, X n x 3) for a crack of unit

@@ -18,7 +18,7 @@ R& As(void* r) {
   return *static_cast<R*>(r);
 }
 
-// Area of the quadrilateral element e (corner nodes 1..4, in space) and of its sampling
+// Area of the quadrilateral element e (of 4, 8 or 9 nodes, in space) and of its sampling
 // point k of n x n Gauss points (s1 fastest), through the bilinear map of the corners.
 void QuadAreas(const MeshData* mesh, int e, int nPoints, int k, double* area, double* pointArea) {
   static const double kGp[4][4] = {{0, 0, 0, 0}, {0, 0.0, 0, 0}, {0, -0.5773502691896257, 0.5773502691896257, 0},
@@ -29,8 +29,11 @@ void QuadAreas(const MeshData* mesh, int e, int nPoints, int k, double* area, do
   while (n * n < nPoints) n++;
   if (mesh == nullptr || n > 3 || n * n != nPoints || k < 1 || k > nPoints || mesh->ElemNodeCount[e] < 4)
     InternalError(__FILE__, __LINE__);
+  // The corners: nodes 1 to 4 of the 4-node element, nodes 1, 3, 5 and 7 of the 8- and
+  // 9-node ones (corner and mid-side nodes alternate round the edge).
+  const int step = mesh->ElemNodeCount[e] >= 8 ? 2 : 1;
   const double* x[5];
-  for (int a = 1; a <= 4; a++) x[a] = mesh->PointCoord[mesh->ElemNodes[e][a]];
+  for (int a = 1; a <= 4; a++) x[a] = mesh->PointCoord[mesh->ElemNodes[e][1 + step * (a - 1)]];
   auto detJ = [&](double s, double t) {
     double g1[3], g2[3];
     for (int d = 0; d < 3; d++) {

@@ -735,6 +735,8 @@ int CrackBandOptionsOfKind(int code) {
   return CrackBandOptionCount(code);
 }
 
+bool CrackingKind(int code) { return SmearedCrackKind(code) || code == MAT_NLMM211; }
+
 // ---- layers of the layered shells ----------------------------------------------------------
 
 namespace {

@@ -158,6 +158,9 @@ bool PointStartNeedsElementSize(int code, const MaterialRecord& m);
 int CrackBandOptionOfKind(int code, const MaterialRecord& m);
 // The band options a smeared-crack kind takes: 1 to this (3 or 5).
 int CrackBandOptionsOfKind(int code);
+// Does a plane or solid point of kind `code` crack: the smeared-crack models and the
+// rotating cracks of the plane cyclic concrete (_NLMM211)?
+bool CrackingKind(int code);
 
 // ---- layers of the layered shells ----------------------------------------------------------
 

@@ -303,14 +303,22 @@ TEST_F(CrackBandRun, QuadraticElementHeldAtEveryNodeIsWarned) {
 }
 
 // The 8- and 9-node quadrilaterals with 2 x 2 points and the 20-node hexahedron with
-// 2 x 2 x 2 points on a crack model: refused at set-up in words, naming group, type and
-// rule. (A cracked bar of two 8-node quadrilaterals with 2 x 2 points, nu 0, pulled by
-// 0.15 mm, moved 0.15 mm sideways in the mode of the rule.)
+// 2 x 2 x 2 points on a crack model, and the quadrilaterals on the rotating cracks of the
+// plane cyclic concrete: refused at set-up in words, naming group, type and rule. (A
+// cracked bar of two 8-node quadrilaterals with 2 x 2 points, nu 0, pulled by 0.15 mm,
+// moved 0.15 mm sideways in the mode of the rule; one of the plane cyclic concrete
+// drifted 2.3e-3 mm sideways and stopped soon after cracking.)
 TEST_F(CrackBandRun, RulesWithZeroEnergyModesAreRefused) {
   const std::vector<double> u = {0.001};
-  for (const BarKind& k : {BarKind{false, 8, 2}, BarKind{false, 9, 2}, BarKind{true, 20, 2}}) {
-    SCOPED_TRACE(k.nn);
-    const BandBar bar = CrackBar(k, 2, 5, u);
+  struct Case {
+    BarKind k;
+    bool plane211;
+  };
+  for (const auto& [k, plane211] : {Case{{false, 8, 2}, false}, Case{{false, 9, 2}, false}, Case{{true, 20, 2}, false},
+                                    Case{{false, 8, 2}, true}, Case{{false, 9, 2}, true}}) {
+    SCOPED_TRACE(std::to_string(k.nn) + (plane211 ? " _NLMM211" : ""));
+    BandBar bar = CrackBar(k, 2, 5, u);
+    if (plane211) Use211(bar.job, "<NLMM104>", 2, false, 0);
     const ChildResult r = Start(bar.job, "refused");
     EXPECT_NE(r.status, 0);
     const std::string where = k.solid ? "   -> Element type: _SOLID_HEXA, 20 nodes\n   -> Integration rule: 2 x 2 x 2 points\n"
@@ -406,4 +414,33 @@ TEST_F(CrackBandRun, QuadraticBlockFollowsItsLinearTwinWithOliversBandAtThePoint
       EXPECT_NEAR(forces[1][i], forces[0][i], 0.02 * std::fabs(forces[0][i])) << u[i];
     EXPECT_NEAR(forces[0][IndexOf(u, 0.019)], 14845.3, 1.0);
   }
+}
+
+// The band of the plane cyclic concrete from the element's area (length mode 2) on a
+// 100 mm square of one 9-node quadrilateral (3 x 3 points) held at every node along the
+// bar, so that every point takes the same strain: at eps = 2e-4 the stress of the first
+// softening branch over h = 100 mm, 3 - 1.5 (1e-4) / (0.2 eps_u - 1e-4) with eps_u =
+// (5e-5 + 0.2 / (3 h)) / 0.61. (Taken from nodes 1 to 4, a corner and mid-side nodes, the
+// area was 2500 mm^2 and the band 50 mm.)
+TEST_F(CrackBandRun, PlaneConcreteBandOfTheQuadraticElementsArea) {
+  const std::vector<double> u = Steps(0.0, 0.02, 0.001);
+  PlaneBar bar(MAT_NLMM104, 1, 1, 3.0, 1, u, 9, 3);
+  Job& j = bar.job;
+  j.model.blocks.erase("<NLMM104>");
+  tw::AddRecord(j.model, "<NLMM211>", Concrete211(3.0, 2));
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1, 1, 1)};
+  // Points of the lattice column by column: the middle column is 4 to 6.
+  std::vector<tw::Rec> pulls;
+  for (int p : bar.end) pulls.push_back(tw::PrescribedDisplacement(p, 2, 1.0));
+  for (int p : {4, 5, 6}) {
+    linmodel::AddSupport(j, p, "010000");
+    pulls.push_back(tw::PrescribedDisplacement(p, 2, 0.5));
+  }
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, pulls)};
+  const ChildResult r = Start(j, "area");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<double> f = bar.Forces(Results(j, "area"));
+  ASSERT_EQ(f.size(), u.size());
+  const double eu = (5e-5 + 0.2 / 300.0) / 0.61;
+  EXPECT_NEAR(f.back(), 1e4 * (3.0 - 1.5e-4 / (0.2 * eu - 1e-4)), 1.0);
 }

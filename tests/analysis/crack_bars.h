@@ -183,7 +183,7 @@ struct PlaneBar {
   std::vector<double> Forces(const resultfile::DisplReactFile& dr) const { return EndForces(dr, job, end, 2); }
 };
 
-// Layered shell bar (type 20 Mindlin or 22 Ahmad) of nx elements of nn (4 or 9) nodes in
+// Layered shell bar (type 20 Mindlin or 22 Ahmad) of nx elements of nn (4, 8 or 9) nodes in
 // the x1-x2 plane: 100 mm along x1, `depth` deep, nL equal layers of the P1 material (100 mm
 // in all), w and every rotation held; the edge x1 = 0 held along x1 (its lower point along
 // x2 too), the edge x1 = 100 moved along x1 by u_k in combination k. The element at x1 = 0
@@ -207,6 +207,7 @@ struct ShellBar {
     std::vector<std::vector<int>> at(static_cast<size_t>(m * nx + 1), std::vector<int>(static_cast<size_t>(m + 1), 0));
     for (int I = 0; I <= m * nx; I++)
       for (int J = 0; J <= m; J++) {
+        if (nn == 8 && I % 2 == 1 && J == 1) continue;  // no centre node
         const char* fix = I == 0 && J == 0 ? "111111" : I == 0 || I == m * nx ? "101111" : "001111";
         at[static_cast<size_t>(I)][static_cast<size_t>(J)] =
             linmodel::AddPoint3D(j, 100.0 * I / (m * nx), depth * J / m, 0.0, linmodel::kSixMask, fix);
@@ -226,6 +227,31 @@ struct ShellBar {
   }
   std::vector<double> Forces(const resultfile::DisplReactFile& dr) const { return EndForces(dr, job, end, 1); }
 };
+
+// The plane cyclic concrete _NLMM211: nu 0, E 30000, eps_c 0.002, f_c 30, eps_cr 0.01,
+// f_t, the trilinear softening (0.2, 0.5, 0.5, 0.2), G_f 0.1, length mode `mode` and
+// length 100.
+inline tw::Rec Concrete211(double ft, int mode) {
+  return tw::Rec().S("concrete").Ds({0.0, 0.0, 0.0, 30000.0, 0.002, 30.0, 0.01, -ft, 0.2, 0.5, 0.5, 0.2, 0.1})
+      .I(mode).D(100.0);
+}
+
+// A bar of two elements (a PlaneBar or a ShellBar: `layers`) with _NLMM211 (f_t 2.97 in
+// element 1, 3 in element 2) in place of the crack model of `block` it was built with;
+// integ: the integration record of the quadrilaterals (0 the default rule).
+inline void Use211(Job& j, const char* block, int mode, bool layers, int integ) {
+  j.model.blocks.erase(block);
+  tw::AddRecord(j.model, "<NLMM211>", Concrete211(3.0, mode));
+  tw::AddRecord(j.model, "<NLMM211>", Concrete211(2.97, mode));
+  if (layers) {
+    std::vector<tw::Rec> lay;
+    for (int q = 1; q <= 2; q++) lay.push_back(tw::Rec().S("concrete").I(MAT_NLMM211).I(q).I(GEOM_LAM_THICK).I(1));
+    j.model.blocks["<LAYER_PROPERTIES>"] = lay;
+    return;
+  }
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 10, MAT_NLMM211, 2, GEOM_LAM_THICK, 1, 1, integ),
+                                            tw::ElementProperty(2, 2, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1, 1, integ)};
+}
 
 inline std::vector<double> Steps(double from, double to, double step) {
   std::vector<double> u;
