@@ -62,7 +62,7 @@ static void SaveArcLengthReference(int nF, int nP, const char* job, const MeshDa
   if (maxF < 1e-8) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
-    errexit("No variation of the force vector in free dofs.\nArc-length is unavailable in these circunstances.\n"
+    errexit("No variation of the force vector in free dofs.\nArc-length is unavailable in these circumstances.\n"
             "Please remove the arc-length option in the data file.",
             0);
   }
@@ -70,7 +70,7 @@ static void SaveArcLengthReference(int nF, int nP, const char* job, const MeshDa
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
     errexit("The prescribed displacement vector must be null.\nArc-length is unavailable in these "
-            "circunstances.\nPlease remove the arc-length option in the data file.",
+            "circumstances.\nPlease remove the arc-length option in the data file.",
             0);
   }
   WriteArcLengthDeltaF(nF, nP, job, inc->dF, inc->dP);

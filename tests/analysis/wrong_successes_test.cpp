@@ -515,12 +515,12 @@ TEST_F(WrongSuccesses, AnAbsurdLoadStepIsNamedInTheMaterialFault) {
   const Case cases[] = {
       {"solid crack pulled by a factor of 1e300",
        [] { return crackbars::Bar(MAT_NLMM102, 1, 3.0, 1, {1e300}).lj.job.model; },
-       {"Calculating the transiton point corresponding to new crack initiation\n",
-        "ERROR:\nThe iterative process to did not converge.\nThe strain increment of this iterate at the point "
+       {"Calculating the transition point corresponding to new crack initiation\n",
+        "ERROR:\nThe iterative process did not converge.\nThe strain increment of this iterate at the point "
         "reaches 9.77e+294:\n" + tooLarge + kFloor}},
       {"plane crack pulled by a factor of 1e300",
        [] { return crackbars::PlaneBar(MAT_NLMM101, 1, 1, 3.0, 1, {1e300}).job.model; },
-       {"ERROR:\nThe iterative process to did not converge.\nThe strain increment", tooLarge}},
+       {"ERROR:\nThe iterative process did not converge.\nThe strain increment", tooLarge}},
       {"crack plasticity pushed by a factor of -1e6",
        [] { return crackbars::PlaneBar(MAT_NLMM141, 1, 1, 3.0, 1, {-1e6}).job.model; },
        {"ERROR:\nThe iterative algorithm did not converge.\nThe strain increment of this iterate at the point reaches "
