@@ -62,7 +62,7 @@ static void SaveArcLengthReference(int nF, int nP, const char* job, const MeshDa
   if (maxF < 1e-8) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
-    errexit("No variation of the force vector in free dofs.\nArc-length is unavailable in these circunstances.\n"
+    errexit("No variation of the force vector in free dofs.\nArc-length is unavailable in these circumstances.\n"
             "Please remove the arc-length option in the data file.",
             0);
   }
@@ -70,7 +70,7 @@ static void SaveArcLengthReference(int nF, int nP, const char* job, const MeshDa
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
     errexit("The prescribed displacement vector must be null.\nArc-length is unavailable in these "
-            "circunstances.\nPlease remove the arc-length option in the data file.",
+            "circumstances.\nPlease remove the arc-length option in the data file.",
             0);
   }
   WriteArcLengthDeltaF(nF, nP, job, inc->dF, inc->dP);
@@ -80,6 +80,29 @@ static void SaveArcLengthReference(int nF, int nP, const char* job, const MeshDa
     for (int i = 1; i <= nP; i++) inc->dP[i] *= lf;
   }
   copyd1(inc->savedP, inc->daP, nP);
+}
+
+// The loads and prescribed displacements of a combination: beyond 1e150 in magnitude the
+// squares in the norms of the convergence test and the internal forces of the iterate
+// overflow, and the solver would blame the matrix; such a load (or one not finite) is
+// refused before any solve.
+static void CheckLoadVectorRange(int c, int nF, int nP, const double* F, const double* FP, const double* aP) {
+  double largest = 0.0;
+  const auto look = [&largest](const double* v, int n) {
+    for (int i = 1; i <= n; i++)
+      if (!(std::fabs(v[i]) <= largest)) largest = std::fabs(v[i]);  // a NaN stays
+  };
+  look(F, nF);
+  look(FP, nP);
+  look(aP, nP);
+  if (largest <= 1e150) return;
+  char msg[400];
+  std::snprintf(msg, sizeof msg,
+                "The loads of combination %d (its load cases times their factors, with the prescribed\n"
+                "displacements) reach %g: beyond 1e150, or not a number, the iterations overflow.\n"
+                "Check the factors of the combination in <LOAD_CASE_FACTORS> and the values of its load cases.",
+                c, largest);
+  errexit(msg, 0);
 }
 
 void CalcIncrLoadVector_NL(FILE* fp, int c, double dt, double t, const char* job, const char* OutputControl,
@@ -136,6 +159,7 @@ void CalcIncrLoadVector_NL(FILE* fp, int c, double dt, double t, const char* job
   Calc_F_ShrinkLoad_NL(dt, t, &nl->Index, mesh, &nl->Table, nl->ElemToHD, w, nl->extF, nl->extP, ElemNodeTemps);
   Calc_F_CreepLoad_NL(dt, t, &nl->Index, mesh, &nl->Table, nl->ElemToHD, w, nl->extF, nl->extP, ElemNodeTemps);
   Calc_F_FreeMasterSlave(mesh, w->PointDofNumbers, nl->extF, w->PointDofCodes);
+  CheckLoadVectorRange(c, nF, nP, nl->extF, nl->extP, nl->aP);
   addd1(inc->dF, nl->extF, nF);
   addd1(inc->dP, nl->extP, nP);
   addd1(inc->daP, nl->aP, nP);

@@ -52,13 +52,14 @@ const RecordOps& OpsOf(int slot) { return *SlotRowOf(slot).ops; }
 // Record k of a 1-based array of records of ops.size bytes.
 void* At(void* a, const RecordOps& ops, int k) { return static_cast<char*>(a) + static_cast<size_t>(k) * ops.size; }
 
-// 1-based array of n records, each by the size of its own type (the block minus one
-// record, as the guarded allocators keep their vectors); null for n < 1.
+// 1-based array of n records, each by the size of its own type, behind an unused leading
+// record as the guarded allocators keep their vectors (the handle is the block, which a
+// leak check sees held while a run stopped by an error exits); null for n < 1.
 void* AllocArray(const RecordOps& ops, int n) {
   if (n < 1) return nullptr;
-  void* a = std::calloc(static_cast<size_t>(n), ops.size);
+  void* a = std::calloc(static_cast<size_t>(n) + 1, ops.size);
   if (a == nullptr) errexit("Memory allocation failed", 0);
-  return static_cast<char*>(a) - ops.size;
+  return a;
 }
 
 void InitArray(const RecordOps& ops, void* a, int n) {
@@ -68,7 +69,7 @@ void InitArray(const RecordOps& ops, void* a, int n) {
 void FreeArray(const RecordOps& ops, void*& a, int n) {
   if (a == nullptr) return;
   for (int k = n; k >= 1; k--) ops.release(At(a, ops, k));
-  std::free(At(a, ops, 1));
+  std::free(a);
   a = nullptr;
 }
 

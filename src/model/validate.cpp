@@ -538,7 +538,8 @@ void CheckMainParameters(const MainParameters& p) {
       DataFault(w.context, w.block, w.record,
                 "Invalid PRECONDITIONED_RESIDUAL_DECAY: %g (valid: above 0 and below 1).", p.PrecondResidualDecay);
   if (p.AnalysisType == ANALYSIS_STATIC) CheckCode(w, "STIFFNESS_MATRIX_EIGEN_VALUES flag", p.StiffMatEigenValues, 0, 1);
-  if (p.AnalysisType == ANALYSIS_STATIC && p.StiffMatEigenValues == 1) {
+  // The static runs and the transient nonlinear run (its Newton assembly) compute them.
+  if ((p.AnalysisType == ANALYSIS_STATIC || p.AnalysisType == ANALYSIS_TRANSIENT) && p.StiffMatEigenValues == 1) {
     CheckCode(w, "STIFFNESS_MATRIX_EIGEN_VALUE_CALCULATION_TECHNIQUE", p.EigenValueTechnique, 1, 2);
     if (p.EigenValueTechnique == 2)
       DataFault(w.context, w.block, w.record,

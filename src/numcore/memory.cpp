@@ -211,11 +211,15 @@ void allocprofd2(double*** A, int n, const int* last) {
     if (static_cast<int64_t>(last[i]) - i + 1 < 0) AllocFailed();
     total += span(i);
   }
-  allocpd1(A, n);
+  // Row blocks of their own lie behind their handles, where a leak check does not look
+  // (a run stopped by an error keeps the store until the exit): entries n + 1 .. 2n of the
+  // handle array hold the blocks' own addresses.
+  allocpd1(A, kProfileRowBlocks ? 2 * n : n);
   (*A)[0] = nullptr;  // no order record (profile.h)
   if (kProfileRowBlocks) {
     for (int i = 1; i <= n; i++) {
       double* row = AllocClearedBlock<double>(static_cast<int64_t>(last[i]) - i + 1);
+      (*A)[n + i] = row;
       (*A)[i] = ShiftRow(row, i - 1);
     }
     return;

@@ -689,10 +689,10 @@ TEST_F(NonlinearStatic, ArcLengthRefusals) {
   };
   const Case kCases[] = {
       {"no load variation", 0.0, false,
-       "No variation of the force vector in free dofs.\nArc-length is unavailable in these circunstances.\n"
+       "No variation of the force vector in free dofs.\nArc-length is unavailable in these circumstances.\n"
        "Please remove the arc-length option in the data file."},
       {"settlement", 1.0, true,
-       "The prescribed displacement vector must be null.\nArc-length is unavailable in these circunstances.\n"
+       "The prescribed displacement vector must be null.\nArc-length is unavailable in these circumstances.\n"
        "Please remove the arc-length option in the data file."},
   };
   for (const Case& c : kCases) {

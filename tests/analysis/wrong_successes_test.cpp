@@ -512,15 +512,17 @@ TEST_F(WrongSuccesses, AnAbsurdLoadStepIsNamedInTheMaterialFault) {
   // strain named is that of the last, smallest part.
   const std::string tooLarge = "the load step is far too large. Apply the load in smaller steps.\n";
   const std::string kFloor = "Combination 1: divided down to 1/1024 of its increment, it still fails there.\n";
+  // A load beyond the range of the numbers is refused before any solve.
+  const std::string kOverflow =
+      "ERROR:\nThe loads of combination 1 (its load cases times their factors, with the prescribed\ndisplacements) "
+      "reach 1e+300: beyond 1e150, or not a number, the iterations overflow.\n";
   const Case cases[] = {
       {"solid crack pulled by a factor of 1e300",
        [] { return crackbars::Bar(MAT_NLMM102, 1, 3.0, 1, {1e300}).lj.job.model; },
-       {"Calculating the transiton point corresponding to new crack initiation\n",
-        "ERROR:\nThe iterative process to did not converge.\nThe strain increment of this iterate at the point "
-        "reaches 9.77e+294:\n" + tooLarge + kFloor}},
+       {kOverflow}},
       {"plane crack pulled by a factor of 1e300",
        [] { return crackbars::PlaneBar(MAT_NLMM101, 1, 1, 3.0, 1, {1e300}).job.model; },
-       {"ERROR:\nThe iterative process to did not converge.\nThe strain increment", tooLarge}},
+       {kOverflow}},
       {"crack plasticity pushed by a factor of -1e6",
        [] { return crackbars::PlaneBar(MAT_NLMM141, 1, 1, 3.0, 1, {-1e6}).job.model; },
        {"ERROR:\nThe iterative algorithm did not converge.\nThe strain increment of this iterate at the point reaches "

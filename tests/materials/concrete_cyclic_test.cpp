@@ -333,6 +333,15 @@ TEST(Nlmm210DeathTest, RecordsRefusedAtTheSetUp) {
   EXPECT_EXIT(
       CheckParameters_NLMM210(matdriver::Record({2.4, 1e-5, 30000, 0.002, 30, 0.004, 0.00015, 3, 0.0006}), "<NLMM210>", 1),
       testing::ExitedWithCode(1), "must be negative numbers");
+  // A modulus or a strain at compressive strength of 5e-324 (the softening line without
+  // slope reached the spalling rule's internal error).
+  for (int k : {2, 3}) {
+    std::vector<double> v = {2.4, 1e-5, 30000, 0.002, 30, 0.004, -0.00015, -3, -0.0006};
+    v[k] = 5e-324;
+    EXPECT_EXIT(CheckParameters_NLMM210(matdriver::Record(v), "<NLMM210>", 1), testing::ExitedWithCode(1),
+                "no softening line to zero stress beyond the critical strain\n\\(E0 eps_c / f_c = [0-9.e+-]+\\)")
+        << k;
+  }
   MaterialRecord plane = matdriver::RecordWithInts({2.4, 1e-5, 0.2, 30000, 0.002, 9, 0, 0, 0, 0, 0, 0, 0, 1, 0}, {14});
   EXPECT_EXIT(CheckParameters_NLMM211(plane, "<NLMM211>", 3), testing::ExitedWithCode(1),
               "<NLMM211>(.|\n)*Record counter: 3(.|\n)*the envelope needs f_c in MPa");

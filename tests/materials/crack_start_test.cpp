@@ -319,7 +319,7 @@ struct OneRecordModel {
 // every smeared-crack kind (E = 1e-300 gave the critical energy k ft^2 h / E beyond the
 // numbers); ft / E = 1 exactly still passes the crack check. A transverse shear law
 // outside its list is refused too (a damaged code reached the law's dispatch).
-TEST(CrackStart, SetUpRefusesACrackingStrainOfOneOrMore) {
+TEST(CrackStart, SetUpRefusesACrackingStrainOutOfRange) {
   for (int code : {MAT_NLMM101, MAT_NLMM102, MAT_NLMM104, MAT_NLMM111, MAT_NLMM141, MAT_NLMM142, MAT_NLMM151}) {
     for (double E : {1e-300, 2.9, 3.0}) {
       CrackMat c = CrackConcrete(code, 0.1);
@@ -339,6 +339,24 @@ TEST(CrackStart, SetUpRefusesACrackingStrainOfOneOrMore) {
                   std::string("Record counter: 1\n\nERROR:\nThe tensile strength over the modulus of elasticity must "
                               "be at most 1: ") + said)
           << code << " " << E;
+    }
+  }
+  // A cracking strain below 1e-12 (ft = 5e-324 reached the guard of the trilinear slope,
+  // ft = 1e-100 the Cornelissen law's): refused; just above it passes the crack check.
+  for (int code : {MAT_NLMM101, MAT_NLMM102, MAT_NLMM104, MAT_NLMM111, MAT_NLMM141, MAT_NLMM142, MAT_NLMM151}) {
+    for (double ft : {5e-324, 1e-100, 3.0001e-8}) {
+      CrackMat c = CrackConcrete(code, 0.1);
+      c.Set(CrackMatSlotsOf(code).ft, ft);
+      OneRecordModel one(code, c.m);
+      if (ft == 3.0001e-8) {
+        if (code != MAT_NLMM141 && code != MAT_NLMM142 && code != MAT_NLMM151)
+          CheckNonlinearMaterialParameters(&one.mesh, one.count);
+        continue;
+      }
+      EXPECT_EXIT(CheckNonlinearMaterialParameters(&one.mesh, one.count), testing::ExitedWithCode(1),
+                  "Record counter: 1\n\nERROR:\nThe tensile strength over the modulus of elasticity must be at least "
+                  "1e-12: [0-9.e-]+\n\\(ft = [0-9.e-]+, E = 30000\\)\\.")
+          << code << " " << ft;
     }
   }
   // The transverse shear law of the plane kinds that crack in shell layers: 0 to 3.

@@ -246,6 +246,17 @@ TEST(ValidationDeath, OneBadIndexAtATime) {
        Fault("<MAIN_PARAMETERS>", 0,
              "STIFFNESS_MATRIX_EIGEN_VALUE_CALCULATION_TECHNIQUE = _LANCZOS:\n"
              "the technique is not available for the eigenvalues of the stiffness matrix; use _JACOBI\\.")},
+      // the transient nonlinear run assembles its tangent as the static one does
+      {"Lanczos for the eigenvalues of the stiffness matrix of a transient run",
+       [](Model& m) {
+         m.main.analysisType = 7;
+         m.main.materNonlinear = 1;
+         m.main.stiffMatEigenValues = 1;
+         m.main.eigenValueTechnique = 2;
+       },
+       Fault("<MAIN_PARAMETERS>", 0,
+             "STIFFNESS_MATRIX_EIGEN_VALUE_CALCULATION_TECHNIQUE = _LANCZOS:\n"
+             "the technique is not available for the eigenvalues of the stiffness matrix; use _JACOBI\\.")},
       {"thermal initial condition",
        [](Model& m) { m.blocks["<THERMAL_TRANSIENT_INITIAL_CONDITIONS>"][0] = Rec().I(7).D(1); },
        Fault("<THERMAL_TRANSIENT_INITIAL_CONDITIONS>", 1, "Invalid point number: 7 \\(valid: 1 to 6\\)\\.")},

@@ -489,6 +489,12 @@ void CheckParameters_Crack(int code, const MaterialRecord& m, const char* block,
     DataFault(nullptr, block, record,
               "The tensile strength over the modulus of elasticity must be at most 1: %g\n(ft = %g, E = %g).",
               V(m, s, s.ft) / p.E, V(m, s, s.ft), p.E);
+  // A cracking strain below 1e-12 is no material either: the crack strains of its laws
+  // (the Cornelissen ultimate strain Gf / (ft h k)) leave the range of the numbers.
+  if (!(V(m, s, s.ft) / p.E >= 1e-12))
+    DataFault(nullptr, block, record,
+              "The tensile strength over the modulus of elasticity must be at least 1e-12: %g\n(ft = %g, E = %g).",
+              V(m, s, s.ft) / p.E, V(m, s, s.ft), p.E);
   if (!(V(m, s, s.gf) > 0.0))
     DataFault(nullptr, block, record, "The fracture energy must be positive: %g.", V(m, s, s.gf));
   if (p.law < 1 || p.law > s.nLaws)

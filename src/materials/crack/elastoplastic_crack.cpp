@@ -122,19 +122,17 @@ void CalcStressElastoPlasticModel_NLMM151(const PointContext& at, const CrackPla
   // The plane model leaves a trial state in biaxial tension to the cracks.
   if (c.code == MAT_NLMM142 && TensionTension(trial)) return elastic();
   if (SubIncrements(at, c, Dco, start, dEps, kappa0, 700, 0.0014285714285714286, out, &failed)) return;
-  std::fflush(stdout);
-  std::fprintf(stderr, "\nReturn Mapping procedure\nCalculating the delta stress vector using \n"
-                       "\t\t\t\t\t\tthe return mapping algorithm:\n");
-  std::fprintf(stderr, "   -> Combination: %d\n   -> Iteration: %d\n   -> iSubIncrement: %d\n", at.combination,
-               at.iteration, failed);
-  std::fprintf(stderr, "   -> Element: %d\n   -> Sampling point: %d\n", at.element, at.point);
-  if (c.code == MAT_NLMM142)
-    std::printf("fZaziYieldFunction_Init = %15.5le\n", F);
-  else
-    std::printf("Initial yield function value = %15.5le\n", F);
-  std::fflush(stdout);
-  std::fprintf(stderr, "   -> Nonlinear material model: %s\n", c.name);
-  PointFaultExit(at, kNotConverged);
+  // The context goes with the fault: printed before the message when the run stops, in the
+  // driver's line of the failed iterate when a smaller step takes the fault back.
+  char lines[320];
+  std::snprintf(lines, sizeof lines,
+                "\nReturn Mapping procedure\nCalculating the delta stress vector using \n"
+                "\t\t\t\t\t\tthe return mapping algorithm:\n"
+                "   -> Combination: %d\n   -> Iteration: %d\n   -> iSubIncrement: %d\n"
+                "   -> Element: %d\n   -> Sampling point: %d\n   -> Nonlinear material model: %s\n%s = %15.5le\n",
+                at.combination, at.iteration, failed, at.element, at.point, c.name,
+                c.code == MAT_NLMM142 ? "fZaziYieldFunction_Init" : "Initial yield function value", F);
+  IterateFault(lines, WithLoadStepNote(at, kNotConverged).c_str());
 }
 
 void StorePlasticState_NLMM151(const ConcreteMapping& u, CrackPlasticPart* pl, int n) {

@@ -57,7 +57,7 @@ void SolvePass(const CrackEventContext& x, const CrackView& v, const double* dEp
 
 [[noreturn]] void TransitionFault(const CrackEventContext& x, const char* step) {
   IterateFault(PointFaultContext(x.at, step, x.p.model->name),
-               WithLoadStepNote(x.at, "The iterative process to did not converge.").c_str());
+               WithLoadStepNote(x.at, "The iterative process did not converge.").c_str());
 }
 
 bool InRange(double k) { return k >= 0.0 && k <= 1.0; }
@@ -88,14 +88,14 @@ bool NewCrackPoint(const CrackEventContext& x, const CrackView& v, const double*
   // A start state outside the strength (left there by an increment far beyond the law's
   // range) has no transition point: the iterate fails in words.
   if (largest > strength && n > 0 && v.status[n] != kCrInitiating)
-    IterateFault(PointFaultContext(x.at, "Calculating the transiton point corresponding to new crack initiation:\n",
+    IterateFault(PointFaultContext(x.at, "Calculating the transition point corresponding to new crack initiation:\n",
                                    x.p.model->name),
                  WithLoadStepNote(x.at, "The largest principal stress at the start of the increment already\n"
                                         "exceeds the tensile strength of a new crack.")
                      .c_str());
   double k1 = 0.0;
   if (!CalcTransPointNewCrInit(x, v, dEps, 1, &k1))
-    TransitionFault(x, "Calculating the transiton point corresponding to new crack initiation\n"
+    TransitionFault(x, "Calculating the transition point corresponding to new crack initiation\n"
                        "using the tensile strength criterion:\n");
   if (n == 0) {
     *k = k1;
@@ -155,7 +155,7 @@ CrackChange CalcTransPointChangeCrStatus(const CrackEventContext& x, const Crack
       double k = 0.0;
       const bool found = CalcTransPointCrReop(x, v, dEps, c, ev.ratio, &k);
       if (!found && !v.model->thresholds)
-        TransitionFault(x, "Calculating the transiton point corresponding\nto a closed crack to reopen:\n");
+        TransitionFault(x, "Calculating the transition point corresponding\nto a closed crack to reopen:\n");
       if (!found || ev.ratio[c] < 0.0) {
         none.kind = 2;
         return none;
@@ -170,7 +170,7 @@ CrackChange CalcTransPointChangeCrStatus(const CrackEventContext& x, const Crack
       double k = 0.0;
       const bool found = CalcTransPointCrClose(x, v, dEps, j, c, &k);
       if (!found && !v.model->thresholds)
-        TransitionFault(x, "Calculating the transiton point corresponding\nto the closure of an existant crack:\n");
+        TransitionFault(x, "Calculating the transition point corresponding\nto the closure of an existing crack:\n");
       if (!found) {
         none.kind = 3;
         return none;

@@ -802,6 +802,16 @@ void CheckParameters_NLMM210(const MaterialRecord& m, const char* block, int rec
     DataFault(nullptr, block, record,
               "The moduli ratios of the envelope (E0 eps / f) are not finite: the modulus, strengths and strains\n"
               "of the record lie outside the range of the numbers.");
+  // The softening line of the compression envelope leaves the critical strain falling and
+  // reaches zero stress beyond it; a moduli ratio E0 eps_c / f_c at zero (a modulus or a
+  // strain of 5e-324) leaves the line no slope and the spalling strain not a number.
+  const double xcr = std::fabs(c.ecr / c.ec), spalling = SpallingRatio(c);
+  if (!(spalling > xcr && std::isfinite(spalling)))
+    DataFault(nullptr, block, record,
+              "The compression envelope has no softening line to zero stress beyond the critical strain\n"
+              "(E0 eps_c / f_c = %g): the modulus, the strain at compressive strength and the strength\n"
+              "do not form a concrete curve.",
+              c.nC);
 }
 
 void CheckParameters_NLMM211(const MaterialRecord& m, const char* block, int record) {
