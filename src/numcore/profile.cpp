@@ -523,6 +523,31 @@ double ProfileMinPivotRatio(double** A, int n) {
   return record[2 * n + 1];
 }
 
+namespace {
+
+// Processes running on the machine besides this one: the first number of the fourth
+// field of /proc/loadavg ("running/total") counts this one too. Read at most every 50 ms
+// (a run of many small solves asks often); 0 where the system does not tell.
+int OthersRunning() {
+  static std::atomic<int64_t> readAt{-1};  // none yet
+  static std::atomic<int> others{0};
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t at = readAt.load(std::memory_order_relaxed);
+  if (at >= 0 && now - at < 50) return others.load(std::memory_order_relaxed);
+  int running = 1;
+  if (FILE* fp = std::fopen("/proc/loadavg", "r")) {
+    double a, b, c;
+    if (std::fscanf(fp, "%lf %lf %lf %d/", &a, &b, &c, &running) != 4 || running < 1) running = 1;
+    std::fclose(fp);
+  }
+  others.store(running - 1, std::memory_order_relaxed);
+  readAt.store(now, std::memory_order_relaxed);
+  return running - 1;
+}
+
+}  // namespace
+
 int ProfileThreads() {
   int threads = static_cast<int>(std::thread::hardware_concurrency());
   if (threads < 1) threads = 1;
@@ -533,6 +558,12 @@ int ProfileThreads() {
     if (end == limit || *end != '\0' || v < 1 || v > 4096)
       errexit("The environment variable VOLDE_THREADS must be a whole number of at least 1.", 0);
     if (v < threads) threads = static_cast<int>(v);
+  }
+  // Threads beyond the cores left free by the rest of the machine would wait for each
+  // other, each meeting held up by whichever of them the system has set aside.
+  if (threads > 1) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    threads = std::clamp(cores - OthersRunning(), 1, threads);
   }
   return threads;
 }
