@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the modal case of modal-side-by-side.sh: a clamped solid cantilever of
-288 x 2 x 5 cubic eight-node hexahedra of 0.1 (15 552 equations), E = 30e9, nu = 0.2,
-rho = 2500, its ten lowest vibration modes; the points numbered along the bar (a line
-along the bar after the other), as volde's <job>_gl.bin and as the same mesh in the input
-format of the established program (<job>.inp, C3D8, *FREQUENCY).
+"""Writes a modal case of modal-side-by-side.sh: a clamped solid cantilever of
+N1 x N2 x N3 cubic eight-node hexahedra of 0.1, E = 30e9, nu = 0.2, rho = 2500, its ten
+lowest vibration modes; the points numbered along the bar (a line along the bar after the
+other), as volde's <job>_gl.bin and as the same mesh in the input format of the
+established program (<job>.inp, C3D8, *FREQUENCY). The slender bar is 288 x 2 x 5
+(15 552 equations), the stocky one 64 x 8 x 8 (15 552 equations, a profile four times as
+wide: the elimination outweighs the solves).
 
-    python3 modal_bar.py JOB
+    python3 modal_bar.py JOB [slender | stocky]
 """
 import os
 import struct
@@ -14,7 +16,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
 import volde_writer as vw  # noqa: E402
 
-N1, N2, N3, H, MODES = 288, 2, 5, 0.1, 10
+SECTIONS = {"slender": (288, 2, 5), "stocky": (64, 8, 8)}
+N1, N2, N3 = SECTIONS["slender"]
+H, MODES = 0.1, 10
 SOLID_HEXA, LIN_ISO = 24, 1
 
 
@@ -59,4 +63,6 @@ def main(job):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 2:
+        N1, N2, N3 = SECTIONS[sys.argv[2]]
     main(sys.argv[1] if len(sys.argv) > 1 else "modal_bar")

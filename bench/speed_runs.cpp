@@ -6,12 +6,12 @@
 //      (both printed by the program under PRINT_GAUSS_ELIM_INFO) in the run;
 //   2. a 25^3 cube of thermal hexahedra (_THERMAL_ISO) heated at one face, 50 backward-
 //      Euler steps, with the linear and with the nonlinear driver on the same data;
-//   3. the linear punched cube (cube_job.h) at n = 30 (and 40 with the argument "40")
-//      with VOLDE_THREADS = 1, 2, 4, 8: factorisation and run seconds, speed-up, profile
-//      megabytes.
+//   3. the linear punched cube (cube_job.h) at n = 30 (or n = 20, 40 with the argument
+//      "20", "40") with VOLDE_THREADS = 1, 2, 4, 8: factorisation and run seconds,
+//      speed-up, profile megabytes.
 // Wall-clock seconds; other programs on the machine make them noisy.
 //
-// Usage: bench_speed_runs [volde executable] [scratch directory] [40]
+// Usage: bench_speed_runs [volde executable] [scratch directory] [bar | thermal | cube | 20 | 40]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -194,6 +194,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "bar") PlasticBar(exe, dir);
   if (only.empty() || only == "thermal") ThermalCube(exe, dir);
   if (only.empty() || only == "cube") CubeThreads(exe, dir, 30);
-  if (only == "40") CubeThreads(exe, dir, 40);
+  if (only == "20" || only == "40") CubeThreads(exe, dir, std::stoi(only));
   return 0;
 }

@@ -107,8 +107,10 @@ void SolveModalMatrix(const ModalSolver* s, double* x, const double* b) {
       return;
     case kModalIterative: {
       int its;
-      if (!N6_NZmat_pcg_solve(s->Acount, s->Acol, s->Aval, s->Ucount, s->Ucol, s->Uval, x, b, s->n, s->tol, &its))
+      if (!N6_NZmat_pcg_solve(s->Acount, s->Acol, s->Aval, s->Ucount, s->Ucol, s->Uval, x, b, s->n, s->tol, &its)) {
+        N6_StopAtPcgIterationLimit(its, s->n, s->tol);
         errexit("The preconditioned conjugate gradient failed:\nthe linear system could not be solved.", 0);
+      }
       return;
     }
     default:

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "numcore/numcore.h"
 #include "numcore/sparse.h"
@@ -164,6 +165,20 @@ bool N6_NZmat_icf(int* Ucount, int** Ucol, double** Uval,
 int N6_PcgIterationLimit(int n) {
   int64_t limit = 10 * static_cast<int64_t>(n) + 1000;
   return limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
+}
+
+void N6_StopAtPcgIterationLimit(int iterations, int n, double tol) {
+  if (iterations < N6_PcgIterationLimit(n)) return;
+  // Rounding bounds the decay the recurrence can reach, the lower the stiffer and more
+  // slender the model: a decay asked below that bound is never met.
+  char msg[640];
+  std::snprintf(msg, sizeof msg,
+                "The conjugate gradient reached its limit of %d iterations before its residual\n"
+                "decayed by %.3le, the residual decay asked in <MAIN_PARAMETERS>.\n"
+                "Rounding may keep so small a decay out of reach: ask a larger one (1e-8 suits\n"
+                "most models) or choose _GAUSS_ELIM.",
+                iterations, tol);
+  errexit(msg, 0);
 }
 
 bool N6_NZmat_pcg_solve(const int* Acount, int** Acol, double** Aval,

@@ -97,8 +97,11 @@ bool ApplyInverse(LanczosWork* L, const LanczosOperator* op, double* x, const do
       return N6_NZmat_gauss_solve(op->last, op->P, x, b, L->n);
     case kOperatorPcg: {
       int its;
-      return N6_NZmat_pcg_solve(op->Kcount, op->Kcol, op->Kval, op->Ucount, op->Ucol,
-                                op->Uval, x, b, L->n, op->pcgtol, &its);
+      if (N6_NZmat_pcg_solve(op->Kcount, op->Kcol, op->Kval, op->Ucount, op->Ucol, op->Uval, x, b, L->n,
+                             op->pcgtol, &its))
+        return true;
+      N6_StopAtPcgIterationLimit(its, L->n, op->pcgtol);
+      return false;
     }
     default:
       InternalError(__FILE__, __LINE__);

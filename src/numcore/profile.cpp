@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <barrier>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -338,6 +337,60 @@ int64_t OrderedProfileEnds(int n, const int* count, int* const* cols, const int*
 
 namespace {
 
+// How the threads of the elimination and of the solves wait for each other. A waiting
+// thread spins for a few microseconds (a step of a lone run ends that soon), then sleeps
+// in the system until woken: on a machine busy with other work a spinning thread would
+// take the core from the thread it waits for.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(20);
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Returns once a.load() >= target (a only grows; its writer notifies every waiter).
+void AwaitAtLeast(const std::atomic<int>& a, int target) {
+  if (a.load(std::memory_order_acquire) >= target) return;
+  const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  for (int k = 1; a.load(std::memory_order_acquire) < target; k++) {
+    Relax();
+    if (k % 64 == 0 && std::chrono::steady_clock::now() > until) {
+      for (int seen = a.load(std::memory_order_acquire); seen < target; seen = a.load(std::memory_order_acquire))
+        a.wait(seen, std::memory_order_acquire);
+      return;
+    }
+  }
+}
+
+// The meeting of T threads between the steps of a block: the last to arrive runs the
+// serial part (whichever thread that is, so no thread waits for one particular thread),
+// then releases the others.
+class Meeting {
+ public:
+  explicit Meeting(int threads) : threads_(threads) {}
+  template <typename Fn>
+  void Arrive(const Fn& serial) {
+    const int phase = phase_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == threads_) {
+      serial();
+      arrived_.store(0, std::memory_order_relaxed);
+      phase_.store(phase + 1, std::memory_order_release);
+      phase_.notify_all();
+      return;
+    }
+    AwaitAtLeast(phase_, phase + 1);
+  }
+  void Arrive() {
+    Arrive([] {});
+  }
+
+ private:
+  const int threads_;
+  std::atomic<int> arrived_{0};
+  std::atomic<int> phase_{0};
+};
+
 // Terms of the row lists from which the copy into the store runs on threads.
 constexpr int64_t kThreadedCopyTerms = 1 << 20;
 
@@ -470,6 +523,31 @@ double ProfileMinPivotRatio(double** A, int n) {
   return record[2 * n + 1];
 }
 
+namespace {
+
+// Processes running on the machine besides this one: the first number of the fourth
+// field of /proc/loadavg ("running/total") counts this one too. Read at most every 50 ms
+// (a run of many small solves asks often); 0 where the system does not tell.
+int OthersRunning() {
+  static std::atomic<int64_t> readAt{-1};  // none yet
+  static std::atomic<int> others{0};
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t at = readAt.load(std::memory_order_relaxed);
+  if (at >= 0 && now - at < 50) return others.load(std::memory_order_relaxed);
+  int running = 1;
+  if (FILE* fp = std::fopen("/proc/loadavg", "r")) {
+    double a, b, c;
+    if (std::fscanf(fp, "%lf %lf %lf %d/", &a, &b, &c, &running) != 4 || running < 1) running = 1;
+    std::fclose(fp);
+  }
+  others.store(running - 1, std::memory_order_relaxed);
+  readAt.store(now, std::memory_order_relaxed);
+  return running - 1;
+}
+
+}  // namespace
+
 int ProfileThreads() {
   int threads = static_cast<int>(std::thread::hardware_concurrency());
   if (threads < 1) threads = 1;
@@ -480,6 +558,12 @@ int ProfileThreads() {
     if (end == limit || *end != '\0' || v < 1 || v > 4096)
       errexit("The environment variable VOLDE_THREADS must be a whole number of at least 1.", 0);
     if (v < threads) threads = static_cast<int>(v);
+  }
+  // Threads beyond the cores left free by the rest of the machine would wait for each
+  // other, each meeting held up by whichever of them the system has set aside.
+  if (threads > 1) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    threads = std::clamp(cores - OthersRunning(), 1, threads);
   }
   return threads;
 }
@@ -712,10 +796,17 @@ struct Elimination {
   int64_t ld;                  // stride of the work rows (largest block)
   double* rpiv;                // reciprocal pivots (record), or null
   ProfileFactorResult result;
-  // Next column tile of steps B and D: a thread takes the next free tile when it is done
-  // with one, so a thread held up by the rest of the machine holds up no one.
-  std::atomic<int> nextB{0}, nextD{0};
+  // Next piece of step A and next column tile of steps B and D: a thread takes the next
+  // free one when it is done with one, so a thread held up by the rest of the machine
+  // holds up no one.
+  std::atomic<int> nextA{0}, nextB{0}, nextD{0};
 };
+
+// Pieces of step A: work rows loaded kLoadRows at a time, multipliers formed for
+// kMultSources earlier rows at a time (neighbouring sources share the cache lines of the
+// multipliers).
+constexpr int kLoadRows = 32;
+constexpr int kMultSources = 64;
 
 // Geometry of the block that starts at row j0.
 struct Block {
@@ -800,8 +891,7 @@ void EliminateTriangle(Elimination& E, int j0, int nb) {
   }
 }
 
-void EliminateOnThread(Elimination& E, int tid, std::barrier<>& sync) {
-  const int T = E.threads;
+void EliminateOnThread(Elimination& E, int tid, Meeting& meet) {
   double** A = E.A;
   const int* last = E.last;
   const int64_t ld = E.ld;
@@ -816,21 +906,24 @@ void EliminateOnThread(Elimination& E, int tid, std::barrier<>& sync) {
     };
     // A: work rows and multipliers m = A[i][j] / A[i][i] (zero where row i does not reach
     // row j), kMicroRows per source in each group.
-    for (int t = tid; t < kBlockRows; t += T) {
-      double* row = &work[static_cast<size_t>(t * ld)];
-      std::fill(row, row + (c1 - j0 + 1 + kChunk), 0.0);
-      if (t < nb)
-        for (int k = j0 + t; k <= last[j0 + t]; k++) W(t, k) = A[j0 + t][k];
+    const int loads = kBlockRows / kLoadRows, pieces = loads + (nsrc + kMultSources - 1) / kMultSources;
+    for (int q = E.nextA++; q < pieces; q = E.nextA++) {
+      if (q < loads) {
+        for (int t = q * kLoadRows; t < (q + 1) * kLoadRows; t++) {
+          double* row = &work[static_cast<size_t>(t * ld)];
+          std::fill(row, row + (c1 - j0 + 1 + kChunk), 0.0);
+          if (t < nb)
+            for (int k = j0 + t; k <= last[j0 + t]; k++) W(t, k) = A[j0 + t][k];
+        }
+        continue;
+      }
+      const int i0 = ilo + (q - loads) * kMultSources;
+      for (int i = i0; i < std::min(j0, i0 + kMultSources); i++) {
+        const double* ri = A[i];
+        E.kern.mults(ri + j0, ri[i], std::min(nb, last[i] - j0 + 1), &M(0, i), static_cast<int64_t>(nsrc) * kMicroRows);
+      }
     }
-    // Each thread takes one run of sources: neighbouring sources share the cache lines of
-    // the multipliers.
-    for (int i = ilo + static_cast<int>(static_cast<int64_t>(nsrc) * tid / T),
-             iEnd = ilo + static_cast<int>(static_cast<int64_t>(nsrc) * (tid + 1) / T);
-         i < iEnd; i++) {
-      const double* ri = A[i];
-      E.kern.mults(ri + j0, ri[i], std::min(nb, last[i] - j0 + 1), &M(0, i), static_cast<int64_t>(nsrc) * kMicroRows);
-    }
-    sync.arrive_and_wait();
+    meet.Arrive([&E] { E.nextA = 0; });
     // B: the updates of the earlier rows, 32 columns at a time. Sources lo..j0-1 reach
     // column c; a source that ends inside the tile, and the columns past c1 of the last
     // tile, are packed as zeros, which change nothing. The sources go in runs of
@@ -859,16 +952,15 @@ void EliminateOnThread(Elimination& E, int tid, std::barrier<>& sync) {
         }
       }
     }
-    sync.arrive_and_wait();
-    // C: the triangle of the block with the pivot tests (one thread).
-    const int cEnd = j0 + nb - 1;  // last column of the triangle
-    if (tid == 0) {
-      E.nextB = 0;  // every thread is past step B and waits for step D
+    // C: the triangle of the block with the pivot tests, by the last thread done with
+    // step B.
+    meet.Arrive([&E, j0, nb] {
+      E.nextB = 0;
       E.nextD = 0;
       EliminateTriangle(E, j0, nb);
-    }
-    sync.arrive_and_wait();
+    });
     if (E.result.failure != kPivotOk) return;
+    const int cEnd = j0 + nb - 1;  // last column of the triangle
     // D: the columns right of the triangle, 32 at a time. In each tile the groups of
     // kMicroRows rows are taken in turn: a group receives through the register kernel the
     // updates of all rows of the block above it, whose finished terms in the tile are
@@ -894,7 +986,7 @@ void EliminateOnThread(Elimination& E, int tid, std::barrier<>& sync) {
         }
       }
     }
-    sync.arrive_and_wait();
+    meet.Arrive();
   }
 }
 
@@ -970,10 +1062,10 @@ bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int 
   E.strips.assign(static_cast<size_t>(T),
                   std::vector<double>(static_cast<size_t>(std::max(kSourceRun, kBlockRows)) * kChunk));
 
-  std::barrier<> sync(T);
+  Meeting meet(T);
   std::vector<std::thread> pool;
-  for (int t = 1; t < T; t++) pool.emplace_back([&E, &sync, t] { EliminateOnThread(E, t, sync); });
-  EliminateOnThread(E, 0, sync);
+  for (int t = 1; t < T; t++) pool.emplace_back([&E, &meet, t] { EliminateOnThread(E, t, meet); });
+  EliminateOnThread(E, 0, meet);
   for (std::thread& th : pool) th.join();
 
   if (E.show) {
@@ -1024,6 +1116,12 @@ constexpr int kSolveColumns = 128;
 constexpr int kSolveGroup = 8;
 constexpr int kSolveAhead = 4;
 constexpr int64_t kThreadedSolveTerms = 4000000;
+// Mean terms a row for each thread of a solve. A step of kSolveRows rows is a chain link:
+// its triangle is solved by one thread while the others wait, and the rest of the step,
+// its rows beyond the triangle, is what the threads share. On a narrow profile (a bar
+// numbered along its length, a few hundred terms a row) a step is over in tens of
+// microseconds and a second thread would only wait.
+constexpr int64_t kSolveTermsPerThread = 768;
 
 // First row of the last step of kSolveRows rows (the steps do not depend on the threads).
 int LastSolveStep(int n) { return (n - 1) / kSolveRows * kSolveRows + 1; }
@@ -1062,26 +1160,6 @@ struct SolvePass {
       b[c][i] = (last[i] > r1 ? b[c][i] - (inner[c] + outer[c]) : b[c][i] - inner[c]) * r[i];
   }
 };
-
-// Waits until stage p's serial part is done. A serial part takes tens of microseconds,
-// less than the system takes to wake a sleeping thread: the thread spins for a while
-// before it sleeps.
-void AwaitStage(const std::atomic<int>& ready, int p) {
-  constexpr auto kSpin = std::chrono::microseconds(200);
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  while (ready.load(std::memory_order_acquire) < p) {
-    for (int k = 0; k < 32; k++) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (std::chrono::steady_clock::now() > until) {
-      for (int seen = ready.load(std::memory_order_acquire); seen < p; seen = ready.load(std::memory_order_acquire))
-        ready.wait(seen, std::memory_order_acquire);
-      return;
-    }
-  }
-}
 
 // Forward reduction and back substitution on T threads, kSolveRows rows a step, as a
 // chain of stages: each stage has a serial part, done by the thread that finished the
@@ -1165,7 +1243,7 @@ void SolveOnThreads(const SolvePass& P, int n, int T) {
     if (tid == 0) chain(0);
     for (int t = ticket++, p = 0; t < total; t = ticket++) {
       while (t >= first[p + 1]) p++;
-      AwaitStage(ready, p);
+      AwaitAtLeast(ready, p);
       piece(p, t - first[p]);
       if (done[p].fetch_add(1, std::memory_order_acq_rel) + 1 == first[p + 1] - first[p]) chain(p + 1);
     }
@@ -1184,7 +1262,9 @@ void SolveInStoreOrder(const SolvePass& P, int n, int threads) {
   if (T <= 0) {
     int64_t terms = 0;
     for (int i = 1; i <= n; i++) terms += P.last[i] - i + 1;
-    T = terms >= kThreadedSolveTerms ? ProfileThreads() : 1;
+    T = 1;
+    if (terms >= kThreadedSolveTerms)
+      T = static_cast<int>(std::clamp<int64_t>(terms / n / kSolveTermsPerThread, 1, ProfileThreads()));
   }
   if (T > 1) {
     SolveOnThreads(P, n, T);

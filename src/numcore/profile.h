@@ -10,10 +10,11 @@
 // it) is in the equations' own order. Outside the store every vector keeps the
 // equations' numbering.
 //
-// The elimination runs on hardware_concurrency() threads, limited by the environment
-// variable VOLDE_THREADS (1 = one thread). Every entry of the factor receives its updates
-// in one fixed order, so the factor is the same to the last bit for any thread count and
-// any instruction-set level.
+// The elimination runs on the cores the rest of the machine leaves free, limited by the
+// environment variable VOLDE_THREADS (1 = one thread), and on one thread where the work
+// is too small to share. Every entry of the factor receives its updates in one fixed
+// order, so the factor is the same to the last bit for any thread count and any
+// instruction-set level.
 #pragma once
 
 #include <cstdint>
@@ -77,14 +78,15 @@ bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int 
 // Bytes the elimination moves between the store and its work rows: the terms of the
 // earlier rows read for each block of rows, and the block's own rows read and written.
 double ProfileFactorBytes(int n, const int* last);
-// Threads of the elimination: hardware_concurrency(), at most VOLDE_THREADS; a value of
+// Threads of the elimination: hardware_concurrency() less the other processes running on
+// the machine at the moment (at least one), at most VOLDE_THREADS; a value of
 // VOLDE_THREADS that is not a whole number of at least 1 stops the run.
 int ProfileThreads();
 
 // ---- solves ----------------------------------------------------------------------------
 // x = A^-1 x for a factorised store, x in the equations' numbering. Both passes go in
 // steps of a fixed number of rows, so the rounding is the same on any thread count; on a
-// large profile they run on ProfileThreads() threads.
+// large and wide profile they run on up to ProfileThreads() threads.
 void SolveProfile(double** A, int n, const int* last, double* x);
 // SolveProfile on the given number of threads (0: as SolveProfile chooses).
 void SolveProfileOnThreads(double** A, int n, const int* last, double* x, int threads);

@@ -82,3 +82,7 @@ bool N6_NZmat_pcg_solve(const int* Acount, int** Acol, double** Aval,
                         const int* Ucount, int** Ucol, double** Uval,
                         double* x, const double* b, int n, double tol, int* iterations);
 int N6_PcgIterationLimit(int n);
+// After N6_NZmat_pcg_solve returned false at its iteration limit (iterations equal to
+// N6_PcgIterationLimit(n)), stops the run with a message naming the residual decay asked
+// (tol) and what to change; returns after any other failure.
+void N6_StopAtPcgIterationLimit(int iterations, int n, double tol);

@@ -140,6 +140,27 @@ TEST(VibrationModes, SingularShiftAndShiftOnIterativePathAreRefused) {
   }
 }
 
+// A decay the conjugate gradient cannot reach (the cantilever's stiffnesses 1e6 apart)
+// stops the run at the iteration limit with the decay asked and what to change, not with
+// a search for missing masses.
+TEST(VibrationModes, IterativePathAtItsLimitNamesTheDecayAsked) {
+  tw::Model m = Cantilever(10, 3);
+  m.main.precondResidualDecay = 1e-16;
+  AddRange(m, 0.0, 3);
+  ModalModel mm(m, "decay");
+  VibrationModes v{};
+  EXPECT_EXIT(
+      {
+        gSkipLeakCheck = true;
+        mm.Modes(&v);
+      },
+      testing::ExitedWithCode(1),
+      "ERROR:\nThe conjugate gradient reached its limit of [0-9]+ iterations before its residual\n"
+      "decayed by 1\\.000e-16, the residual decay asked in <MAIN_PARAMETERS>\\.\n"
+      "Rounding may keep so small a decay out of reach: ask a larger one \\(1e-8 suits\n"
+      "most models\\) or choose _GAUSS_ELIM\\.\n");
+}
+
 // The modes in hand (from the mode files) lead the result and the ranges add new ones.
 TEST(VibrationModes, ModesInHandAreKeptAndNotFoundAgain) {
   tw::Model m = HexaBar(6, 1.0 / 6.0, 1, 1);
