@@ -175,7 +175,9 @@ TEST(FibreBeam, AxialAndShearRules) {
     const std::string out = Printed(
         [&] { CalcStiffTimoshenkoBeam3D_NL(1, nDof, 1, 1, c.nodes, 1, oc, &hist.index, m, &hist.hd, hist.elemToHD, K); });
     EXPECT_EQ(Occurrences(out, "Transformation matrix T (_TIMOSHENKO_BEAM_3D)"), c.axes);
-    if (c.k66 > 0.0) EXPECT_NEAR(K[6][6], c.k66, 1e-12 * c.k66);
+    if (c.k66 > 0.0) {
+      EXPECT_NEAR(K[6][6], c.k66, 1e-12 * c.k66);
+    }
   }
 }
 
