@@ -4,7 +4,11 @@
 (_DYNAMIC, average acceleration), as volde's <job>_gl.bin. Every step solves with the
 factor of the first: the run measures the solves of the profile factor.
 
-    python3 newmark_bar.py JOB [slender | stocky]
+With a third argument the same steps as a modal superposition of the ten lowest modes:
+"modes" writes the modal run that selects them (run it first, under the same job name),
+"superposition" the run that takes them (static correction, 5 % modal damping).
+
+    python3 newmark_bar.py JOB [slender | stocky] [modes | superposition]
 """
 import os
 import struct
@@ -19,11 +23,14 @@ STEPS, DT, FORCE = 100, 1e-3, -1e3
 LIN_ISO_KIND = 1
 
 
-def main(job, section):
+def main(job, section, kind="newmark"):
     n1, n2, n3 = mb.SECTIONS[section]
     mb.N1, mb.N2, mb.N3 = n1, n2, n3
     m = vw.Model("Clamped solid cantilever: step load on the free end, Newmark")
-    m.main["ANALYSIS_TYPE"] = 2
+    m.main["ANALYSIS_TYPE"] = {"newmark": 2, "modes": 3, "superposition": 4}[kind]
+    m.dynamic["MODAL_SUPERPOSITION_PROCEDURE"] = 2
+    if kind == "modes":
+        m.record("<FREQUENCY_RANGES>", struct.pack("<did", 0.0, mb.MODES, 0.0) + struct.pack("<d", 0.0))
     m.record("<LINEAR_ISOTROPIC_MATERIALS>", vw.lin_iso("concrete", 2500.0, 1e-5, 30e9, 0.2))
     m.record("<RAYLEIGH_DAMPING_FACTORS>", struct.pack("<iidd", LIN_ISO_KIND, 1, 0.0, 0.0))  # undamped
     coords = {mb.point(i, j, k): (mb.H * i, mb.H * j, mb.H * k)
@@ -46,4 +53,5 @@ def main(job, section):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "newmark_bar", sys.argv[2] if len(sys.argv) > 2 else "slender")
+    main(sys.argv[1] if len(sys.argv) > 1 else "newmark_bar", sys.argv[2] if len(sys.argv) > 2 else "slender",
+         sys.argv[3] if len(sys.argv) > 3 else "newmark")
