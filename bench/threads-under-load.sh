@@ -30,7 +30,7 @@ mkdir modal cube newmark msup ccx
 (cd cube && python3 "$here/cube_static.py" cube 20)
 (cd newmark && python3 "$here/newmark_bar.py" bar stocky)
 (cd msup && python3 "$here/newmark_bar.py" bar stocky modes && "$volde" bar >/dev/null 2>&1 &&
-  python3 "$here/newmark_bar.py" bar stocky superposition)
+  python3 "$here/newmark_bar.py" bar stocky superposition) || { echo "the modes of the superposition case failed"; exit 1; }
 
 settings=(1 4 all)
 job() { case $1 in cube) echo cube ;; *) echo bar ;; esac; }
@@ -49,7 +49,7 @@ run() {
     ccx) env OMP_NUM_THREADS=1 CCX_NPROC_STIFFNESS=1 CCX_NPROC_EQUATION_SOLVER=1 ccx bar >/dev/null 2>&1 ;;
     all) env -u VOLDE_THREADS "$volde" "$(job "$c")" >/dev/null 2>&1 ;;
     *) env VOLDE_THREADS="$t" "$volde" "$(job "$c")" >/dev/null 2>&1 ;;
-  esac; } 2>&1 )
+  esac; } 2>&1 ) || { echo "the run of the $c case ($t) failed: its time would mean nothing"; exit 1; }
   # wall seconds, load, processor seconds (user and system, all threads)
   echo "$times" | awk -v l="$load" '{ printf "%.3f %s %.3f\n", $1, l, $2 + $3 }' >>"$scratch/$c.$t"
   # keep the results of the last run of each setting for the comparison
@@ -78,7 +78,6 @@ echo "median wall seconds (fastest .. slowest), median one-minute load average b
 echo "median processor seconds (user and system, all threads):"
 for c in modal cube newmark msup; do
   for t in "${settings[@]}"; do
-    label=$t
     [ "$t" = all ] && label="all cores" || label="$t thread$([ "$t" = 1 ] || echo s)"
     printf "  %-32s %-10s %s\n" "${names[$c]}" "$label" "$(stats "$scratch/$c.$t")"
   done
