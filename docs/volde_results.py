@@ -441,15 +441,8 @@ def stress_line(data, at, kind, etype, where):
 def print_stresses(job, m):
     """Every history file of the job: per converged combination (block) one line per
     record, "element E point K [layer L | component C | fibre F sub Q] name value ..."."""
-    head = tagged("<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>")
-    for kind, places in sorted(history_places(m).items()):
-        path = job + KIND_KEYWORDS[kind] + "_HD.bin"
-        if not os.path.exists(path):
-            continue
-        name = os.path.basename(path)
-        data = open(path, "rb").read()
-        if not data.startswith(head):
-            raise ValueError("%s does not open with %s" % (name, head[4:-1].decode()))
+    for kind, places, name, data in history_files(job, history_places(m), KIND_KEYWORDS,
+                                                  "<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>"):
         if kind not in STRESS_RECORDS and kind not in INTERFACE_RECORDS:
             print("%s: %d records per combination, no stresses" % (name, len(places)))
             continue
@@ -457,6 +450,22 @@ def print_stresses(job, m):
         for first, _, (e, etype, label, where) in history_blocks(data, name, KIND_KEYWORDS[kind][1:], "q", size,
                                                                  places):
             print("element %d %s %s" % (e, label, stress_line(data, first, kind, etype, where)))
+
+
+def history_files(job, places_by_kind, keywords, heading):
+    """(kind, places, file name, bytes) of every history file <job><keyword>_HD.bin of the
+    kinds in places_by_kind that exists, in kind order, each checked to open with
+    `heading`."""
+    head = tagged(heading)
+    for kind, places in sorted(places_by_kind.items()):
+        path = job + keywords[kind] + "_HD.bin"
+        if not os.path.exists(path):
+            continue
+        name = os.path.basename(path)
+        data = open(path, "rb").read()
+        if not data.startswith(head):
+            raise ValueError("%s does not open with %s" % (name, heading))
+        yield kind, places, name, data
 
 
 def history_blocks(data, name, keyword, offset_code, size, places):
@@ -515,14 +524,8 @@ def print_springs(job, m):
     envelope_displacement e" (the displacement along the spring and the force it carries,
     same sign; linear springs keep no records)."""
     fields = [("state", "i", 0), ("displacement", "d", 4), ("force", "d", 12), ("envelope_displacement", "d", 20)]
-    for kind, places in sorted(spring_places(m).items()):
-        path = job + SPRING_KEYWORDS[kind] + "_HD.bin"
-        if not os.path.exists(path):
-            continue
-        name = os.path.basename(path)
-        data = open(path, "rb").read()
-        if not data.startswith(tagged("<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>")):
-            raise ValueError("%s is not a spring history file" % name)
+    for kind, places, name, data in history_files(job, spring_places(m), SPRING_KEYWORDS,
+                                                  "<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>"):
         for first, _, label in history_blocks(data, name, SPRING_KEYWORDS[kind][1:], "i", 28, places):
             print("%s %s" % (label, fields_line(data, first, fields)))
 
