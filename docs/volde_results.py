@@ -11,9 +11,10 @@ velocity and acceleration of a dynamic run). A modal analysis: each mode of JOB_
 (eigenvalue, frequency, errors, shape) and the participation ratios of JOB_vm.dat. Then,
 from the history files JOB_NLMMnnn_HD.bin of a nonlinear run, per converged combination
 one line per sampling point (layer, pattern component, fibre): "element E point K ...
-name value ..." with the stresses, the cracks where the record holds them and the slips
-of the bond and joint laws; from JOB_NLSMMnnn_HD.bin the displacement and force of every
-nonlinear spring. Standard library only.
+name value ..." with the stresses, the cracks where the record holds them and the state
+of the interface laws (_NLMM301 to _NLMM306: slips, openings, stresses, rules); from
+JOB_NLSMMnnn_HD.bin the displacement and force of every nonlinear spring. Standard
+library only.
 """
 import os
 import struct
@@ -298,13 +299,41 @@ STRESS_RECORDS = {
 }
 
 
-# Interface laws: record bytes and the fields printed, (name, struct code, byte offset).
+# Interface laws: record bytes and the fields printed, (name, struct code, byte offset);
+# the fields of a slip direction j (offset + (j - 1) x stride) get the suffix "_j" on a
+# surface interface (two directions) and none on a line (one).
 INTERFACE_RECORDS = {
     34: (32, [("slip", "d", 0), ("stress", "d", 8), ("largest_slip", "d", 16),  # _NLMM301
-              ("stress_at_largest_slip", "d", 24)]),
+              ("stress_at_largest_slip", "d", 24)], [], 0),
     35: (28, [("state", "i", 0), ("opening", "d", 4), ("stress", "d", 12),       # _NLMM302
-              ("largest_opening", "d", 20)]),
+              ("largest_opening", "d", 20)], [], 0),
+    36: (212, [("rule", "i", 0), ("positive_count", "i", 4), ("negative_count", "i", 8),  # _NLMM303
+               ("slip", "d", 28), ("stress", "d", 36), ("secant", "d", 20), ("last_reversal_slip", "d", 124),
+               ("last_reversal_stress", "d", 132), ("damage_positive", "d", 172), ("damage_negative", "d", 180),
+               ("energy_positive", "d", 188), ("energy_negative", "d", 196), ("energy_reference", "d", 204)], [], 0),
+    38: (88, [], [("slip", "d", 0), ("stress", "d", 16), ("largest_slip", "d", 32),  # _NLMM305
+                  ("stress_at_largest_slip", "d", 48)], 8),
+    39: (676, [("state", "i", 672), ("opening", "d", 16), ("normal_stress", "d", 56),  # _NLMM306
+               ("slip_path", "d", 72), ("friction", "d", 80)],
+         [("rule", "I", 88), ("slip", "d", 0), ("closure_slip", "d", 24), ("stress", "d", 40),
+          ("tangent", "d", 648), ("last_reversal_slip", "d", 616), ("last_reversal_stress", "d", 632)], 8),
 }
+# fields after the directions: _NLMM305 its normal state, _NLMM306 the slip's direction on a surface
+INTERFACE_TAILS = {38: [("normal_stress", "d", 64), ("strength", "d", 72), ("opening", "d", 80)],
+                   39: [("direction", "d", 664)]}
+INTERFACE_SURFACE = 30  # element type of the surface interface
+
+
+def interface_fields(kind, etype):
+    """(name, struct code, byte offset) of every field printed for a record of an
+    interface law on an element of type etype."""
+    _, common, per_direction, stride = INTERFACE_RECORDS[kind]
+    surface = etype == INTERFACE_SURFACE
+    fields = list(common)
+    for j in (1, 2) if surface else (1,):
+        fields += [(name + ("_%d" % j if surface else ""), t, o + (j - 1) * stride) for name, t, o in per_direction]
+    tail = INTERFACE_TAILS.get(kind, [])
+    return fields + [f for f in tail if surface or f[0] != "direction"]
 
 
 def line_dimension(etype):
@@ -387,13 +416,13 @@ def history_places(m):
 
 
 def fields_line(data, at, fields):
-    return " ".join(("%s %d" if t == "i" else "%s %.17g") % (name, struct.unpack_from("<" + t, data, at + o)[0])
+    return " ".join(("%s %.17g" if t == "d" else "%s %d") % (name, struct.unpack_from("<" + t, data, at + o)[0])
                     for name, t, o in fields)
 
 
 def stress_line(data, at, kind, etype, where):
     if kind in INTERFACE_RECORDS:
-        return fields_line(data, at, INTERFACE_RECORDS[kind][1])
+        return fields_line(data, at, interface_fields(kind, etype))
     size, offset, n, extra = STRESS_RECORDS[kind]
     values = struct.unpack_from("<%dd" % n, data, at + offset)
     names = stress_names(etype, where, kind, n)
@@ -412,15 +441,8 @@ def stress_line(data, at, kind, etype, where):
 def print_stresses(job, m):
     """Every history file of the job: per converged combination (block) one line per
     record, "element E point K [layer L | component C | fibre F sub Q] name value ..."."""
-    head = tagged("<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>")
-    for kind, places in sorted(history_places(m).items()):
-        path = job + KIND_KEYWORDS[kind] + "_HD.bin"
-        if not os.path.exists(path):
-            continue
-        name = os.path.basename(path)
-        data = open(path, "rb").read()
-        if not data.startswith(head):
-            raise ValueError("%s does not open with %s" % (name, head[4:-1].decode()))
+    for kind, places, name, data in history_files(job, history_places(m), KIND_KEYWORDS,
+                                                  "<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>"):
         if kind not in STRESS_RECORDS and kind not in INTERFACE_RECORDS:
             print("%s: %d records per combination, no stresses" % (name, len(places)))
             continue
@@ -428,6 +450,22 @@ def print_stresses(job, m):
         for first, _, (e, etype, label, where) in history_blocks(data, name, KIND_KEYWORDS[kind][1:], "q", size,
                                                                  places):
             print("element %d %s %s" % (e, label, stress_line(data, first, kind, etype, where)))
+
+
+def history_files(job, places_by_kind, keywords, heading):
+    """(kind, places, file name, bytes) of every history file <job><keyword>_HD.bin of the
+    kinds in places_by_kind that exists, in kind order, each checked to open with
+    `heading`."""
+    head = tagged(heading)
+    for kind, places in sorted(places_by_kind.items()):
+        path = job + keywords[kind] + "_HD.bin"
+        if not os.path.exists(path):
+            continue
+        name = os.path.basename(path)
+        data = open(path, "rb").read()
+        if not data.startswith(head):
+            raise ValueError("%s does not open with %s" % (name, heading))
+        yield kind, places, name, data
 
 
 def history_blocks(data, name, keyword, offset_code, size, places):
@@ -486,14 +524,8 @@ def print_springs(job, m):
     envelope_displacement e" (the displacement along the spring and the force it carries,
     same sign; linear springs keep no records)."""
     fields = [("state", "i", 0), ("displacement", "d", 4), ("force", "d", 12), ("envelope_displacement", "d", 20)]
-    for kind, places in sorted(spring_places(m).items()):
-        path = job + SPRING_KEYWORDS[kind] + "_HD.bin"
-        if not os.path.exists(path):
-            continue
-        name = os.path.basename(path)
-        data = open(path, "rb").read()
-        if not data.startswith(tagged("<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>")):
-            raise ValueError("%s is not a spring history file" % name)
+    for kind, places, name, data in history_files(job, spring_places(m), SPRING_KEYWORDS,
+                                                  "<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>"):
         for first, _, label in history_blocks(data, name, SPRING_KEYWORDS[kind][1:], "i", 28, places):
             print("%s %s" % (label, fields_line(data, first, fields)))
 

@@ -40,12 +40,13 @@ double Envelope101(const Law101& p, double x) {
   return p.Fp;
 }
 
-// Unloading and reloading are elastic only; the secant type stops the run the first time
-// a spring unloads.
-void CheckUnloading101(const Law101& p, const char* message) {
-  if (p.unloading == kElasticUnloading) return;
-  if (p.unloading == kSecantUnloading) errexit(message, 0);
-  InternalError(__FILE__, __LINE__);
+// Unloading and reloading from the envelope at mx: elastic, with the initial stiffness k
+// down to the residual displacement mx - Env(mx) / k; secant, on the line through the
+// origin, Env(mx) x / mx (slope k before the spring has moved, the envelope's slope at
+// the origin).
+double SecantSlope101(const Law101& p, double mx) { return mx > 0.0 ? Envelope101(p, mx) / mx : p.k; }
+double SecantBranch101(const Law101& p, double x, double mx) {
+  return mx > 0.0 ? Envelope101(p, mx) * (x / mx) : p.k * x;
 }
 
 // ---- _NLSMM102 --------------------------------------------------------------------------
@@ -122,7 +123,8 @@ struct SpringCurves {
     switch (kind) {
       case SPRMAT_NLSMM101: {
         const Law101 p = Parameters101(*m);
-        CheckUnloading101(p, "Only '_ELASTIC' type of unloading and reloadingdiagram is available.");
+        if (p.unloading == kSecantUnloading) return SecantBranch101(p, x, mx);
+        if (p.unloading != kElasticUnloading) InternalError(__FILE__, __LINE__);
         ku = p.k;
         break;
       }
@@ -214,8 +216,9 @@ double Tangent101(const MaterialRecord& m, const NLSMM_HDRecord& r) {
       return 0.0;
     case 2:
     case 3: {
-      CheckUnloading101(p, "Only '_ELASTIC' type of unloading and reloading diagram is available.");
       const double dEnv = std::fabs(r.Value[NLSMM_HDRecord::kEnvelope]);
+      if (p.unloading == kSecantUnloading) return SecantSlope101(p, dEnv);
+      if (p.unloading != kElasticUnloading) InternalError(__FILE__, __LINE__);
       const double res = SpringCurves{SPRMAT_NLSMM101, &m}.Residual(dEnv, p.k);
       return x - res > 0.0 ? p.k : 0.0;
     }

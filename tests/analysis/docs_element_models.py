@@ -20,6 +20,7 @@ import sys
 DOCS, VOLDE, WORK = sys.argv[1:4]
 sys.path.insert(0, DOCS)
 import volde_writer as vw  # noqa: E402
+from docs_runner import run_and_print  # noqa: E402
 
 E = 1000.0
 LIN_ISO, CS_AREA, CS_2D, CS_3D, LAM_THICK = 1, 2, 3, 4, 5
@@ -33,16 +34,9 @@ def model(title):
 
 def run(job, m):
     """Writes and runs the job; {(point, dof name): (value, reaction or None)} of _dr.bin."""
-    m.write(os.path.join(WORK, job))
-    r = subprocess.run([VOLDE, job], cwd=WORK, capture_output=True, text=True)
-    if r.returncode != 0:
-        raise RuntimeError("volde failed:\n" + r.stdout[-2000:] + r.stderr[-2000:])
-    r = subprocess.run([sys.executable, os.path.join(DOCS, "volde_results.py"), job], cwd=WORK,
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        raise RuntimeError("volde_results.py failed:\n" + r.stderr)
+    lines = run_and_print(DOCS, VOLDE, WORK, job, m, RuntimeError)
     out = {}
-    for line in r.stdout.splitlines():
+    for line in lines:
         f = line.split()
         if len(f) >= 3 and f[0].isdigit():
             out[(int(f[0]), f[1])] = (float(f[2]), float(f[4]) if len(f) == 5 else None)

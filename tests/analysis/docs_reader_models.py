@@ -16,10 +16,11 @@ import sys
 DOCS, VOLDE, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
 sys.path.insert(0, DOCS)
 import volde_writer as vw  # noqa: E402
+from docs_runner import run_and_print  # noqa: E402
 
 LIN_ISO, CS_AREA, CS_2D, CS_3D, LAM_THICK = 1, 2, 3, 4, 5
-TRUSS_2D, FRAME_2D, BEAM_3D, INTERFACE_LINE_2D = 1, 3, 8, 27
-NLMM201, NLMM301, FIB_MESH = 27, 34, 48
+TRUSS_2D, FRAME_2D, BEAM_3D, INTERFACE_LINE_2D, INTERFACE_SURFACE = 1, 3, 8, 27, 30
+NLMM201, NLMM301, NLMM303, NLMM305, NLMM306, FIB_MESH = 27, 34, 36, 38, 39, 48
 NLSMM101 = 2
 
 
@@ -34,15 +35,7 @@ def near(what, got, expected, tol):
 
 def run(job, m):
     """Writes and runs the job, then returns the lines volde_results.py prints."""
-    m.write(os.path.join(WORK, job))
-    r = subprocess.run([VOLDE, job], cwd=WORK, capture_output=True, text=True)
-    if r.returncode != 0:
-        raise Failure("volde failed:\n" + r.stdout[-2000:] + r.stderr[-2000:])
-    r = subprocess.run([sys.executable, os.path.join(DOCS, "volde_results.py"), job], cwd=WORK,
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        raise Failure("volde_results.py failed:\n" + r.stderr)
-    return r.stdout.splitlines()
+    return run_and_print(DOCS, VOLDE, WORK, job, m, Failure)
 
 
 def named(line, start):
@@ -202,15 +195,13 @@ def line_spring_force():
         near("bed spring displacement", abs(spring["displacement"]), q / k, 1e-10)
 
 
-def interface_slip():
-    """A 2-D line interface of _NLMM301 bond (width 1, length 1) between two fixed points
-    and two points slid along the line by s: every point of the rule reads slip s and the
-    bond stress of the law, (s1 / s2)^alpha tau_max s / s1 on the first branch and
-    tau_max (s / s2)^alpha on the rising one; the slid points' reactions carry the
-    stress times the area."""
-    s1, s2, tau, alpha, beta, kn = 0.1, 1.0, 10.0, 0.4, 0.2, 1000.0
-    m = vw.Model("bond")
-    m.record("<NLMM301>", vw.record("bond", "dddddd", s1, s2, tau, alpha, beta, kn))
+def interface_pair(title, block, material, kind, press=0.0):
+    """A 2-D line interface (width 1, length 1 along x2) of `material` between two fixed
+    points a1, a2 and two points b1, b2 slid along the line by load case 1 (1 per unit
+    factor) and, with press, pushed across it by -press each: a normal stress of -2 press
+    per unit factor."""
+    m = vw.Model(title)
+    m.record(block, material)
     m.record("<LAMINATE_THICKNESSES>", vw.record("w", "d", 1.0))
     a1, a2, b1, b2 = m.point(0, 0, 0), m.point(0, 1, 0), m.point(0, 0, 0), m.point(0, 1, 0)
     for p in (a1, a2):
@@ -218,25 +209,157 @@ def interface_slip():
     for p in (b1, b2):
         m.support(p, "010000")
     m.element([a1, a2, b1, b2])
-    m.element_property(1, 1, INTERFACE_LINE_2D, NLMM301, 1, LAM_THICK, 1)
+    m.element_property(1, 1, INTERFACE_LINE_2D, kind, 1, LAM_THICK, 1)
     lc = m.load_case("slide")
     for p in (b1, b2):
         lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 2, 1.0))
+        if press:
+            lc.record("<POINT_LOADS>", vw.point_load(p, [0, 0, -press, 0, 0, 0]))
+    return m, (b1, b2)
+
+
+def interface_points(lines, job, keyword, c, count=2):
+    """The named values of the `count` record lines of combination c."""
+    at = lines.index("%s_%s_HD.bin combination %d" % (job, keyword, c))
+    got = lines[at + 1:at + 1 + count]
+    if not all(line.startswith("element 1 point %d " % k) for k, line in enumerate(got, 1)):
+        raise Failure("interface lines: %s" % got)
+    return [named(line, 4) for line in got]
+
+
+def interface_slip():
+    """A 2-D line interface of _NLMM301 bond between two fixed points and two points slid
+    along the line by s: every point of the rule reads slip s and the bond stress of the
+    law, (s1 / s2)^alpha tau_max s / s1 on the first branch and tau_max (s / s2)^alpha on
+    the rising one; the slid points' reactions carry the stress times the area."""
+    s1, s2, tau, alpha, beta, kn = 0.1, 1.0, 10.0, 0.4, 0.2, 1000.0
+    m, (b1, b2) = interface_pair("bond", "<NLMM301>", vw.record("bond", "dddddd", s1, s2, tau, alpha, beta, kn),
+                                 NLMM301)
     slips = (0.05, 0.5)
     nonlinear(m, slips)
     lines = run("bond", m)
     for c, s in enumerate(slips, start=1):
         expected = (s1 / s2) ** alpha * tau * s / s1 if s <= s1 else tau * (s / s2) ** alpha
-        at = lines.index("bond_NLMM301_HD.bin combination %d" % c)
-        points = [named(line, 4) for line in lines[at + 1:at + 3]]
-        if not all(line.startswith("element 1 point %d slip" % k) for k, line in enumerate(lines[at + 1:at + 3], 1)):
-            raise Failure("interface lines: %s" % lines[at + 1:at + 3])
-        for v in points:
+        for v in interface_points(lines, "bond", "NLMM301", c):
             near("slip", abs(v["slip"]), s, 1e-12)
             near("stress", v["stress"] * math.copysign(1.0, v["slip"]), expected, 1e-12)
             near("largest slip", v["largest_slip"], s, 1e-12)
         dofs = dof_lines(lines, "bond_dr.bin record %d" % c)
         near("reactions", dofs[(b1, "u2")]["reaction"] + dofs[(b2, "u2")]["reaction"], expected, 1e-10)
+
+
+def cyclic_bond():
+    """_NLMM303 (stresses in MPa) slid to s1 / 2, onto the plateau and back by 0.02: the
+    rising branch f + (tau1 - f) (s / s1)^alpha from the friction level f = 0.00645 MPa
+    (|tau_f| above it), tau1 on the plateau, then the unloading line from the reversal
+    (0.5, tau1) with K_un (steeper than the secant to -0.0068): tau1 - 0.02 K_un, the
+    reversal counted; no damage, the reference energy 1.2 times the area under the
+    envelope to s3."""
+    alpha, s1, s2, tau1, s3, tauf, kun = 0.4, 0.1, 1.0, 10.0, 2.0, 2.0, 200.0
+    m, (b1, b2) = interface_pair("cyclic bond", "<NLMM303>", vw.record(
+        "bond", "d" * 10, alpha, s1, s2, tau1, s3, tauf, kun, 1000.0, 0.0, 0.0), NLMM303)
+    nonlinear(m, (0.05, 0.5, 0.48))
+    lines = run("cyclic", m)
+    f = 0.00645
+    area = tau1 * s1 / (alpha + 1) + tau1 * (s2 - s1) + (tau1 - tauf) * (s3 - s2) / 2 + tauf * (s3 - s2)
+    for c, s, tau, rule, reversals in ((1, 0.05, f + (tau1 - f) * 0.5 ** alpha, 1, 0), (2, 0.5, tau1, 1, 0),
+                                       (3, 0.48, tau1 - 0.02 * kun, 3, 1)):
+        for v in interface_points(lines, "cyclic", "NLMM303", c):
+            near("slip", v["slip"], s, 1e-12)
+            near("stress", v["stress"], tau, 1e-12)
+            near("secant", v["secant"], tau / s, 1e-12)
+            near("rule", v["rule"], rule, 0)
+            near("positive count", v["positive_count"] + 1, reversals + 1, 0)
+            near("reversal slip", v["last_reversal_slip"] + 1, 1.5 if reversals else 1, 1e-15)
+            near("reversal stress", v["last_reversal_stress"] + 1, tau1 + 1 if reversals else 1, 1e-15)
+            near("damage", v["damage_positive"] * v["damage_negative"], 1.0, 0)
+            near("reference energy", v["energy_reference"], 1.2 * area, 1e-12)
+        dofs = dof_lines(lines, "cyclic_dr.bin record %d" % c)
+        near("reactions", dofs[(b1, "u2")]["reaction"] + dofs[(b2, "u2")]["reaction"], tau, 1e-10)
+
+
+def friction_bond():
+    """_NLMM305 slid by s while pushed across by a normal stress sn = k_n w_n < 0: the
+    strength tau0 - tan(phi) sn, the bond stress on the first branch and on the rising
+    one as for _NLMM301 with that strength. Then a surface interface (2 x 1 in x1-x2)
+    slid along x1 within the first branch: whatever the in-plane axes of its points, the
+    two slips and the two stresses add up to s and to the first branch's stress."""
+    slin, speak, tau0, phi, alpha, beta, kn = 0.1, 1.0, 5.0, 0.5, 0.4, 0.2, 1000.0
+    law = vw.record("bond", "d" * 7, slin, speak, tau0, phi, alpha, beta, kn)
+    press = 3.0
+    m, (b1, b2) = interface_pair("friction bond", "<NLMM305>", law, NLMM305, press)
+    slips = (0.05, 0.5)
+    nonlinear(m, slips)
+    lines = run("friction", m)
+    for c, s in enumerate(slips, start=1):
+        sn = -2 * press * s
+        strength = tau0 - math.tan(phi) * sn
+        tau = strength * (slin / speak) ** alpha * s / slin if s <= slin else strength * (s / speak) ** alpha
+        for v in interface_points(lines, "friction", "NLMM305", c):
+            near("slip", v["slip"], s, 1e-12)
+            near("stress", v["stress"], tau, 1e-12)
+            near("largest slip", v["largest_slip"], s, 1e-12)
+            near("stress at the largest slip", v["stress_at_largest_slip"], tau, 1e-12)
+            near("normal stress", v["normal_stress"], sn, 1e-12)
+            near("opening", v["opening"], sn / kn, 1e-12)
+            near("strength", v["strength"], strength, 1e-12)
+    m = vw.Model("friction surface")
+    m.record("<NLMM305>", law)
+    face = [(0, 0, 0), (2, 0, 0), (2, 1, 0), (0, 1, 0)]
+    held, slid = [m.point(*x) for x in face], [m.point(*x) for x in face]
+    for p in held:
+        m.support(p, "111000")
+    for p in slid:
+        m.support(p, "110000")
+    m.element(held + slid)
+    m.element_property(1, 1, INTERFACE_SURFACE, NLMM305, 1, 0, 0)
+    lc = m.load_case("slide")
+    for p in slid:
+        lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 1, 0.6))
+        lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 2, 0.8))
+        lc.record("<POINT_LOADS>", vw.point_load(p, [0, 0, -press, 0, 0, 0]))
+    s = 0.08
+    nonlinear(m, [s])
+    sn = -4 * press * s / 2.0  # four corners of a face of area 2
+    slope = (tau0 - math.tan(phi) * sn) * (slin / speak) ** alpha / slin
+    for v in interface_points(run("frsurf", m), "frsurf", "NLMM305", 1, 4):
+        near("surface slip", math.hypot(v["slip_1"], v["slip_2"]), s, 1e-12)
+        for j in (1, 2):
+            near("surface stress %d" % j, v["stress_%d" % j], slope * v["slip_%d" % j], 1e-12)
+        near("surface normal stress", v["normal_stress"], sn, 1e-12)
+
+
+def cyclic_friction():
+    """_NLMM306 slid by s while pushed across by sn < 0: the slip path a = s sets the
+    friction coefficient (k_mu a_p / mu_p = 2: mu = mu_p (2 eta - eta^2), eta = a / a_p),
+    the strength tau_c - mu sn, the linear branch tau1 s / s1 (tau1 = strength
+    (s1 / s2)^alpha, its slope the tangent) and the rising one strength (s / s2)^alpha."""
+    s1, s2, tauc, alpha, beta, kmu, mup, ap, rmu, kn = 0.1, 1.0, 5.0, 0.4, 0.2, 1.0, 0.5, 1.0, 0.5, 1000.0
+    press = 3.0
+    m, _ = interface_pair("cyclic friction", "<NLMM306>", vw.record(
+        "friction", "d" * 10 + "s", s1, s2, tauc, alpha, beta, kmu, mup, ap, rmu, kn, "cyclic"), NLMM306, press)
+    slips = (0.05, 0.5)
+    nonlinear(m, slips)
+    lines = run("cyclic306", m)
+    for c, s in enumerate(slips, start=1):
+        sn = -2 * press * s
+        eta = s / ap
+        mu = mup * (2 * eta - eta * eta)
+        strength = tauc - mu * sn
+        tau1 = strength * (s1 / s2) ** alpha
+        tau, k = (tau1 * s / s1, tau1 / s1) if s <= s1 else (
+            strength * (s / s2) ** alpha, alpha * strength / s2 * (s / s2) ** (alpha - 1))
+        for v in interface_points(lines, "cyclic306", "NLMM306", c):
+            near("state", v["state"], 1, 0)
+            near("rule", v["rule"], 1, 0)
+            near("slip", v["slip"], s, 1e-12)
+            near("closure slip", v["closure_slip"] + 1, 1, 0)
+            near("slip path", v["slip_path"], s, 1e-12)
+            near("friction", v["friction"], mu, 1e-12)
+            near("normal stress", v["normal_stress"], sn, 1e-12)
+            near("opening", v["opening"], sn / kn, 1e-12)
+            near("stress", v["stress"], tau, 1e-12)
+            near("tangent", v["tangent"], k, 1e-12)
 
 
 def fibre_beam():
@@ -339,6 +462,8 @@ failed = 0
 for name, check in (("newmark_first_step", newmark_first_step), ("one_mode", one_mode),
                     ("point_spring_force", point_spring_force),
                     ("line_spring_force", line_spring_force), ("interface_slip", interface_slip),
+                    ("cyclic_bond", cyclic_bond), ("friction_bond", friction_bond),
+                    ("cyclic_friction", cyclic_friction),
                     ("fibre_beam", fibre_beam), ("differential_temperature", differential_temperature),
                     ("fibre_beam_refuses_temperature", fibre_beam_refuses_temperature)):
     try:

@@ -13,9 +13,12 @@
 // one-dof bar (sqrt(k/m)/2pi, the mass-normalised shape, static and dynamic participation
 // 1); a one-sided point spring's force k u and a spring bed's force per length q from
 // their histories; a bond interface's slip and stress at a prescribed slip on both
-// branches of its law; a fibre beam written with its fibrous mesh turning by M/EI, its
-// fibre sub-points in their documented order; the sign of a differential temperature on 2-D and 3-D frames (the 2-D frame the same for
-// every direction code); a temperature load on a fibre beam refused in words.
+// branches of its law, and so the records of the cyclic bond (rising branch, plateau,
+// unloading line), the bond with friction (line and surface, pressed across) and the
+// cyclic bond with friction (its friction coefficient after the slip path); a fibre beam
+// written with its fibrous mesh turning by M/EI, its fibre sub-points in their documented
+// order; the sign of a differential temperature on 2-D and 3-D frames (the 2-D frame the
+// same for every direction code); a temperature load on a fibre beam refused in words.
 TEST(Examples, DocsReaderPrintsDynamicModalSpringAndInterfaceResults) {
   const std::string python = FindPython3();
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";
@@ -25,7 +28,8 @@ TEST(Examples, DocsReaderPrintsDynamicModalSpringAndInterfaceResults) {
   const std::string docs = std::filesystem::path(DocsPath("volde_writer.py")).parent_path().string();
   const ChildResult py = RunProgram(python, {script, docs, VOLDE_EXE, dir}, dir);
   EXPECT_EQ(py.status, 0) << py.out << py.err;
-  for (const char* name : {"newmark_first_step ok", "one_mode ok", "point_spring_force ok", "line_spring_force ok", "interface_slip ok",
+  for (const char* name : {"newmark_first_step ok", "one_mode ok", "point_spring_force ok", "line_spring_force ok",
+                           "interface_slip ok", "cyclic_bond ok", "friction_bond ok", "cyclic_friction ok",
                            "fibre_beam ok", "differential_temperature ok", "fibre_beam_refuses_temperature ok"})
     EXPECT_NE(py.out.find(std::string(name) + "\n"), std::string::npos) << name << "\n" << py.out;
   RemoveDirectory(dir);

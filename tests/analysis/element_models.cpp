@@ -187,4 +187,23 @@ void AddTimoshenkoBeamLine(Job& j, const std::vector<int>& points, double E, dou
                 tw::ElementProperty(first, last, 8, MAT_LIN_ISO, material, GEOM_CS_3D, record));
 }
 
+void AddConcreteSquare(Job& j, double a, const std::array<const char*, 4>& fixity, const tw::Rec* bars,
+                       double barThickness) {
+  const double corners[4][2] = {{0.0, 0.0}, {a, 0.0}, {a, a}, {0.0, a}};
+  std::vector<int> points;
+  for (int k = 0; k < 4; k++) points.push_back(AddPoint2D(j, corners[k][0], corners[k][1], kPlaneMask, fixity[k]));
+  const int first = static_cast<int>(j.model.elements.size()) + 1;
+  tw::AddElement(j.model, points);
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>",
+                tw::ElementProperty(first, first, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
+  if (bars == nullptr) return;
+  tw::AddRecord(j.model, "<NLMM145>", *bars);
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("bars", barThickness));
+  const int thickness = static_cast<int>(j.model.blocks["<LAMINATE_THICKNESSES>"].size());
+  const int material = static_cast<int>(j.model.blocks["<NLMM145>"].size());
+  tw::AddElement(j.model, points);
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>",
+                tw::ElementProperty(first + 1, first + 1, 10, MAT_NLMM145, material, GEOM_LAM_THICK, thickness));
+}
+
 }  // namespace linmodel

@@ -91,4 +91,11 @@ LatticeJob QuadMesh(int type, int nn, int nx, int ny, const SurfaceMap& f, doubl
 void AddTimoshenkoBeamLine(Job& j, const std::vector<int>& points, double E, double nu,
                            const std::array<double, 11>& section);
 
+// A square of side a in x2-x3, corners (0, 0), (a, 0), (a, a), (0, a) as four new points
+// held by fixity[0..3], as one plane-stress quadrilateral of the first <NLMM211> concrete
+// and the first <LAMINATE_THICKNESSES> record; with bars (a <NLMM145> record), a second
+// quadrilateral of those smeared bars on the same points, of thickness barThickness.
+void AddConcreteSquare(Job& j, double a, const std::array<const char*, 4>& fixity, const testmodel::Rec* bars,
+                       double barThickness);
+
 }  // namespace linmodel

@@ -12,22 +12,14 @@
 #include "linear_model.h"
 #include "model/material.h"
 #include "support/datafile_writer.h"
-#include "support/run_program.h"
-#include "support/testfiles.h"
+#include "support/nonlinear_run.h"
 
 namespace tw = testmodel;
 
-class ErrorExitRun : public testing::Test {
+class ErrorExitRun : public nonlinrun::RunFixture {
  protected:
-  void SetUp() override { dir_ = MakeScratchDirectory(); }
-  void TearDown() override { RemoveDirectory(dir_); }
   // The run of the model, its leak check on (the test environment's ASAN_OPTIONS).
-  ChildResult Run(const tw::Model& m) {
-    tw::WriteDataFile(dir_ + "/job1", m);
-    WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    return RunProgram(VOLDE_EXE, {"job1"}, dir_);
-  }
-  std::string dir_;
+  ChildResult Run(const tw::Model& m) { return Start(m, "job1"); }
 };
 
 // The solid crack bar cracked in combination 1, then a factor of +-1e300 (and 1e151, just

@@ -14,9 +14,9 @@
 #include "modal/modal_fixture.h"
 #include "model/banner.h"
 #include "numcore/numcore.h"
+#include "support/nonlinear_run.h"
 #include "support/result_readers.h"
 #include "support/run_program.h"
-#include "support/testfiles.h"
 
 namespace {
 
@@ -85,16 +85,9 @@ tw::Model FrameCantilever(int algorithm) {
   return m;
 }
 
-class ModalRun : public testing::Test {
+class ModalRun : public nonlinrun::RunFixture {
  protected:
-  void SetUp() override { dir_ = MakeScratchDirectory(); }
-  void TearDown() override { RemoveDirectory(dir_); }
-
-  ChildResult Run(const tw::Model& m) {
-    tw::WriteDataFile(dir_ + "/job1", m);
-    WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    return RunProgram(VOLDE_EXE, {"job1"}, dir_);
-  }
+  ChildResult Run(const tw::Model& m) { return Start(m, "job1"); }
   // A run that ended in success without a word on the error stream.
   ChildResult RunSound(const tw::Model& m) {
     ChildResult r = Run(m);
@@ -109,8 +102,6 @@ class ModalRun : public testing::Test {
     EXPECT_EQ(f.error, "");
     return f;
   }
-
-  std::string dir_;
 };
 
 }  // namespace

@@ -171,6 +171,38 @@ TEST_F(NonlinearSprings, SoilSpringLoadedUnloadedAndRestarted) {
   }
 }
 
+// The soil spring of the test above with secant unloading (type 1), F = -10, -40, -32, 0,
+// -20, -50 at B: u = -0.005 (F_s = -5) and -0.03 (-10) on the envelope, then on the
+// secant 10 / 0.03 (1000 u + u / 0.003 = F) u = -0.024 (-8), back at the origin with no
+// force (0), reloading to -0.015 (-5), and beyond the largest displacement the plateau
+// again, u = -0.04 (-10).
+TEST_F(NonlinearSprings, SoilSpringUnloadsOnTheSecantThroughTheOrigin) {
+  const std::vector<double> loads = {-10, -40, -32, 0, -20, -50};
+  const double u[] = {-0.005, -0.03, -0.024, 0, -0.015, -0.04};
+  const double Fs[] = {-5, -10, -8, 0, -5, -10};
+  const int states[] = {1, 1, 2, 0, 3, 1};  // 0: 2 or 4, the origin is the edge of the acting side
+  for (const Solver& s : kSolvers) {
+    SCOPED_TRACE(s.name);
+    Job job = SpringAtBarEnd("<NLSMM101>", SPRMAT_NLSMM101, tw::Rec().S("soil").D(1000).D(10).D(1).I(1), loads);
+    const Outcome o = Run(job, s);
+    ExpectSuccess(o, loads.size());
+    if (o.dr.records.size() != loads.size()) continue;
+    const auto hist = ReadSpringHistory(Path("_NLSMM101_HD.bin", "job1"), "<NLSMM101_HD>", 1);
+    ASSERT_EQ(hist.size(), loads.size());
+    for (size_t c = 0; c < loads.size(); c++) {
+      SCOPED_TRACE(testing::Message() << "combination " << c + 1);
+      const Record r{o.dr.records[c], job.layout};
+      EXPECT_NEAR(r.U(2, 1), u[c], 1e-9);
+      EXPECT_NEAR(r.R(1, 1), -1000 * u[c], 1e-6);
+      EXPECT_NEAR(hist[c][0].F, Fs[c], 1e-6);
+      if (states[c] != 0)
+        EXPECT_EQ(hist[c][0].state, states[c]);
+      else
+        EXPECT_TRUE(hist[c][0].state == 2 || hist[c][0].state == 4) << hist[c][0].state;
+    }
+  }
+}
+
 // Two bars of EA/L = 1000 with free ends A and B tied by an _NLSMM103 link (table
 // (0.001, 5), (0.003, 9), (0.005, 7), both sides), F = 20 at A: 1000 d + 2 T(d) = 20
 // gives d = u_A - u_B = 0.0028, T = 8.6, u_A = 0.0114, u_B = 0.0086, in at most three

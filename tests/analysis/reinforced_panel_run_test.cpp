@@ -50,18 +50,8 @@ Job Square(double Gf, bool bars, double theta = 0) {
   j.model.main.title = "reinforced square";
   tw::AddRecord(j.model, "<NLMM211>", Concrete(Gf));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
-  linmodel::AddPoint2D(j, 0.0, 0.0, linmodel::kPlaneMask, "011000");
-  linmodel::AddPoint2D(j, 1.0, 0.0, linmodel::kPlaneMask, "011000");
-  linmodel::AddPoint2D(j, 1.0, 1.0, linmodel::kPlaneMask, "010000");
-  linmodel::AddPoint2D(j, 0.0, 1.0, linmodel::kPlaneMask, "010000");
-  tw::AddElement(j.model, {1, 2, 3, 4});
-  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
-  if (bars) {
-    tw::AddRecord(j.model, "<NLMM145>", Bars(theta));
-    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("bars", 0.01));
-    tw::AddElement(j.model, {1, 2, 3, 4});
-    tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(2, 2, 10, MAT_NLMM145, 1, GEOM_LAM_THICK, 2));
-  }
+  const tw::Rec steel = Bars(theta);
+  linmodel::AddConcreteSquare(j, 1.0, {"011000", "011000", "010000", "010000"}, bars ? &steel : nullptr, 0.01);
   j.model.loadCases = {linmodel::ElementLoads(
       {}, {}, {}, {}, {0, 0, 0}, {tw::PrescribedDisplacement(2, 2, 1.0), tw::PrescribedDisplacement(3, 2, 1.0)})};
   return j;

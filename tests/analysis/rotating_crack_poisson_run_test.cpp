@@ -40,19 +40,8 @@ Job Bar(double nu, bool bars) {
   j.model.main.title = "concrete bar";
   tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 100.0));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 100.0));
-  linmodel::AddPoint2D(j, 0.0, 0.0, linmodel::kPlaneMask, "011000");
-  linmodel::AddPoint2D(j, 100.0, 0.0, linmodel::kPlaneMask, "001000");
-  linmodel::AddPoint2D(j, 100.0, 100.0, linmodel::kPlaneMask, "001000");
-  linmodel::AddPoint2D(j, 0.0, 100.0, linmodel::kPlaneMask, "011000");
-  tw::AddElement(j.model, {1, 2, 3, 4});
-  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
-  if (bars) {
-    tw::AddRecord(j.model, "<NLMM145>",
-                  tw::Rec().S("bars").Ds({0.0, 0.0, 200000, 5000, 0.002, 400, 0.02, 0, 0.1, 600, 90.0}));
-    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("bars", 1.0));
-    tw::AddElement(j.model, {1, 2, 3, 4});
-    tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(2, 2, 10, MAT_NLMM145, 1, GEOM_LAM_THICK, 2));
-  }
+  const tw::Rec steel = tw::Rec().S("bars").Ds({0.0, 0.0, 200000, 5000, 0.002, 400, 0.02, 0, 0.1, 600, 90.0});
+  linmodel::AddConcreteSquare(j, 100.0, {"011000", "001000", "001000", "011000"}, bars ? &steel : nullptr, 1.0);
   j.model.loadCases = {linmodel::ElementLoads(
       {}, {}, {}, {}, {0, 0, 0}, {tw::PrescribedDisplacement(3, 3, 1.0), tw::PrescribedDisplacement(4, 3, 1.0)})};
   return j;

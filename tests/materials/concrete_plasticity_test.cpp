@@ -151,6 +151,53 @@ const std::vector<Vector> kStates = {{0, -20, -8, -3, 2.5, -1.7, 4.1}, {0, 5, -1
 
 const double kUC[7] = {0, -1, 0, 0, 0, 0, 0}, kUT[7] = {0, 1, 0, 0, 0, 0, 0}, kEBC[7] = {0, -1, -1, 0, 0, 0, 0};
 
+// Return mappings of strain increments from one state (stress, kappa), and the check of the
+// consistent tangent of the plastic state one of them reaches.
+class IncrementsFrom {
+ public:
+  IncrementsFrom(const ConcretePlasticMaterial& m, int n, const double* stress, double kappa)
+      : m_(m), n_(n), stress_(stress), kappa_(kappa), De_(n) {
+    CalcMat_De_IsoModel(n, m.nu, m.E, De_.a);
+  }
+
+  ConcreteMapping Map(const double* de) const {
+    ConcreteMapping out{};
+    EXPECT_TRUE(ReturnMappingAlgor_Concrete(PointContext{1, 1, 1, 1, 0}, m_, n_, De_.a, stress_, de, kappa_, &out));
+    return out;
+  }
+
+  // The tangent of u, the mapping of de, is the central difference (step h) of the
+  // mapping about de, every term within tol.
+  void ExpectTangentIsTheSlope(const ConcreteMapping& u, const double* de, double h, double tol) const {
+    double stress[7], zero[7] = {};
+    NLMM121_HD q{};
+    q.Stress = stress;
+    q.Strain = q.PlasticStrain = zero;
+    q.LoadingState = 2;
+    q.DeltaLambda = u.dLambda;
+    q.EqPlasticStrain = u.kappa;
+    copyd1(stress, u.sigma, n_);
+    Mat D(n_);
+    CalcMat_Dep_Concrete(PointContext{1, 1, 1, 1, 0}, m_, n_, &q, De_.a, D.a);
+    for (int j = 1; j <= n_; j++) {
+      double dp[7], dm[7];
+      copyd1(dp, de, n_);
+      copyd1(dm, de, n_);
+      dp[j] += h;
+      dm[j] -= h;
+      const ConcreteMapping up = Map(dp), down = Map(dm);
+      for (int i = 1; i <= n_; i++) EXPECT_NEAR(D[i][j], (up.sigma[i] - down.sigma[i]) / (2 * h), tol) << i << j;
+    }
+  }
+
+ private:
+  const ConcretePlasticMaterial& m_;
+  int n_;
+  const double* stress_;
+  double kappa_;
+  Mat De_;
+};
+
 }  // namespace
 
 TEST(OttosenCriterion, ConstantsAndEquivalentStressOfTheMeridianStates) {
@@ -467,40 +514,16 @@ TEST(ConcretePlasticity, TangentsAreTheDifferenceOfTheUpdate) {
     ASSERT_GT(r.EqPlasticStrain, 0.0);
     ConcretePlasticMaterial m = ConcretePlasticParameters(c.md.code, c.md.m);
     m.tolerance = 1e-10;
-    Mat De(n), D(n);
-    CalcMat_De_IsoModel(n, m.nu, m.E, De.a);
-    const auto map = [&](const double* de) {
-      ConcreteMapping out{};
-      EXPECT_TRUE(ReturnMappingAlgor_Concrete(PointContext{1, 1, 1, 1, 0}, m, n, De.a, r.Stress, de, r.EqPlasticStrain, &out));
-      return out;
-    };
+    const IncrementsFrom from(m, n, r.Stress, r.EqPlasticStrain);
     double de[7];
     for (int i = 1; i <= n; i++) de[i] = 2e-5 * dir[i];
-    const ConcreteMapping u = map(de);
+    const ConcreteMapping u = from.Map(de);
     ASSERT_GT(u.dLambda, 0.0);
     if (c.md.code != MAT_NLMM122) {
       ASSERT_GT(u.kappa, kEpsC1 - kFc / kE);  // on the plateau
     }
     // The tangent of the mapped state.
-    double stress[7], zero[7] = {};
-    NLMM121_HD q{};
-    q.Stress = stress;
-    q.Strain = q.PlasticStrain = zero;
-    q.LoadingState = 2;
-    q.DeltaLambda = u.dLambda;
-    q.EqPlasticStrain = u.kappa;
-    copyd1(stress, u.sigma, n);
-    CalcMat_Dep_Concrete(PointContext{1, 1, 1, 1, 0}, m, n, &q, De.a, D.a);
-    const double h = 1e-7;
-    for (int j = 1; j <= n; j++) {
-      double dp[7], dm[7];
-      copyd1(dp, de, n);
-      copyd1(dm, de, n);
-      dp[j] += h;
-      dm[j] -= h;
-      const ConcreteMapping up = map(dp), down = map(dm);
-      for (int i = 1; i <= n; i++) EXPECT_NEAR(D[i][j], (up.sigma[i] - down.sigma[i]) / (2 * h), c.tol * kE) << i << j;
-    }
+    from.ExpectTangentIsTheSlope(u, de, 1e-7, c.tol * kE);
   }
 }
 
@@ -737,34 +760,10 @@ TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
       // is the difference of its update (mapped to 1e-10).
       ConcretePlasticMaterial cm = ConcretePlasticParameters(c.code, m);
       cm.tolerance = 1e-10;
-      Mat De(n), D(n);
-      CalcMat_De_IsoModel(n, cm.nu, cm.E, De.a);
-      const auto map = [&](const double* de) {
-        ConcreteMapping out{};
-        EXPECT_TRUE(ReturnMappingAlgor_Concrete(PointContext{1, 1, 1, 1, 0}, cm, n, De.a, e.before, de, e.kappaBefore, &out));
-        return out;
-      };
-      const ConcreteMapping u = map(e.lastPart);
+      const IncrementsFrom from(cm, n, e.before, e.kappaBefore);
+      const ConcreteMapping u = from.Map(e.lastPart);
       ASSERT_GT(u.dLambda, 0.0);
-      double stress[7], zero[7] = {};
-      NLMM121_HD q{};
-      q.Stress = stress;
-      q.Strain = q.PlasticStrain = zero;
-      q.LoadingState = 2;
-      q.DeltaLambda = u.dLambda;
-      q.EqPlasticStrain = u.kappa;
-      copyd1(stress, u.sigma, n);
-      CalcMat_Dep_Concrete(PointContext{1, 1, 1, 1, 0}, cm, n, &q, De.a, D.a);
-      const double h = 1e-9;
-      for (int j = 1; j <= n; j++) {
-        double dp[7], dm[7];
-        copyd1(dp, e.lastPart, n);
-        copyd1(dm, e.lastPart, n);
-        dp[j] += h;
-        dm[j] -= h;
-        const ConcreteMapping up = map(dp), down = map(dm);
-        for (int i = 1; i <= n; i++) EXPECT_NEAR(D[i][j], (up.sigma[i] - down.sigma[i]) / (2 * h), 1e-3 * kE) << i << j;
-      }
+      from.ExpectTangentIsTheSlope(u, e.lastPart, 1e-9, 1e-3 * kE);
     }
     // The stress update from that state names it.
     double stress[7], strain[7] = {}, plastic[7] = {};

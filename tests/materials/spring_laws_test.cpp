@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "materials/spring_laws.h"
@@ -116,13 +117,52 @@ TEST(SpringLaw101, CurvedEnvelopesAndTheirTangents) {
     }
 }
 
-// The secant unloading type is refused when a spring first unloads, not before.
-TEST(SpringLaw101Death, SecantUnloadingStopsAtTheFirstUnloading) {
+// Secant unloading (type 1), k = 1000, Fp = 10, a = 1, acting while d <= 0: loaded onto
+// the plateau at 0.03, the spring unloads on the secant 10 / 0.03 and reaches the origin
+// with no force left, reloads on the same line, goes back onto the envelope beyond 0.03
+// and then unloads on the new secant 10 / 0.04.
+TEST(SpringLaw101, SecantUnloadingThroughTheOrigin) {
   const MaterialRecord m = Law101(1000, 10, 1, 1);
+  const double k1 = 10 / 0.03, k2 = 10 / 0.04;
+  Drive(SPRMAT_NLSMM101, m, 1.0,
+        {{-0.005, -5, 1000, 1},
+         {-0.03, -10, 0, 1},
+         {-0.015, -5, k1, 2},
+         {0.0, 0, k1, 2},
+         {-0.024, -8, k1, 3},
+         {-0.03, -10, k1, 3},
+         {-0.04, -10, 0, 1},
+         {-0.02, -5, k2, 2},
+         {0.001, 0, 0, 4},
+         {-0.036, -9, k2, 3}});
+  // Unloaded before it has moved, the secant is the envelope's slope at the origin.
   NLSMM_HDRecord r = Fresh();
-  EXPECT_NEAR(SpringLawForce(SPRMAT_NLSMM101, m, 1.0, -0.03, r), -10.0, 1e-12);
-  EXPECT_EXIT(SpringLawForce(SPRMAT_NLSMM101, m, 1.0, -0.025, r), testing::ExitedWithCode(1),
-              "ERROR:\nOnly '_ELASTIC' type of unloading and reloadingdiagram is available\\.");
+  r.InUse = 2;
+  EXPECT_EQ(SpringLawTangent(SPRMAT_NLSMM101, m, 1.0, r), 1000.0);
+}
+
+// The work taken by the spring over a cycle, 0 -> 0.03 -> 0 -> 0.03 -> 0 in steps of
+// 0.0005 (trapezoids, exact on the straight branches): the area between the envelope
+// (0.05 under the rise to a dp / 2 = 0.01, 0.2 under the plateau) and the unloading
+// branch, once; the second cycle runs on that branch and spends nothing. Secant: 0.25 -
+// 10 x 0.03 / 2 = 0.1; elastic, down to r = 0.02: 0.25 - 10 x 0.01 / 2 = 0.2.
+TEST(SpringLaw101, EnergyOfALoadingCycle) {
+  for (const auto& [type, spent] : {std::pair{1, 0.1}, std::pair{2, 0.2}}) {
+    SCOPED_TRACE(testing::Message() << "unloading type " << type);
+    const MaterialRecord m = Law101(1000, 10, 1, type);
+    NLSMM_HDRecord r = Fresh();
+    double work = 0.0, d = 0.0, F = 0.0;
+    for (int leg = 0; leg < 4; leg++)
+      for (int i = 1; i <= 60; i++) {
+        const double next = -0.0005 * (leg % 2 == 0 ? i : 60 - i);
+        const double Fn = SpringLawForce(SPRMAT_NLSMM101, m, 1.0, next, r);
+        work += (F + Fn) / 2 * (next - d);
+        d = next;
+        F = Fn;
+      }
+    EXPECT_NEAR(work, spent, 1e-12);
+    EXPECT_EQ(F, 0.0);
+  }
 }
 
 // d1 = 0.001, F1 = 10, d2 = 0.002, F2 = 12, d3 = 0.01, F3 = 4, n = 2: the envelope, the

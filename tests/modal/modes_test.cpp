@@ -28,6 +28,19 @@ tw::Model Cantilever(int n, int algorithm) {
   return m;
 }
 
+// The modes of m (scratch tag `tag`) stop the run; `message` (a regular expression) matches
+// what it writes.
+void ExpectModesStop(const tw::Model& m, const std::string& tag, const std::string& message) {
+  ModalModel mm(m, tag);
+  VibrationModes v{};
+  EXPECT_EXIT(
+      {
+        gSkipLeakCheck = true;
+        mm.Modes(&v);
+      },
+      testing::ExitedWithCode(1), message);
+}
+
 }  // namespace
 
 // The fixed-free hexahedral bar is a chain of 20 consistent-mass bar elements: the first
@@ -115,28 +128,15 @@ TEST(VibrationModes, SingularShiftAndShiftOnIterativePathAreRefused) {
   {
     tw::Model m = HexaBar(20, 0.05, 1, 1);
     AddRange(m, 2.4686697084, 2);
-    ModalModel mm(m, "singular");
-    VibrationModes v{};
-    EXPECT_EXIT(
-        {
-          gSkipLeakCheck = true;
-          mm.Modes(&v);
-        },
-        testing::ExitedWithCode(1), Whole("Shift = 2.468670\n\nERROR:\nShifted matrix is singular. Choose different shift\n\n"));
+    ExpectModesStop(m, "singular",
+                    Whole("Shift = 2.468670\n\nERROR:\nShifted matrix is singular. Choose different shift\n\n"));
   }
   {
     tw::Model m = HexaBar(4, 0.25, 1, 3);
     AddRange(m, 5.0, 2);
-    ModalModel mm(m, "iterative");
-    VibrationModes v{};
-    EXPECT_EXIT(
-        {
-          gSkipLeakCheck = true;
-          mm.Modes(&v);
-        },
-        testing::ExitedWithCode(1),
-        Whole("\nShift = 5.000000\n\nERROR:\nThe iterative solver of the modal analysis cannot take a shift:\n"
-              "give every frequency range the shift 0.0 or choose _GAUSS_ELIM.\n\n"));
+    ExpectModesStop(m, "iterative",
+                    Whole("\nShift = 5.000000\n\nERROR:\nThe iterative solver of the modal analysis cannot take a shift:\n"
+                          "give every frequency range the shift 0.0 or choose _GAUSS_ELIM.\n\n"));
   }
 }
 
@@ -147,18 +147,11 @@ TEST(VibrationModes, IterativePathAtItsLimitNamesTheDecayAsked) {
   tw::Model m = Cantilever(10, 3);
   m.main.precondResidualDecay = 1e-16;
   AddRange(m, 0.0, 3);
-  ModalModel mm(m, "decay");
-  VibrationModes v{};
-  EXPECT_EXIT(
-      {
-        gSkipLeakCheck = true;
-        mm.Modes(&v);
-      },
-      testing::ExitedWithCode(1),
-      "ERROR:\nThe conjugate gradient reached its limit of [0-9]+ iterations before its residual\n"
-      "decayed by 1\\.000e-16, the residual decay asked in <MAIN_PARAMETERS>\\.\n"
-      "Rounding may keep so small a decay out of reach: ask a larger one \\(1e-8 suits\n"
-      "most models\\) or choose _GAUSS_ELIM\\.\n");
+  ExpectModesStop(m, "decay",
+                  "ERROR:\nThe conjugate gradient reached its limit of [0-9]+ iterations before its residual\n"
+                  "decayed by 1\\.000e-16, the residual decay asked in <MAIN_PARAMETERS>\\.\n"
+                  "Rounding may keep so small a decay out of reach: ask a larger one \\(1e-8 suits\n"
+                  "most models\\) or choose _GAUSS_ELIM\\.\n");
 }
 
 // The modes in hand (from the mode files) lead the result and the ranges add new ones.
