@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -454,13 +453,47 @@ TEST_F(InvarianceRun, RestartAfterEveryCombinationRepeatsTheUninterruptedRun) {
 // (the whole strip slides) and the linked beam whose link leaves the torsion of the outer
 // half free. Each is refused in words, with the same message and the same equation in
 // every unit set (numbers that carry units masked).
+namespace {
+// The text with every real number written with a point ([-+]digits.digits[e[-+]digits])
+// replaced by "#".
+std::string MaskReals(const std::string& s) {
+  auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    if (s[j] == '-' || s[j] == '+') j++;
+    size_t k = j;
+    while (digit(k)) k++;
+    if (k > j && k < s.size() && s[k] == '.' && digit(k + 1)) {
+      k++;
+      while (digit(k)) k++;
+      size_t e = k;
+      if (e < s.size() && s[e] == 'e') {
+        e++;
+        if (e < s.size() && (s[e] == '-' || s[e] == '+')) e++;
+        if (digit(e)) {
+          while (digit(e)) e++;
+          k = e;
+        }
+      }
+      out += '#';
+      i = k;
+    } else {
+      out += s[i];
+      i++;
+    }
+  }
+  return out;
+}
+}  // namespace
+
 TEST_F(InvarianceRun, MechanismsAreRefusedAlikeInAnyUnits) {
   Subject sliding20 = LayeredStrip(20), sliding22 = LayeredStrip(22), twisting = LinkedFibreBeam();
   sliding20.fixity[0] = sliding20.fixity[3] = sliding22.fixity[0] = sliding22.fixity[3] = "101111";
   twisting.ties = [](tw::Model& m, const Units&, const std::vector<int>& number) {
     tw::AddRecord(m, "<INTERNAL_POINT_LINKS>", tw::PointLink(number[1], number[2], "111011"));
   };
-  const std::regex real("[-+]?[0-9]+\\.[0-9]+(e[-+]?[0-9]+)?");
   for (const Subject* s : {&sliding20, &sliding22, &twisting}) {
     SCOPED_TRACE(s->name);
     std::string first;
@@ -472,7 +505,7 @@ TEST_F(InvarianceRun, MechanismsAreRefusedAlikeInAnyUnits) {
       EXPECT_EQ(o.run.err.find("nternal error"), std::string::npos) << o.run.err;
       // The program's own words (a sanitizer's report of a fatal exit cut off).
       const std::string own = o.run.err.substr(0, o.run.err.find("\n====="));
-      const std::string words = std::regex_replace(own, real, "#");
+      const std::string words = MaskReals(own);
       EXPECT_NE(words.find("ERROR"), std::string::npos) << o.run.err;
       if (first.empty()) first = words;
       EXPECT_EQ(words, first) << "units " << u.L << " " << u.F;
