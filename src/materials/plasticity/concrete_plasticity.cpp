@@ -381,7 +381,9 @@ bool ContinuedReturn(const ConcretePlasticMaterial& c, int n, double** De, doubl
     double trial[7], st[7], kt = kappa, dlt = dLambda;
     for (int i = 1; i <= n; i++) trial[i] = last[i] + t1 * step[i];
     bool ok = Evaluate(c, n, trial, kappa0, false, &w, &p);
-    if (ok && p.F <= 0.0 && kappa0 == kappa) {
+    // A point that has not yielded yields at alpha0 fc (the curve of law 1 starts at 0).
+    const bool inside = kappa0 > 0.0 ? p.F <= 0.0 : !ConcreteFirstYield(c, n, trial);
+    if (ok && !plastic && inside) {
       // Still inside at kappa0: the part so far is elastic.
       copyd1(st, trial, n);
       dlt = 0.0;
