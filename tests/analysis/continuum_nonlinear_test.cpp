@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -838,4 +839,64 @@ TEST_F(ContinuumRun, PunchedPlasticBlockGivesTheSameResultBytesOnAnyThreadCount)
   unsetenv("VOLDE_THREADS");
   ASSERT_GT(bytes[0].size(), 1000u);
   for (size_t k = 1; k < bytes.size(); k++) EXPECT_TRUE(bytes[k] == bytes[0]) << k;
+}
+
+// The unit hexahedron with every point prescribed along the strain E_k = (k/8) 0.004 f A,
+// A = [[-1, .15, -.1], [.15, .3, .05], [-.1, .05, .2]] (compression with lateral
+// tension, confined), k = 1 .. 12. The stress is uniform, so the reactions of the face
+// x1 = 1 sum to the first row of the stress: that of the point driven along the same path.
+// NLMM123 law 1 runs the whole path; at f = 2.5 its softening outruns the elastic response
+// of the point after 4 combinations, and the run stops there in words.
+TEST_F(ContinuumRun, ConfinedConcreteCubeFollowsItsPointOrStopsWhereItsSofteningFolds) {
+  const double A[3][3] = {{-1.0, 0.15, -0.1}, {0.15, 0.3, 0.05}, {-0.1, 0.05, 0.2}};
+  for (const double f : {1.0, 2.5}) {
+    SCOPED_TRACE(f);
+    linmodel::LatticeJob lj =
+        linmodel::HexaBar(8, 1, 1.0, 0.0, 0.0, 30000.0, 0.2, 0.0, false, [](int, int, int) { return std::string("111000"); });
+    Job j = lj.job;
+    tw::AddRecord(j.model, ConcreteBlock(MAT_NLMM123), ConcreteRecord(MAT_NLMM123, 1));
+    j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 24, MAT_NLMM123, 1, 0, 0)};
+    std::vector<tw::Rec> moves;
+    std::vector<int> face;
+    for (int I : {0, 2})
+      for (int J : {0, 2})
+        for (int K : {0, 2}) {
+          const int p = lj.At(I, J, K);
+          const std::array<double, 3>& x = j.coords[static_cast<size_t>(p - 1)];
+          if (x[0] == 1.0) face.push_back(p);
+          for (int d = 0; d < 3; d++)
+            moves.push_back(tw::PrescribedDisplacement(
+                p, d + 1, 0.0005 * f * (A[d][0] * x[0] + A[d][1] * x[1] + A[d][2] * x[2])));
+        }
+    ASSERT_EQ(face.size(), 4u);
+    j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, moves)};
+    Nonlinear(j, 1);
+    j.model.main.tolerance = 1e-6;
+    std::vector<double> factors;
+    for (int k = 1; k <= (f == 1.0 ? 12 : 8); k++) factors.push_back(k);
+    Factors(j.model, factors);
+    ChildResult out;
+    const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "cube", &out);
+    matdriver::ContinuumPoint point(MAT_NLMM123, _SOLID_HEXA,
+                                    matdriver::RecordWithInts({0.0, 0.0, 0.2, 30000.0, 30.0, 3.0, 0.0022, 0.3, 1.0}, {9}));
+    const size_t ran = f == 1.0 ? 12 : 4;
+    if (f == 1.0) {
+      EXPECT_EQ(out.status, 0) << out.err;
+    } else {
+      EXPECT_NE(out.status, 0);
+      EXPECT_NE(out.err.find("No plastic state follows this strain increment: the point has reached the limit of its "
+                             "softening"),
+                std::string::npos)
+          << out.err;
+    }
+    ASSERT_EQ(dr.records.size(), ran);
+    for (size_t k = 0; k < ran; k++) {
+      std::vector<double> de{-0.0005 * f, 0.00015 * f, 0.0001 * f, 0.00005 * f, -0.0001 * f, 0.00015 * f};  // shears engineering
+      const std::vector<double> s = point.Step(de, std::vector<bool>(6, false));
+      // Rows of the stress in the point's order 11 22 33 23 13 12.
+      const double row[3] = {s[0], s[5], s[4]};
+      for (int d = 1; d <= 3; d++)
+        EXPECT_NEAR(Reaction(dr.records[k], j, face, d), row[d - 1], 1e-5 * 30.0) << k << " " << d;
+    }
+  }
 }

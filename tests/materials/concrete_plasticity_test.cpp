@@ -167,8 +167,8 @@ class IncrementsFrom {
   }
 
   // The tangent of u, the mapping of de, is the central difference (step h) of the
-  // mapping about de, every term within tol.
-  void ExpectTangentIsTheSlope(const ConcreteMapping& u, const double* de, double h, double tol) const {
+  // mapping about de, every term within tol + rel |difference|.
+  void ExpectTangentIsTheSlope(const ConcreteMapping& u, const double* de, double h, double tol, double rel = 0.0) const {
     double stress[7], zero[7] = {};
     NLMM121_HD q{};
     q.Stress = stress;
@@ -176,7 +176,7 @@ class IncrementsFrom {
     q.LoadingState = 2;
     q.DeltaLambda = u.dLambda;
     q.EqPlasticStrain = u.kappa;
-    copyd1(stress, u.sigma, n_);
+    for (int i = 1; i <= n_; i++) stress[ElementComponent(n_, i)] = u.sigma[i];  // the record keeps the element order
     Mat D(n_);
     CalcMat_Dep_Concrete(PointContext{1, 1, 1, 1, 0}, m_, n_, &q, De_.a, D.a);
     for (int j = 1; j <= n_; j++) {
@@ -186,7 +186,10 @@ class IncrementsFrom {
       dp[j] += h;
       dm[j] -= h;
       const ConcreteMapping up = Map(dp), down = Map(dm);
-      for (int i = 1; i <= n_; i++) EXPECT_NEAR(D[i][j], (up.sigma[i] - down.sigma[i]) / (2 * h), tol) << i << j;
+      for (int i = 1; i <= n_; i++) {
+        const double fd = (up.sigma[i] - down.sigma[i]) / (2 * h);
+        EXPECT_NEAR(D[i][j], fd, tol + rel * std::fabs(fd)) << i << j;
+      }
     }
   }
 
@@ -496,14 +499,14 @@ TEST(ConcretePlasticity, TangentsAreTheDifferenceOfTheUpdate) {
   const Case cases[] = {
       {{MAT_NLMM122, _SOLID_HEXA, Record122()}, 0.0009, 1e-4},
       {{MAT_NLMM122, _SOLID_HEXA, Record122()}, 0.0029, 1e-4},
-      {{MAT_NLMM123, _PLANE_STRESS_QUAD, Record123(2)}, 0.004, 1e-3},
-      {{MAT_NLMM123, _SOLID_HEXA, Record123(2)}, 0.006, 1e-3},
+      {{MAT_NLMM123, _PLANE_STRESS_QUAD, Record123(2)}, 0.0045, 1e-3},
+      {{MAT_NLMM123, _SOLID_HEXA, Record123(2)}, 0.007, 1e-3},
       {{MAT_NLMM125, _PLANE_STRESS_QUAD, Record125(2)}, 0.004, 1e-3},
       {{MAT_NLMM125, _SOLID_HEXA, Record125(2)}, 0.012, 1e-3},
   };
   const double dir6[7] = {0, -1.0, 0.3, -0.2, 0.1, -0.05, 0.15}, dir3[4] = {0, -1.0, 0.3, 0.1};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.md.code) + " " + std::to_string(c.md.type));
+    SCOPED_TRACE(std::to_string(c.md.code) + " " + std::to_string(c.md.type) + " " + std::to_string(c.eps));
     ContinuumPoint p(c.md.code, c.md.type, c.md.m);
     const int n = p.n();
     const double* dir = n == 6 ? dir6 : dir3;
@@ -663,6 +666,7 @@ struct TriaxialEnd {
   bool surfaceEnds = false;
   double last[7] = {}, kappa = 0.0, part[7] = {};  // state before the failing part, its increment
   double before[7] = {}, kappaBefore = 0.0, lastPart[7] = {};  // the same of the last part that mapped plastic
+  double end[7] = {};  // the stress after the last increment run
 };
 
 TriaxialEnd RunTriaxial(int code, const MaterialRecord& m, int n, double f, int steps) {
@@ -718,6 +722,7 @@ TriaxialEnd RunTriaxial(int code, const MaterialRecord& m, int n, double f, int 
     }
     if (!ok) return e;
     e.steps = k;
+    copyd1(e.end, s, n);
   }
   return e;
 }
@@ -725,9 +730,12 @@ TriaxialEnd RunTriaxial(int code, const MaterialRecord& m, int n, double f, int 
 }  // namespace
 
 // Confined compression with lateral tension: law 2 (a plateau) runs both paths to the
-// end; on law 1 the surface shrinks along the CEB-FIP93 tail faster than the confined
-// return reaches it, and the point stops there in words naming its state, later than
-// the Newton return alone (7 of 12, 4 and 5 of 8) and only where no root is left.
+// end, and law 1 the first. At 2.5 times the strain the softening of law 1 under this
+// confinement outruns the elastic response of the point (a'De a + H (dF/dsY)^2 falls to
+// 0): the branch of states folds, and the point stops there in words naming its state,
+// after 4 (_NLMM122, _NLMM123 solid), 5 (_NLMM123 plane strain, _NLMM125) of 8 increments.
+// _NLMM123 on the solid is _NLMM122 (one criterion in two forms). The tangent of the last
+// state before the fold is the difference of its update.
 TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
   struct Case {
     int code, type, law;
@@ -738,24 +746,27 @@ TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
       {MAT_NLMM123, _SOLID_HEXA, 2, 1.0, 12, 12},        {MAT_NLMM125, _SOLID_HEXA, 2, 1.0, 12, 12},
       {MAT_NLMM123, _SOLID_HEXA, 2, 2.5, 8, 8},          {MAT_NLMM125, _SOLID_HEXA, 2, 2.5, 8, 8},
       {MAT_NLMM122, _SOLID_HEXA, 1, 1.0, 12, 12},        {MAT_NLMM125, _SOLID_HEXA, 1, 1.0, 12, 12},
-      {MAT_NLMM123, _SOLID_HEXA, 1, 1.0, 12, 7},         {MAT_NLMM123, _PLANE_STRAIN_QUAD, 1, 1.0, 12, 7},
+      {MAT_NLMM123, _SOLID_HEXA, 1, 1.0, 12, 12},        {MAT_NLMM123, _PLANE_STRAIN_QUAD, 1, 1.0, 12, 12},
       {MAT_NLMM122, _SOLID_HEXA, 1, 2.5, 8, 4},          {MAT_NLMM125, _SOLID_HEXA, 1, 2.5, 8, 5},
-      {MAT_NLMM123, _SOLID_HEXA, 1, 2.5, 8, 2},
+      {MAT_NLMM123, _SOLID_HEXA, 1, 2.5, 8, 4},          {MAT_NLMM123, _PLANE_STRAIN_QUAD, 1, 2.5, 8, 5},
   };
+  std::vector<double> solid122, solid123;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.type) + " law " + std::to_string(c.law) + " f " +
                  std::to_string(c.f));
     const MaterialRecord m = c.code == MAT_NLMM122 ? Record122() : c.code == MAT_NLMM123 ? Record123(c.law) : Record125(c.law);
     const int n = c.type == _SOLID_HEXA ? 6 : 4;
     const TriaxialEnd e = RunTriaxial(c.code, m, n, c.f, c.steps);
+    if (c.law == 1 && c.f == 1.0 && n == 6 && c.code != MAT_NLMM125)
+      (c.code == MAT_NLMM122 ? solid122 : solid123) = std::vector<double>(e.end, e.end + 7);
     if (c.atLeast == c.steps) {
       EXPECT_EQ(e.steps, c.steps);
       continue;
     }
-    EXPECT_GE(e.steps, c.atLeast);
+    EXPECT_EQ(e.steps, c.atLeast);
     ASSERT_LT(e.steps, c.steps);
     EXPECT_TRUE(e.surfaceEnds);
-    if (c.code == MAT_NLMM122) {
+    {
       // The tangent of the last plastic state, whose kappa and dlambda it eliminates together,
       // is the difference of its update (mapped to 1e-10).
       ConcretePlasticMaterial cm = ConcretePlasticParameters(c.code, m);
@@ -763,7 +774,8 @@ TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
       const IncrementsFrom from(cm, n, e.before, e.kappaBefore);
       const ConcreteMapping u = from.Map(e.lastPart);
       ASSERT_GT(u.dLambda, 0.0);
-      from.ExpectTangentIsTheSlope(u, e.lastPart, 1e-9, 1e-3 * kE);
+      // Near the fold the tangent grows without bound (entries of 30 E in plane strain).
+      from.ExpectTangentIsTheSlope(u, e.lastPart, 1e-9, 1e-4 * kE, 1e-3);
     }
     // The stress update from that state names it.
     double stress[7], strain[7] = {}, plastic[7] = {};
@@ -781,6 +793,47 @@ TEST(ConcretePlasticity, TriaxialPathsRunToTheEndOrStopWhereTheSurfaceEnds) {
                                               n == 6 ? kStateSolid : kStatePlaneStrain, m, &r, d, out),
                 testing::ExitedWithCode(1),
                 "Combination: 8(.|\n)*Sampling point: 4(.|\n)*The iterative algorithm did not converge.\nNo plastic state "
-                "follows this strain increment(.|\n)*State at the start of the increment: kappa = ");
+                "follows this strain increment: the point has reached the limit of its softening(.|\n)*State at the "
+                "start of the increment: kappa = ");
+  }
+  // The two forms of the Ottosen criterion at the end of the first path (122 keeps 1e-4).
+  ASSERT_EQ(solid122.size(), 7u);
+  ASSERT_EQ(solid123.size(), 7u);
+  for (int i = 1; i <= 6; i++) EXPECT_NEAR(solid123[static_cast<size_t>(i)], solid122[static_cast<size_t>(i)], 1e-4 * kFc) << i;
+}
+
+// The plane-strain square of _NLMM123 (law 1) on the confined path, turned by 30 and 60
+// degrees in its plane: the turned stress is the unturned one turned, at every state,
+// through the peak and the softening, to the rounding of the return.
+TEST(ConcretePlasticity, TurnedPlaneStrainPointIsTheUnturnedOneTurned) {
+  const auto turnStrain = [](double t, const std::vector<double>& e) {
+    const double c = std::cos(t), s = std::sin(t);
+    return std::vector<double>{c * c * e[0] + s * s * e[1] + c * s * e[2], s * s * e[0] + c * c * e[1] - c * s * e[2],
+                               -2 * c * s * e[0] + 2 * c * s * e[1] + (c * c - s * s) * e[2]};
+  };
+  const auto turnStress = [](double t, const std::vector<double>& v) {
+    const double c = std::cos(t), s = std::sin(t);
+    return std::vector<double>{c * c * v[0] + s * s * v[1] + 2 * c * s * v[2], s * s * v[0] + c * c * v[1] - 2 * c * s * v[2],
+                               -c * s * v[0] + c * s * v[1] + (c * c - s * s) * v[2]};
+  };
+  for (const double f : {1.0, 2.5}) {
+    const int steps = f == 1.0 ? 12 : 5;  // at 2.5 times the strain the point stops after 5 whole increments
+    for (const double deg : {30.0, 60.0}) {
+      SCOPED_TRACE(std::to_string(f) + " " + std::to_string(deg));
+      const double t = deg * kPi / 180.0;
+      ContinuumPoint plain(MAT_NLMM123, _PLANE_STRAIN_QUAD, Record123(1)), turned(MAT_NLMM123, _PLANE_STRAIN_QUAD, Record123(1));
+      double worst = 0.0;
+      for (int k = 1; k <= steps; k++) {
+        std::vector<double> de{-0.0005 * f, 0.00015 * f, 0.00015 * f};  // (exx, eyy, gxy) of A 0.004/8
+        std::vector<double> dt = turnStrain(t, de);
+        const std::vector<double> s = plain.Step(de, {false, false, false}), st = turned.Step(dt, {false, false, false});
+        const std::vector<double> expect = turnStress(t, s);
+        for (int i = 0; i < 3; i++) worst = std::max(worst, std::fabs(st[static_cast<size_t>(i)] - expect[static_cast<size_t>(i)]));
+        worst = std::max(worst, std::fabs(turned.Record<NLMM121_HD>().Stress[4] - plain.Record<NLMM121_HD>().Stress[4]));
+        EXPECT_NEAR(turned.Record<NLMM121_HD>().EqPlasticStrain, plain.Record<NLMM121_HD>().EqPlasticStrain, 1e-12) << k;
+      }
+      EXPECT_GT(plain.Record<NLMM121_HD>().EqPlasticStrain, kEpsC1 - kFc / kE);  // past the peak
+      EXPECT_LT(worst, 1e-6);
+    }
   }
 }

@@ -152,13 +152,25 @@ bool Evaluate(const ConcretePlasticMaterial& c, int n, const double* s, double k
       if (!OttosenRegular(c.ott, v, sY)) return false;
       OttosenDerivs& d = w->od;
       CalcOttosenDerivs(n, c.ott, v, sY, &d);
-      const bool g = c.code == MAT_NLMM122;
-      copyd1(p->a, g ? d.dG : d.dseq, n);
-      copyd2(p->A, g ? d.d2G : d.d2seq, n, n);
-      copyd1(p->m1, d.m1, n);
-      copyd1(p->m2, d.m2, n);
-      p->g1 = d.g1;
-      p->g2 = d.g2;
+      if (c.code == MAT_NLMM122) {
+        copyd1(p->a, d.dG, n);
+        copyd2(p->A, d.d2G, n, n);
+        copyd1(p->m1, d.m1, n);
+        copyd1(p->m2, d.m2, n);
+        p->g1 = d.g1;
+        p->g2 = d.g2;
+        return true;
+      }
+      // seq - sY: its own derivatives in sY. Kappa then grows by dlambda, the plastic work
+      // over sY, as it does under G with dlambda_G (-dG/dsY); with dG/dsY beside the
+      // multiplier of seq, kappa would run ahead of the plastic strain by -dG/dsY, which
+      // under confinement is many times 1, and the two forms of one criterion would part.
+      copyd1(p->a, d.dseq, n);
+      copyd2(p->A, d.d2seq, n, n);
+      zerod1(p->m1, n);
+      zerod1(p->m2, n);
+      p->g1 = -1.0;
+      p->g2 = 0.0;
       return true;
     }
     case MAT_NLMM125: {
@@ -236,6 +248,27 @@ double StartKappa(const ConcretePlasticMaterial& c, double kappa0) {
   return 0.5 * (lo + hi);
 }
 
+// The derivative of the return's residuals (r_sigma, r_kappa, r_F) in (sigma, kappa,
+// dlambda) at a state. _NLMM122 puts the two mixed vectors the other way round (equal
+// to rounding).
+void FillReturnJacobian(const ConcretePlasticMaterial& c, int n, double** Ce, const SurfacePoint& p, double dLambda,
+                        double** J) {
+  const int K = n + 1, L = n + 2;
+  const double* mCol = c.code == MAT_NLMM122 ? p.m2 : p.m1;
+  const double* mRow = c.code == MAT_NLMM122 ? p.m1 : p.m2;
+  for (int i = 1; i <= n; i++) {
+    for (int j = 1; j <= n; j++) J[i][j] = Ce[i][j] + dLambda * p.A[i][j];
+    J[i][K] = dLambda * p.H * mCol[i];
+    J[i][L] = p.a[i];
+    J[K][i] = -dLambda * mRow[i];
+    J[L][i] = p.a[i];
+  }
+  J[K][K] = -1.0 - dLambda * p.H * p.g2;
+  J[K][L] = -p.g1;
+  J[L][K] = p.H * p.g1;
+  J[L][L] = 0.0;
+}
+
 void PrintSingularSystem(int n, const SurfacePoint& p, double** J, double* b) {
   std::fflush(stdout);
   std::printf("f_dF_dH = %15.5lf\n", p.g1);
@@ -254,132 +287,149 @@ void PrintSingularSystem(int n, const SurfacePoint& p, double** J, double* b) {
 
 namespace {
 
-// Return onto the surface of a fixed kappa: Newton's method in (sigma, dlambda) from the
-// trial stress, each step halved while it does not reduce the residual (against fc/E and
-// fc). s and dLambda receive the state (the trial and 0 where it lies inside); p holds the
-// surface with its derivatives there. False where it does not settle.
-bool FixedYieldReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa,
-                      double** J, Work* w, SurfacePoint* p, double* s, double* dLambda) {
-  copyd1(s, trial, n);
-  *dLambda = 0.0;
-  if (!Evaluate(c, n, s, kappa, false, w, p)) return false;
-  if (p->F <= 0.0) return true;  // no flow at this kappa: dlambda 0 and p->g1 unused
-  const double strain = c.fc / c.E;
-  const auto residual = [&](const double* sv, double dl, double* r) {
-    if (!Evaluate(c, n, sv, kappa, true, w, p)) return false;
-    double d[7];
-    for (int i = 1; i <= n; i++) d[i] = sv[i] - trial[i];
-    multd2d1(r, Ce, d, n, n);
-    for (int i = 1; i <= n; i++) r[i] += dl * p->a[i];
-    r[n + 1] = p->F;
-    return Finite(n + 1, r);
-  };
-  const auto size = [&](const double* r) { return std::max(maxabsd1(r, n) / strain, std::fabs(r[n + 1]) / c.fc); };
-  double r[8], x[8], b[8], st[7], rt[8];
-  if (!residual(s, *dLambda, r)) return false;
-  double e = size(r);
-  for (int it = 0; it < 200; it++) {
-    if (e < 1e-13) return true;
-    for (int i = 1; i <= n; i++) {
-      for (int j = 1; j <= n; j++) J[i][j] = Ce[i][j] + *dLambda * p->A[i][j];
-      J[i][n + 1] = J[n + 1][i] = p->a[i];
-      b[i] = -r[i];
-    }
-    J[n + 1][n + 1] = 0.0;
-    b[n + 1] = -r[n + 1];
-    if (!SolveRowScaled(J, x, b, n + 1, n, c.E)) break;
-    bool moved = false;
-    for (double t = 1.0; t > 1e-6 && !moved; t *= 0.5) {
-      for (int i = 1; i <= n; i++) st[i] = s[i] + t * x[i];
-      const double dl = std::max(0.0, *dLambda + t * x[n + 1]);
-      if (residual(st, dl, rt) && size(rt) < (1.0 - 1e-4 * t) * e) {
-        copyd1(s, st, n);
-        *dLambda = dl;
-        copyd1(r, rt, n + 1);
-        e = size(rt);
-        moved = true;
+// The residuals of a converged return: their rounding, far below any tolerance.
+constexpr double kRounding = 1e-9;
+
+// The return's solutions form a branch in the size t of the increment, from the last
+// state at t = 0. Along it the Jacobian's Schur complement on (kappa, dlambda),
+// S = J_kk - J_ks M^-1 J_sk with M = De^-1 + dlambda d2F/dsigma2, keeps the sign of
+// t = 0, where det S is the plastic modulus a'De a + H (dF/dsY)^2. Returned: det S over
+// a'M^-1 a (1 + H (dF/dsY)^2 / a'De a at t = 0), 0 at a fold of the branch (the
+// softening of the surface outruns the elastic response: no state of this branch lies
+// beyond), negative on another branch. NaN where M has no inverse.
+double ContinuityModulus(const ConcretePlasticMaterial& c, int n, double** Ce, const SurfacePoint& p, double dLambda) {
+  double **J, **M, **Hm;
+  allocd2(&J, n + 2, n + 2);
+  allocd2(&M, n, n);
+  allocd2(&Hm, n, n);
+  FillReturnJacobian(c, n, Ce, p, dLambda, J);
+  for (int i = 1; i <= n; i++)
+    for (int j = 1; j <= n; j++) M[i][j] = J[i][j];
+  double ratio = std::nan("");
+  if (InvertKeeping(Hm, M, n)) {
+    const int K = n + 1, L = n + 2;
+    double S[3][3];
+    for (int r = K; r <= L; r++)
+      for (int q = K; q <= L; q++) {
+        double v = J[r][q];
+        for (int i = 1; i <= n; i++)
+          for (int j = 1; j <= n; j++) v -= J[r][i] * Hm[i][j] * J[j][q];
+        S[r - n][q - n] = v;
       }
-    }
-    if (!moved) break;
+    const double aHa = -S[2][2];
+    ratio = (S[1][1] * S[2][2] - S[1][2] * S[2][1]) / aHa;
   }
-  // Stalled at the rounding of the residuals.
-  return residual(s, *dLambda, r) && size(r) < 1e-9;
+  freed2(Hm);
+  freed2(M);
+  freed2(J);
+  return ratio;
 }
 
-// The residual of kappa, kappa - kappa0 + dlambda dG/dsY, after the return onto the
-// surface of that kappa: its root is the state of the coupled return.
-bool KappaResidual(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0,
-                   double kappa, double** J, Work* w, SurfacePoint* p, double* s, double* dLambda, double* phi) {
-  if (!FixedYieldReturn(c, n, Ce, trial, kappa, J, w, p, s, dLambda)) return false;
-  *phi = kappa - kappa0 + *dLambda * p->g1;
-  return std::isfinite(*phi);
+// Newton's method in (sigma, kappa, dlambda) for the trial stress from the given state,
+// to the rounding of the residuals; false where it does not settle there.
+bool NewtonReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0, double* s,
+                  double* kappa, double* dLambda, Work* w, SurfacePoint* p) {
+  double** J;
+  allocd2(&J, n + 2, n + 2);
+  const int K = n + 1, L = n + 2;
+  double previous = 0.0;
+  bool ok = false;
+  for (int it = 0; it < 60; it++) {
+    if (!Evaluate(c, n, s, *kappa, true, w, p)) break;
+    double rs[7], rF, rk, b[9], x[9];
+    CalcReturnMappingUpdate(n, s, trial, Ce, p->a, p->F, *dLambda, *kappa - kappa0, p->g1, rs, &rF, &rk);
+    const double err = std::max({maxabsd1(rs, n) / 0.0022, std::fabs(rF) / c.fc, std::fabs(rk)});
+    if (!std::isfinite(err)) break;
+    if (err < 1e-13 || (it > 0 && err < kRounding && !(err < 0.5 * previous))) {
+      ok = true;
+      break;
+    }
+    previous = err;
+    FillReturnJacobian(c, n, Ce, *p, *dLambda, J);
+    for (int i = 1; i <= n; i++) b[i] = -rs[i];
+    b[K] = -rk;
+    b[L] = -rF;
+    if (!SolveRowScaled(J, x, b, n + 2, n, c.E)) break;
+    for (int i = 1; i <= n; i++) s[i] += x[i];
+    *kappa = std::max(kappa0, *kappa + x[K]);
+    *dLambda = std::max(0.0, *dLambda + x[L]);
+    if (!(maxabsd1(s, n) <= 1e8 * c.fc)) break;
+  }
+  freed2(J);
+  return ok;
 }
 
-// The coupled return as a root in kappa alone, where Newton's steps in (sigma, kappa,
-// dlambda) together do not settle: on the softening branch under confinement dG/dsY is
-// large and kappa runs ahead of the plastic strain, the iterates leave the surface's
-// domain or stall at kappa0. kappa rises from kappa0 on a geometric grid until the
-// residual changes sign, then bisection. A residual below 0 up to the end of the curve
-// means that no plastic state follows the increment (out->surfaceEnds).
-// The tail of the compression curve where a point has collapsed: 1 % of fc.
-constexpr double kCurveEnd = 0.01;
-
-bool ReturnMappingOnKappa(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0,
-                          ConcreteMapping* out) {
+// The return followed along its branch: the increment grows from 0 to its whole size in
+// steps, each solved by Newton's method from the state of the one before and kept only
+// on the branch (ContinuityModulus > 0); a step that fails is divided. Where no step
+// beyond a part of 1e-6 of the increment stays on the branch, the branch folds there: no
+// plastic state follows the increment (out->surfaceEnds).
+bool ContinuedReturn(const ConcretePlasticMaterial& c, int n, double** De, double** Ce, const double* last,
+                     const double* dEps, double kappa0, ConcreteMapping* out) {
   Work w;
   AllocWork(n, &w);
   SurfacePoint p{};
   AllocSurfacePoint(n, &p);
-  double** J;
-  allocd2(&J, n + 1, n + 1);
-  double s[7], dl = 0.0, phiA = 0.0, phiB = 0.0;
-  bool ok = false;
+  double s[7], kappa = kappa0, dLambda = 0.0, t = 0.0, dt = 0.25, step[7];
+  multd2d1(step, De, dEps, n, n);
+  copyd1(s, last, n);
+  double modulus = 1.0;
+  bool plastic = false;
   out->surfaceEnds = false;
-  // A point that yields now starts where the curve reaches alpha0 fc (see StartKappa).
-  const double start = std::max(kappa0, StartKappa(c, kappa0));
-  double a = start, b = start;
-  if (KappaResidual(c, n, Ce, trial, kappa0, a, J, &w, &p, s, &dl, &phiA) && phiA < 0.0) {
-    const double step = 1e-4 * c.fc / c.E;
-    bool bracket = false, broken = false;
-    for (int j = 0; j < 400; j++) {
-      b = start + step * std::pow(1.25, j);
-      if (!KappaResidual(c, n, Ce, trial, kappa0, b, J, &w, &p, s, &dl, &phiB)) {
-        // On the tail of the curve the surface is a sliver about the hydrostatic axis.
-        broken = CalcHardFunc_CEB_FIP93(c.curve, b, kCebFip93Plasticity) >= kCurveEnd * c.fc;
-        break;
+  while (t < 1.0) {
+    const double t1 = std::min(1.0, t + dt);
+    double trial[7], st[7], kt = kappa, dlt = dLambda;
+    for (int i = 1; i <= n; i++) trial[i] = last[i] + t1 * step[i];
+    bool ok = Evaluate(c, n, trial, kappa0, false, &w, &p);
+    // A point that has not yielded yields at alpha0 fc (the curve of law 1 starts at 0).
+    const bool inside = kappa0 > 0.0 ? p.F <= 0.0 : !ConcreteFirstYield(c, n, trial);
+    if (ok && !plastic && inside) {
+      // Still inside at kappa0: the part so far is elastic.
+      copyd1(st, trial, n);
+      dlt = 0.0;
+    } else if (ok) {
+      if (!plastic) {  // the first plastic part starts from its trial state
+        copyd1(st, trial, n);
+        kt = StartKappa(c, kappa0);
+      } else {
+        copyd1(st, s, n);
       }
-      if (phiB >= 0.0) {
-        bracket = true;
-        break;
+      ok = NewtonReturn(c, n, Ce, trial, kappa0, st, &kt, &dlt, &w, &p) && dlt > 0.0;
+      if (ok) {
+        const double m = ContinuityModulus(c, n, Ce, p, dlt);
+        ok = m > 0.0;
+        if (ok) modulus = m;
       }
-      a = b;
-      phiA = phiB;
-      // The end of the curve: the yield stress below 1 % of fc, or a plastic strain of
-      // order 1.
-      if (p.sY < kCurveEnd * c.fc || b - kappa0 > 1.0) break;
+      if (ok) plastic = true;
     }
-    if (bracket) {
-      ok = true;
-      for (int k = 0; k < 200 && b - a > 1e-15 * b; k++) {
-        const double m = 0.5 * (a + b);
-        double phi;
-        if (!KappaResidual(c, n, Ce, trial, kappa0, m, J, &w, &p, s, &dl, &phi)) {
-          ok = false;
-          break;
-        }
-        (phi < 0.0 ? a : b) = m;
-        if (phi == 0.0) a = b = m;
+    if (!ok) {
+      dt *= 0.25;
+      if (dt < 1e-6) {
+        out->surfaceEnds = plastic && modulus < 0.1;
+        break;
       }
-      ok = ok && KappaResidual(c, n, Ce, trial, kappa0, b, J, &w, &p, s, &dl, &phiB);
-      if (ok) StoreMapping(n, s, p.a, dl, b, p.sY, out);
-    } else if (!broken) {
-      out->surfaceEnds = true;
+      continue;
+    }
+    copyd1(s, st, n);
+    kappa = kt;
+    dLambda = dlt;
+    t = t1;
+    dt *= 2.0;
+  }
+  const bool done = t >= 1.0;
+  if (done) {
+    if (plastic && Evaluate(c, n, s, kappa, true, &w, &p)) {
+      StoreMapping(n, s, p.a, dLambda, kappa, p.sY, out);
+    } else {
+      out->dLambda = 0.0;
+      out->kappa = kappa0;
+      copyd1(out->sigma, s, n);
+      zerod1(out->dEpsP, n);
     }
   }
-  freed2(J);
   FreeSurfacePoint(&p);
   FreeWork(&w);
-  return ok && Finite(n, out->sigma) && Finite(n, out->dEpsP);
+  return done && Finite(n, out->sigma) && Finite(n, out->dEpsP);
 }
 
 }  // namespace
@@ -419,11 +469,7 @@ bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticM
   bool ok = false, first = true;
   double best = 0.0, previous = 0.0;
   int polish = 0;
-  // _NLMM122 keeps the state at its tolerance of 1e-4.
-  const bool polishes = c.code != MAT_NLMM122;
   const int K = n + 1, L = n + 2;  // columns of kappa and dlambda
-  // _NLMM122 puts the two mixed vectors the other way round.
-  const bool swapMixed = c.code == MAT_NLMM122;
   for (;;) {
     if (!Evaluate(c, n, s, kappa, !first, &w, &p)) {
       // An iterate outside the domain of the derivatives: once more from the trial
@@ -466,7 +512,7 @@ bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticM
       if (ok && !(err < 0.5 * previous)) break;
       ok = true;
       previous = err;
-      if (!polishes || err < 1e-13 || ++polish > 10) break;
+      if (err < 1e-13 || ++polish > 10) break;
     } else if (ok) {
       break;
     }
@@ -479,20 +525,8 @@ bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticM
       limit *= 2;
     }
     // Newton correction in (sigma, kappa, dlambda); the kappa residual keeps its sign.
-    const double* mCol = swapMixed ? p.m2 : p.m1;
-    const double* mRow = swapMixed ? p.m1 : p.m2;
-    for (int i = 1; i <= n; i++) {
-      for (int j = 1; j <= n; j++) J[i][j] = Ce[i][j] + dLambda * p.A[i][j];
-      J[i][K] = dLambda * p.H * mCol[i];
-      J[i][L] = p.a[i];
-      J[K][i] = -dLambda * mRow[i];
-      J[L][i] = p.a[i];
-      b[i] = -rs[i];
-    }
-    J[K][K] = -1.0 - dLambda * p.H * p.g2;
-    J[K][L] = -p.g1;
-    J[L][K] = p.H * p.g1;
-    J[L][L] = 0.0;
+    FillReturnJacobian(c, n, Ce, p, dLambda, J);
+    for (int i = 1; i <= n; i++) b[i] = -rs[i];
     b[K] = -rk;
     b[L] = -rF;
     copyd2(Jcopy, J, n + 2, n + 2);
@@ -521,8 +555,25 @@ bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticM
   freed2(Jcopy);
   freed2(J);
   ok = ok && Finite(n, out->sigma) && Finite(n, out->dEpsP) && std::isfinite(out->kappa);
-  // A plastic trial that Newton's steps did not bring back: the root in kappa.
-  if (!ok && !first) ok = ReturnMappingOnKappa(c, n, Ce, trial, kappa0, out);
+  // The state must lie on the branch of the last state: Newton's steps from the trial may
+  // settle on another root of the same equations. A return not brought to the rounding
+  // of its residuals (a state within the tolerance but not converged, noise of up to 1e-3
+  // of fc), or on another root, is followed along its branch.
+  if (ok && out->dLambda > 0.0) {
+    SurfacePoint q{};
+    AllocSurfacePoint(n, &q);
+    const bool onBranch = EvaluateConcreteSurface(c, n, out->sigma, out->kappa, true, &q) &&
+                          ContinuityModulus(c, n, Ce, q, out->dLambda) > 0.0;
+    FreeSurfacePoint(&q);
+    if (!onBranch || best > kRounding) {
+      ConcreteMapping v{};
+      ok = ContinuedReturn(c, n, De, Ce, last, dEps, kappa0, &v);
+      if (ok) *out = v;
+      out->surfaceEnds = v.surfaceEnds;
+    }
+  } else if (!ok && !first) {
+    ok = ContinuedReturn(c, n, De, Ce, last, dEps, kappa0, out);
+  }
   freed2(Ce);
   return ok;
 }
@@ -631,13 +682,15 @@ void CalcStress_ConcretePlasticity(const PointContext& ctx, int code, StressStat
   }
   freed2(De);
   if (!ok && ends) {
-    // The state named: the point's last stress and kappa, whose surface shrinks along the
-    // hardening curve faster than any return of this increment reaches it.
+    // The state named: the point's last stress and kappa, at the fold of its branch of
+    // states (a material snap-back under the prescribed strain).
     char text[512];
     int k = std::snprintf(text, sizeof text,
-                          "%s\nNo plastic state follows this strain increment: along its hardening curve the yield "
-                          "surface shrinks faster than the return reaches it, to the end of the curve (1 %% of fc).\nState at the "
-                          "start of the increment: kappa = %.6g, yield stress %.6g, stress (model order)",
+                          "%s\nNo plastic state follows this strain increment: the point has reached the limit of "
+                          "its softening under this confinement, where the yield surface shrinks along the hardening "
+                          "curve as fast as the elastic response of the point can follow; beyond it the stress would "
+                          "have to drop at once.\nState at the start of the increment: kappa = %.6g, yield stress "
+                          "%.6g, stress (model order)",
                           kNotConverged, r->EqPlasticStrain, r->YieldStress);
     for (int i = 1; i <= n && k > 0 && k < static_cast<int>(sizeof text); i++)
       k += std::snprintf(text + k, sizeof text - static_cast<size_t>(k), " %.6g", last[i]);
@@ -651,24 +704,6 @@ void CalcStress_ConcretePlasticity(const PointContext& ctx, int code, StressStat
 }
 
 namespace {
-
-// _NLMM122: kappa and dlambda eliminated together. Written with the 2 x 2 block divided
-// by H, which keeps it regular where the curve is flat (H = 0 at the peak).
-void CoupledTangent(int n, const SurfacePoint& p, double dLambda, double** Hm, double** D) {
-  double u[7], w[7], aH[7], mH[7];
-  multd2d1(u, Hm, p.a, n, n);
-  multd2d1(w, Hm, p.m2, n, n);
-  multd1d2(aH, p.a, Hm, n, n);
-  multd1d2(mH, p.m1, Hm, n, n);
-  const double H = p.H, q = dotd1(p.a, u, n);
-  const double c12 = dotd1(p.a, w, n) - p.g1 / dLambda;                                   // c12 / H
-  const double c22 = H * (bilind2(p.m1, Hm, p.m2, n, n) - p.g2 / dLambda) - 1.0 / (dLambda * dLambda);  // c22 / H
-  const double det = q * c22 - H * c12 * c12;
-  if (!(std::fabs(det) > 0.0)) InternalError(__FILE__, __LINE__);
-  for (int i = 1; i <= n; i++)
-    for (int j = 1; j <= n; j++)
-      D[i][j] = Hm[i][j] - (c22 * u[i] * aH[j] - H * c12 * (u[i] * mH[j] + w[i] * aH[j]) + H * q * w[i] * mH[j]) / det;
-}
 
 void PrintHmFailure(int n, double dLambda, double** A, double** De, double** Ce) {
   std::printf("\nfDeltaLambda = %30.15le\n", dLambda);
@@ -729,17 +764,23 @@ void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial
     if (Verbose(c.code)) PrintHmFailure(n, r->DeltaLambda, p.A, De, Ce);
     StateFault(ctx, model, n, s, *r, "De^-1 + dlambda d2F/dsigma2 cannot be inverted");
   }
-  if (c.code == MAT_NLMM122) {
-    CoupledTangent(n, p, r->DeltaLambda, Hm, D);
-  } else {
-    double u[7];
-    multd2d1(u, Hm, p.a, n, n);
-    const double d = dotd1(p.a, u, n) + p.H;
-    // d has the size of a modulus (1/dlambda is one): against E.
-    if (!(std::fabs(d) >= kSmall * c.E)) StateFault(ctx, model, n, s, *r, "its plastic modulus vanishes");
-    for (int i = 1; i <= n; i++)
-      for (int j = 1; j <= n; j++) D[i][j] = Hm[i][j] - u[i] * u[j] / d;
+  // The consistent tangent: the return's residuals vanish at the mapped state for every
+  // trial stress, so dsigma/dtrial = J^-1 (Ce, 0, 0) and dsigma/deps is the stress block
+  // of J^-1. Kappa and dlambda are eliminated together, with the hardening modulus and
+  // dG/dsY of the softening branch.
+  double **J, **Jw;
+  allocd2(&J, n + 2, n + 2);
+  allocd2(&Jw, n + 2, n + 2);
+  FillReturnJacobian(c, n, Ce, p, r->DeltaLambda, J);
+  for (int j = 1; j <= n; j++) {
+    double e[9] = {}, x[9];
+    e[j] = 1.0;
+    copyd2(Jw, J, n + 2, n + 2);
+    if (!SolveRowScaled(Jw, x, e, n + 2, n, c.E)) StateFault(ctx, model, n, s, *r, "its plastic modulus vanishes");
+    for (int i = 1; i <= n; i++) D[i][j] = x[i];
   }
+  freed2(Jw);
+  freed2(J);
   for (int i = 1; i <= n; i++)
     if (!Finite(n, D[i])) MaterialPointFault(ctx, kTangentStep, model, kNotConverged);
   freed2(Hm);

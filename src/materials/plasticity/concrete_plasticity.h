@@ -62,16 +62,17 @@ struct ConcreteMapping {
   double dLambda, kappa, sY;
   double sigma[7];
   double dEpsP[7];
-  // Set by a failed return that found no plastic state at all: the surface shrinks along
-  // the hardening curve faster than the return reaches it, to the curve's end.
+  // Set by a failed return whose branch of states folds: the softening of the surface
+  // outruns the elastic response of the point, no plastic state follows the increment.
   bool surfaceEnds = false;
 };
 // out := the mapped state: stress s, kappa, sY and the plastic strain dLambda a.
 void StoreMapping(int n, const double* s, const double* a, double dLambda, double kappa, double sY,
                   ConcreteMapping* out);
 // Backward-Euler return mapping from the last stress and kappa0 over dEps (model
-// order); false on failure. rk, when given, receives the signed residual rk of every
-// pass.
+// order), the state on the branch of solutions that starts at the last state; false on
+// failure. rk, when given, receives the signed residual rk of every pass of the first
+// Newton iteration.
 bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticMaterial& c, int n, double** De,
                                  const double* last, const double* dEps, double kappa0, ConcreteMapping* out,
                                  std::vector<double>* rk = nullptr);
@@ -91,7 +92,8 @@ bool ReturnMappingSubIncrements(int n, const double* start, const double* dEps, 
 // sigma receives the element-order stress.
 void CalcStress_ConcretePlasticity(const PointContext& ctx, int code, StressState state, const MaterialRecord& m,
                                    NLMM121_HD* r, const double* dEps, double* sigma);
-// Tangent in model order from the record (De in model order).
+// Tangent in model order from the record (De in model order): the consistent tangent of
+// the return, kappa and dlambda eliminated together.
 void CalcMat_Dep_Concrete(const PointContext& ctx, const ConcretePlasticMaterial& c, int n, const NLMM121_HD* r,
                           double** De, double** D);
 // Tangent from the record: 3 x 3 for plane stress and plane strain, 6 x 6 for the solid.
