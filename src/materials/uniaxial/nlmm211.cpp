@@ -72,8 +72,10 @@ void StoreDirection(const NLMM210_HD& d, int i, NLMM211_HD& r) {
 }
 
 // Share of the elastic shear modulus the shear term of the turning axes keeps when it
-// vanishes.
-constexpr double kTraceShare = 1e-12;
+// vanishes. A row of points cracked through leaves the parts of the element on either
+// side no shear stiffness between them (both stresses nil): with a smaller trace the
+// slide they are free to take is left to round-off, and the iterations do not settle.
+constexpr double kTraceShare = 1e-6;
 // Step of the branch slope, relative to the strain (at least the cracking strain).
 constexpr double kSlopeStep = 1e-6;
 // Share of the elastic modulus a direction whose branch is flat keeps in the tangent.

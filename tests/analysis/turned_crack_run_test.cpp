@@ -1,0 +1,159 @@
+// Cracked bars of quadratic elements turned rigidly in their plane: the same force path
+// and the same dissipated energy at every angle. In a bar pulled along its axis every
+// point of the weaker element reaches the tensile strength in the same step; which of the
+// equal rows of points then opens must not be decided by the round-off of the turned
+// coordinates.
+// Bars of two elements, 100 mm long, 100 mm wide and thick, the element at the held end
+// weaker (f_t 2.97 against 3): plane-stress 8- and 9-node quadrilaterals with 3 x 3 points
+// and layered 8- and 9-node Mindlin shells (two layers) of the plane cyclic concrete
+// _NLMM211 (E 30000, nu 0, trilinear softening (0.2, 0.5, 0.5, 0.2), G_f 0.1) with the
+// band of the element's area (length mode 2) and, on 8 nodes, of the point's area (mode
+// 3), and the quadrilaterals of _NLMM141 with the constant band. Past full opening the
+// rows cracked through leave the two parts of the bar free to slide on each other: the
+// runs go on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "crack_bars.h"
+#include "linear_model.h"
+#include "model/material.h"
+#include "support/datafile_writer.h"
+#include "support/nonlinear_run.h"
+
+namespace tw = testmodel;
+using linmodel::Job;
+using namespace crackbars;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Kinds of the turned bars.
+struct Kind {
+  bool shell;
+  int nn, code, mode;  // mode: the length mode of _NLMM211, the band option of _NLMM141
+};
+
+struct TurnedBar {
+  Job job;
+  std::vector<int> end;
+  int dof;
+  double c = 1.0, s = 0.0;  // the end force: c R_dof + s R_dof+1
+  std::vector<double> Forces(const resultfile::DisplReactFile& dr) const {
+    std::vector<double> f = EndForces(dr, job, end, dof);
+    if (s != 0.0) {
+      const std::vector<double> g = EndForces(dr, job, end, dof + 1);
+      for (size_t i = 0; i < f.size(); i++) f[i] = c * f[i] + s * g[i];
+    }
+    return f;
+  }
+};
+
+// The bar of kind k turned by `angle` in its plane, pulled along its axis by u. The
+// quadrilaterals keep their supports in the turned axes; the layered strips (whose points
+// in a plane take no axes of their own) are held at both ends in both directions of their
+// plane, which with nu 0 leaves the stress uniaxial, and pulled along the turned axis.
+TurnedBar Build(const Kind& k, double angle, const std::vector<double>& u) {
+  TurnedBar b;
+  if (k.shell) {
+    ShellBar bar(20, MAT_NLMM104, 2, 2.97, 1, u, k.nn, 2, 100.0);
+    Use211(bar.job, "<NLMM104>", k.mode, true, 0);
+    const double c = std::cos(angle), s = std::sin(angle);
+    b = TurnedBar{bar.job, bar.end, 1, c, s};
+    Job& j = b.job;
+    linmodel::MovePoints(j, [c, s](const std::array<double, 3>& x) {
+      return std::array<double, 3>{c * x[0] - s * x[1], s * x[0] + c * x[1], x[2]};
+    });
+    // Points 1 to 3 are the held end (the lattice column by column).
+    j.model.blocks["<SUPPORTS>"].clear();
+    std::vector<tw::Rec> pulls;
+    for (int p = 1; p <= static_cast<int>(j.coords.size()); p++) {
+      const bool pulled = std::find(b.end.begin(), b.end.end(), p) != b.end.end();
+      linmodel::AddSupport(j, p, p <= 3 || pulled ? "111111" : "001111");
+      if (pulled)
+        for (int d : {1, 2}) pulls.push_back(tw::PrescribedDisplacement(p, d, d == 1 ? c : s));
+    }
+    j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, pulls)};
+  } else {
+    PlaneBar bar(k.code == MAT_NLMM211 ? MAT_NLMM104 : k.code, 1, 2, 2.97, k.code == MAT_NLMM211 ? 1 : k.mode, u,
+                 k.nn, 3);
+    if (k.code == MAT_NLMM211) Use211(bar.job, "<NLMM104>", k.mode, false, 1);
+    b = TurnedBar{bar.job, bar.end, 2};
+    linmodel::TurnWithItsAxes(b.job, linmodel::Turn(0.0, 0.0, angle));
+  }
+  b.job.model.main.tolerance = 1e-6;
+  return b;
+}
+
+std::string Name(const Kind& k) {
+  return std::string(k.shell ? "shell" : "quad") + std::to_string(k.nn) + (k.code == MAT_NLMM211 ? " 211 mode " : " 141 band ") +
+         std::to_string(k.mode);
+}
+
+std::vector<double> BarPath() {
+  std::vector<double> u = Steps(0.0, 0.2, 0.001);
+  for (double x : {0.3, 0.4}) u.push_back(x);
+  return u;
+}
+
+class TurnedCrackRun : public nonlinrun::RunFixture {
+ protected:
+  // The end forces of the bar of kind k turned by each angle; fails at a stop.
+  void ExpectSamePathAtEveryAngle(const Kind& k) {
+    const bool print = std::getenv("VOLDE_TURNED_TABLE") != nullptr;
+    const std::vector<double> u = BarPath();
+    std::vector<std::vector<double>> forces;
+    for (int deg : {0, 30, 60, 90}) {
+      SCOPED_TRACE(Name(k) + " at " + std::to_string(deg));
+      const TurnedBar bar = Build(k, deg * kPi / 180.0, u);
+      const std::string name = "t" + std::to_string(deg);
+      const ChildResult r = Start(bar.job, name);
+      ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
+      forces.push_back(bar.Forces(Results(bar.job, name)));
+      ASSERT_EQ(forces.back().size(), u.size());
+      if (print)
+        std::printf("%-24s %3d deg: W/(Gf A) = %.4f\n", Name(k).c_str(), deg, Dissipated(u, forces.back()) / 1000.0);
+    }
+    size_t peak = 0;
+    for (size_t i = 0; i < u.size(); i++)
+      if (forces[0][i] > forces[0][peak]) peak = i;
+    const double top = forces[0][peak];
+    EXPECT_GT(top, 0.9 * 2.97 * 1e4);  // the strength of the weaker element, or near it
+    for (size_t a = 1; a < forces.size(); a++) {
+      SCOPED_TRACE(Name(k) + " at " + std::to_string(30 * a));
+      int off = 0;
+      for (size_t i = 0; i < u.size() && off < 5; i++) {
+        const double tol = (i < peak ? 1e-6 : 1e-4) * top;
+        if (std::fabs(forces[a][i] - forces[0][i]) > tol) {
+          off++;
+          ADD_FAILURE() << "u " << u[i] << ": " << forces[a][i] << " against " << forces[0][i] << " at 0 deg";
+        }
+      }
+      EXPECT_NEAR(Dissipated(u, forces[a]), Dissipated(u, forces[0]), 1e-4 * Dissipated(u, forces[0]));
+    }
+  }
+};
+
+}  // namespace
+
+// Nodes and length mode of the bars of the plane concrete.
+constexpr int kPlaneBars[][2] = {{8, 2}, {8, 3}, {9, 2}};
+
+TEST_F(TurnedCrackRun, QuadrilateralsOfThePlaneConcrete) {
+  for (const auto& b : kPlaneBars) ExpectSamePathAtEveryAngle({false, b[0], MAT_NLMM211, b[1]});
+}
+
+TEST_F(TurnedCrackRun, LayeredShellsOfThePlaneConcrete) {
+  for (const auto& b : kPlaneBars) ExpectSamePathAtEveryAngle({true, b[0], MAT_NLMM211, b[1]});
+}
+
+TEST_F(TurnedCrackRun, QuadrilateralsOfTheCrackPlasticModelWithTheConstantBand) {
+  for (int nn : {8, 9}) ExpectSamePathAtEveryAngle({false, nn, MAT_NLMM141, 1});
+}
