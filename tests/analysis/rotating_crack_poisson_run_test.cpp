@@ -104,6 +104,17 @@ Job Strip(int nodes, double nu) {
   return j;
 }
 
+// Work of the reactions on every prescribed displacement of the run, by the trapezoidal rule.
+double WorkOfTheSupports(const resultfile::DisplReactFile& dr) {
+  double w = 0.0;
+  for (size_t k = 0; k < dr.records.size(); k++)
+    for (size_t q = 0; q < dr.records[k].presc.size(); q++) {
+      const double r0 = k ? dr.records[k - 1].react[q] : 0.0, u0 = k ? dr.records[k - 1].presc[q] : 0.0;
+      w += 0.5 * (dr.records[k].react[q] + r0) * (dr.records[k].presc[q] - u0);
+    }
+  return w;
+}
+
 std::vector<double> Ramp(double step, int n) {
   std::vector<double> f;
   for (int k = 1; k <= n; k++) f.push_back(step * k);
@@ -168,7 +179,12 @@ TEST_F(PoissonRun, TieCarriesTheBarsAloneAfterCracking) {
 // 2 x 2 panels with Poisson's ratio: in tension-compression (eps_y = -0.5 eps_x) with the
 // boundary moved as a whole and with only its normal displacements given, and in
 // biaxial tension (eps_y = 0.3 eps_x, both directions cracking) with the boundary moved
-// as a whole: every combination runs.
+// as a whole: every combination runs. In biaxial tension with only the normal
+// displacements given (nu 0, to eps_x = 0.004) the crack along x localises in one column
+// of elements and closes in the other, whose strain along x falls below the growing one
+// along y: the principal strains cross there, and the uncracked direction must keep its
+// own (virgin) history to crack later in one row. Both cracks open through, spending
+// G_f times their area, 2 x 0.1 x 200 x 100 = 4000 N mm, and nothing is left at the end.
 TEST_F(PoissonRun, PanelsRunEveryCombination) {
   const struct {
     double nu, ey;
@@ -179,6 +195,9 @@ TEST_F(PoissonRun, PanelsRunEveryCombination) {
     const Pulled p = Pull(Panel(c.nu, 1.0, c.ey, c.normalOnly), Ramp(1e-5, 150), {3, 6, 9}, 2, "panel");
     EXPECT_GT(p.top, 0.9 * 2.97 * 200 * 100);
   }
+  const Pulled p = Pull(Panel(0.0, 1.0, 0.3, true), Ramp(2e-5, 200), {3, 6, 9}, 2, "biaxial");
+  EXPECT_NEAR(WorkOfTheSupports(p.dr), 4000.0, 40.0);
+  EXPECT_NEAR(p.force.back(), 0.0, 1e-6 * p.top);
 }
 
 // Layered Mindlin strips of 4 and 9 nodes, five layers of the concrete with nu 0.2, pulled
@@ -197,3 +216,4 @@ TEST_F(PoissonRun, LayeredStripsOpenFully) {
     }
   }
 }
+

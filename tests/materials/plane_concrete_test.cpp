@@ -44,6 +44,22 @@ std::vector<double> Rotated(double e1, double e2, double a) {
   return {c * c * e1 + s * s * e2, s * s * e1 + c * c * e2, 2 * s * c * (e1 - e2)};
 }
 
+// The point's matrix with the falling branches kept (the derivative of the update), row-major.
+std::vector<double> UpdateDerivative(const MaterialRecord& m, double nu, const NLMM211_HD& r) {
+  double** De;
+  double** D;
+  allocd2(&De, 3, 3);
+  allocd2(&D, 3, 3);
+  CalcMat_De_IsoModel(3, nu, 30000, De);
+  CalcMat_D_NLMM211(m, r, De, D, true);
+  std::vector<double> out(9);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) out[static_cast<size_t>(3 * i + j)] = D[i + 1][j + 1];
+  freed2(De);
+  freed2(D);
+  return out;
+}
+
 }  // namespace
 
 // theta = 0 sees eps_x only and answers sigma_x; 90 sees eps_y; 45 turns a pure shear
@@ -257,19 +273,14 @@ TEST(PlaneCyclicConcrete, TangentAtCrackedCrushedAndClosingStates) {
           p.Path(last, {false, false, false}, 1);
         }
         const std::vector<double> F = p.DifferenceTangent(last, 1e-9), K = p.Tangent();
-        double** De;
-        double** D;
-        allocd2(&De, 3, 3);
-        allocd2(&D, 3, 3);
-        CalcMat_De_IsoModel(3, nu, 30000, De);
-        CalcMat_D_NLMM211(m, p.Record<NLMM211_HD>(), De, D, true);
+        const std::vector<double> D = UpdateDerivative(m, nu, p.Record<NLMM211_HD>());
         for (int i = 0; i < 3; i++)
           for (int j = 0; j < 3; j++) {
             const size_t k = static_cast<size_t>(3 * i + j);
-            EXPECT_NEAR(D[i + 1][j + 1], F[k], 1e-4 * 30000) << i << j;
+            EXPECT_NEAR(D[k], F[k], 1e-4 * 30000) << i << j;
             EXPECT_NEAR(K[k], K[static_cast<size_t>(3 * j + i)], 1e-9 * 30000) << i << j;  // symmetric
             if (!c.falls) {
-              EXPECT_NEAR(K[k], D[i + 1][j + 1], 1e-9 * 30000) << i << j;
+              EXPECT_NEAR(K[k], D[k], 1e-9 * 30000) << i << j;
             }
           }
         // A falling branch: the derivative has a negative principal slope, the stiffness
@@ -282,8 +293,6 @@ TEST(PlaneCyclicConcrete, TangentAtCrackedCrushedAndClosingStates) {
           EXPECT_GT(lowest, 0.0);
         }
         for (size_t k : {0, 4, 8}) EXPECT_GT(K[k], 0.0);
-        freed2(De);
-        freed2(D);
       }
 }
 
@@ -321,6 +330,56 @@ TEST(PlaneCyclicConcrete, PoissonCouplingThroughTheStresses) {
     EXPECT_EQ(s[0], 0.0);
     EXPECT_NEAR(p.Record<NLMM211_HD>().Real3[NLMM211_HD::kTotalStrain][2], 0.0, 1e-15);
   }
+}
+
+// A crack opened along the first axis, then closed while the strain across it grows past
+// it: the principal strains cross and the sorted axes turn by 90 degrees, but each
+// direction keeps its own history. The direction across never cracked and stays on its
+// elastic line, sigma_2 = E e_2 + nu sigma_1 (its equivalent strain e_2 + nu sigma_1 / E),
+// the crack keeps its angle and stays on its closing branch, with the axes turned by 0 and 30 degrees
+// and a shear of round-off size. At the crossed state the matrix with the falling
+// branches kept is the derivative of the update (the shear term of the turning axes
+// (s1 - s2) / (2 (e1 - e2)) with e1 < e2), and the stiffness takes that term's magnitude.
+TEST(PlaneCyclicConcrete, DirectionsKeepTheirHistoriesAsPrincipalStrainsCross) {
+  for (double nu : {0.0, 0.2})
+    for (double deg : {0.0, 30.0})
+      for (double round : {0.0, 1e-13}) {
+        SCOPED_TRACE(testing::Message() << "nu " << nu << ", " << deg << " degrees, shear " << round);
+        const double a = deg * kPi / 180;
+        const MaterialRecord m = Concrete(nu);
+        matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, m);
+        p.Path(Rotated(0.0004, 0.00003, a), {false, false, false}, 4);
+        std::vector<double> back = Rotated(-0.00038, 0.00005, a);
+        back[2] += round;
+        const std::vector<double> s = p.Path(back, {false, false, false}, 8);
+        const NLMM211_HD& r = p.Record<NLMM211_HD>();
+        EXPECT_NEAR(std::remainder(r.Angle - a, kPi), 0.0, 1e-6);
+        const double* e = r.Real2[NLMM211_HD::kPrincipalStrain];
+        EXPECT_NEAR(e[1], 0.00002, 1e-9);
+        EXPECT_NEAR(e[2], 0.00008, 1e-9);
+        // The stresses in the crack's axes.
+        const double c = std::cos(a), sn = std::sin(a);
+        const double s1 = c * c * s[0] + sn * sn * s[1] + 2 * sn * c * s[2];
+        const double s2 = sn * sn * s[0] + c * c * s[1] - 2 * sn * c * s[2];
+        EXPECT_GE(s1, -1e-9);
+        EXPECT_LT(s1, 0.5 * 30000 * 0.00002);  // on the crack's branch, below the elastic line
+        EXPECT_NEAR(s2, 30000 * 0.00008 + nu * s1, 1e-6);
+
+        const std::vector<double> last = {back[0] / 8, back[1] / 8, back[2] / 8};
+        const std::vector<double> F = p.DifferenceTangent(last, 1e-9), K = p.Tangent();
+        const std::vector<double> D = UpdateDerivative(m, nu, r);
+        for (int i = 0; i < 3; i++)
+          for (int j = 0; j < 3; j++) {
+            EXPECT_NEAR(D[static_cast<size_t>(3 * i + j)], F[static_cast<size_t>(3 * i + j)], 1e-4 * 30000) << i << j;
+            EXPECT_NEAR(K[static_cast<size_t>(3 * i + j)], K[static_cast<size_t>(3 * j + i)], 1e-9 * 30000);
+          }
+        // The shear term of the crossed pair in the stiffness: |s1 - s2| / (2 |e1 - e2|).
+        const double q = 0.5 * std::fabs(s1 - s2) / (e[2] - e[1]);
+        if (a == 0.0) {
+          EXPECT_NEAR(K[8], q, 1e-6 * q);
+        }
+        for (size_t k : {0, 4, 8}) EXPECT_GT(K[k], 0.0);
+      }
 }
 
 // Equal principal strains (no shear stress) and a zero principal strain (the elastic
@@ -423,7 +482,7 @@ TEST(PlaneCyclicConcreteDeathTest, StrainLimitAndImpossibleStates) {
     r = fresh();
     r.Real2[NLMM211_HD::kCharLength][1] = h;
     EXPECT_EXIT(CalcStress_0_NLMM211(kAt, m, 1, r, 0.001, &s, &t), testing::ExitedWithCode(1),
-                "_NLMM211\n(.|\n)*The crack band (.|\n)*check the band");
+                "_NLMM211\n(.|\n)*The crack band (.|\n)*equivalent strain 0.001 reached(.|\n)*check the band");
   }
 }
 

@@ -76,6 +76,8 @@ void StoreDirection(const NLMM210_HD& d, int i, NLMM211_HD& r) {
 // side no shear stiffness between them (both stresses nil): with a smaller trace the
 // slide they are free to take is left to round-off, and the iterations do not settle.
 constexpr double kTraceShare = 1e-6;
+// Largest shear modulus of the turning axes in the stiffness, a multiple of G.
+constexpr double kShearCap = 1e3;
 // Step of the branch slope, relative to the strain (at least the cracking strain).
 constexpr double kSlopeStep = 1e-6;
 // Share of the elastic modulus a direction whose branch is flat keeps in the tangent.
@@ -101,7 +103,7 @@ void PoissonCoupled(double nu, double e1, double e2, double* pc) {
 
 // The softening of direction dir: c_lin and the break points, with the ultimate crack
 // strain of the direction's band and its branch code and cracked flag.
-Layer211 LayerOf(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir) {
+Layer211 LayerOf(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir, double eps) {
   if (dir != 1 && dir != 2) InternalError(__FILE__, __LINE__);
   Layer211 l = p.layer;
   const double h = r.Real2[kCharLength][dir];
@@ -110,11 +112,12 @@ Layer211 LayerOf(const PointContext& at, const Plane211& p, const NLMM211_HD& r,
   // A band of no length (an element of no area), or one so short that the ultimate crack
   // strain leaves the numbers.
   if (!(h > 0.0) || !std::isfinite(l.eu)) {
-    char msg[400];
+    char msg[500];
     std::snprintf(msg, sizeof msg,
-                  "The crack band %g of the point gives the ultimate crack strain %g of principal direction %d:\n"
-                  "check the band (its length, or the element's area) and G_f in the units of the data.",
-                  h, -l.eu, dir);
+                  "The crack band %g of the point gives the ultimate crack strain %g of principal direction %d\n"
+                  "(equivalent strain %.6g reached): check the band (its length, or the element's area) and\n"
+                  "G_f in the units of the data.",
+                  h, -l.eu, dir, eps);
     MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
   }
   l.branch = r.IntC[dir];
@@ -143,7 +146,7 @@ void CheckStrainLimit(const PointContext& at, const NLMM211_HD& r, int dir, doub
 // on its tension envelope.
 double TrialStress(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir, double eps) {
   CheckStrainLimit(at, r, dir, eps);
-  Layer211 l = LayerOf(at, p, r, dir);
+  Layer211 l = LayerOf(at, p, r, dir, eps);
   NLMM210_HD d;
   LoadDirection(r, dir, d);
   if (r.Started == 0 && eps > 0.0) d.RuleNumber = 2;
@@ -185,6 +188,38 @@ void EquivalentStrains(const PointContext& at, const Plane211& p, const NLMM211_
                 "shorter crack band).",
                 e[1], e[2], x[1], x[2], kCouplingSweeps);
   MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
+}
+
+// Each direction keeps its history with its axis as the principal strains cross: of the
+// two principal axes of this call, the one nearer the axis of direction 1 before it (at
+// the angle `before`) stays direction 1, whichever strain is the larger. Strains that
+// cross with little shear turn the sorted axes by about pi/2 while the material's axes
+// stand still; the sorted order would hand the cracked direction's state to the other.
+void FollowDirections(double before, double* e, double* theta) {
+  constexpr double kPi = 3.141592653589793;
+  const double turn = std::remainder(*theta - before, kPi);
+  if (!(std::fabs(turn) > 0.25 * kPi)) return;
+  const double larger = e[1];
+  e[1] = e[2];
+  e[2] = larger;
+  *theta += *theta > 0.0 ? -0.5 * kPi : 0.5 * kPi;
+}
+
+// Shear modulus of the turning axes, (s1 - s2) / (2 (e1 - e2)): the derivative of the
+// stresses turned with the axes, whichever of the directions has the larger strain
+// (directions followed through a crossing keep their order). Equal principal strains have
+// no axes to turn: the elastic G. Where the direction of the larger strain carries the
+// smaller stress (a crack beside a direction in more tension) the quotient is negative,
+// and near equal strains of directions with different histories it grows without bound.
+// The stiffness takes its magnitude, at least a trace of G and at most kShearCap G: a
+// stiffness below the magnitude of a negative term would drive the iterations off the
+// equilibrium by the ratio of the two at each step.
+double RotatingShearModulus(const double* e, const double* s, double G, bool exact) {
+  const double span = e[1] - e[2];
+  if (!(std::fabs(span) > kCoaxialSpan * std::fmax(std::fabs(e[1]), std::fabs(e[2])))) return G;
+  const double q = 0.5 * (s[1] - s[2]) / span;
+  if (exact) return q;
+  return std::fmin(std::fmax(std::fabs(q), kTraceShare * G), kShearCap * G);
 }
 
 }  // namespace
@@ -242,7 +277,7 @@ void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int d
                           double* stress, double* tangent) {
   const Plane211 p = Plane211Of(m);
   CheckStrainLimit(at, r, dir, eps);
-  Layer211 l = LayerOf(at, p, r, dir);
+  Layer211 l = LayerOf(at, p, r, dir, eps);
   NLMM210_HD d;
   LoadDirection(r, dir, d);
   const NLMM210_HD before = d;
@@ -277,6 +312,7 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
   for (int k = 1; k <= 3; k++) total[k] += dEps[k];
   double e[3], theta;
   CalcPrincStrain_NLMM211(total[1], total[2], total[3], &e[1], &e[2], &theta);
+  if (r.State != 0) FollowDirections(r.Angle, e, &theta);
   r.Real2[kPrincipalStrain][1] = e[1];
   r.Real2[kPrincipalStrain][2] = e[2];
   r.Angle = theta;
@@ -344,11 +380,7 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
   Dp[1][1] = t[1] / det;
   Dp[2][2] = t[2] / det;
   Dp[1][2] = Dp[2][1] = nuE * t[1] * t[2] / det;
-  const double span = e[1] - e[2];
-  // Equal principal strains have no axes to turn: the elastic shear modulus.
-  Dp[3][3] = span > kCoaxialSpan * std::fmax(std::fabs(e[1]), std::fabs(e[2])) ? 0.5 * (s[1] - s[2]) / span
-                                                                               : De[3][3];
-  if (!falling && !(Dp[3][3] > kTraceShare * De[3][3])) Dp[3][3] = kTraceShare * De[3][3];
+  Dp[3][3] = RotatingShearModulus(e, s, De[3][3], falling);
   double** T;
   allocd2(&T, 3, 3);
   CalcTransMat_NLMM211(r.Angle, T);
