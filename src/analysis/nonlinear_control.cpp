@@ -37,17 +37,6 @@ void UpdateDisplReact(int nF, int nP, int PathBehavior, double* aF, double* daF,
   for (int i = 1; i <= nP; i++) R[i] += dR[i];
 }
 
-double StiffnessForceScale2(const SparseRowMatrix* KFF, const SparseRowMatrix* KPP, const double* aF,
-                            const double* aP, int nF, int nP) {
-  // A matrix not held (released, never assembled) adds nothing.
-  double s = 0.0;
-  if (KFF->count != nullptr)
-    for (int i = 1; i <= nF; i++) s += std::pow(StoredDiagonal(KFF, i) * aF[i], 2);
-  if (KPP->count != nullptr)
-    for (int j = 1; j <= nP; j++) s += std::pow(StoredDiagonal(KPP, j) * aP[j], 2);
-  return s;
-}
-
 double SquaredNorm(const double* v, int n) {
   double s = 0.0;
   for (int i = 1; i <= n; i++) s += v[i] * v[i];
@@ -56,10 +45,10 @@ double SquaredNorm(const double* v, int n) {
 
 namespace {
 
-// A correction below this fraction of the total displacement (a residual below it of the
-// stiffness forces, a residual work below its square of the force times the displacement)
-// is the rounding of a step that changes nothing: the references of the norms are kept
-// high enough for it to pass the tolerance.
+// A correction below this fraction of the total displacement (a residual work below its
+// square of the force times the displacement) is the rounding of a step that changes
+// nothing: the references of the displacement and energy norms are kept high enough for
+// it to pass the tolerance.
 constexpr double kRoundingFraction = 1e-12;
 
 double Ratio(double value, double reference) {
@@ -73,23 +62,21 @@ bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* 
                       const double* daF, const double* daP, const double* FF, const double* FP, const double* R,
                       const double* rF, const double* rP, const ConvergenceScale& scale) {
   // The model's scales: its largest force (applied loads and reactions, the internal
-  // forces of the iteration) and its total displacement. Every reference is one of them or
-  // a correction of the combination, so that a change of units changes no norm.
+  // forces of the iteration and the largest of the run's converged states) and its total
+  // displacement. Every reference is one of them or a correction of the combination, so
+  // that a change of units changes no norm.
   double loads = SquaredNorm(FF, nF);
   for (int j = 1; j <= nP; j++) loads += FP[j] * FP[j] + R[j] * R[j];
   double force2 = SquaredNorm(scale.IF, nF) + SquaredNorm(scale.IP, nP);
   if (loads > force2) force2 = loads;
+  if (scale.runForce2 > force2) force2 = scale.runForce2;
   const double displ2 = SquaredNorm(scale.aF, nF) + SquaredNorm(scale.aP, nP);
   const double tolerance = mesh->Main.Tolerance > 0.0 ? mesh->Main.Tolerance : 1.0;
-  // A state with no force left (a joint separated, a body unloaded) leaves a residual of
-  // the rounding of its element forces, K a: it passes as the rounding of the total
-  // displacement does in the displacement norm.
-  const double a = kRoundingFraction / tolerance;
-  if (a * a * scale.stiffForce2 > force2) force2 = a * a * scale.stiffForce2;
   switch (mesh->Main.ConvergenceCriterion) {
     case 1: {
       const double s = SquaredNorm(daF, nF) + SquaredNorm(daP, nP);
       if (iteration == 1) {
+        const double a = kRoundingFraction / tolerance;
         const double floor = a * a * displ2;
         *reference = s < floor ? floor : s;
       }

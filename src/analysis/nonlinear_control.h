@@ -27,32 +27,26 @@ void UpdateDisplReact(int nF, int nP, int PathBehavior, double* aF, double* daF,
                       const double* dR, double* R);
 
 // The scales of the model that the convergence norms are measured against: the total
-// displacements aF, aP and the internal forces IF, IP of the iteration, and stiffForce2,
-// the sum of (K_ii a_i)^2 over the free and prescribed dofs (StiffnessForceScale2): the
-// size of the element forces whose sums the residual is, and so of its rounding.
+// displacements aF, aP and the internal forces IF, IP of the iteration, and runForce2, the
+// largest squared internal-force norm of the run's converged combinations.
 struct ConvergenceScale {
   const double* aF;
   const double* aP;
   const double* IF;
   const double* IP;
-  double stiffForce2;
+  double runForce2;
 };
-
-// Sum of (K_ii a_i)^2 over the free dofs (KFF, aF) and the prescribed ones (KPP, aP).
-double StiffnessForceScale2(const SparseRowMatrix* KFF, const SparseRowMatrix* KPP, const double* aF,
-                            const double* aP, int nF, int nP);
 
 // Sum of squares of v[1..n].
 double SquaredNorm(const double* v, int n);
 
 // The norm of the iteration by CONVERGENCE_CRITERION: 1 the correction against the first
 // correction of the combination, 2 the residual against the largest force of the model
-// (loads and reactions, internal forces), 3 the residual work against that of iteration 1.
-// No reference falls so low that a correction below 1e-12 of the total displacement (a
-// residual below 1e-12 of the stiffness forces K_ii a_i, a residual work below 1e-24 of
-// the force times the displacement) fails the tolerance: that is the rounding of a step
-// that changes nothing. No force of earlier combinations is a scale: after a huge step the
-// residual of a small state is still measured against that state. No reference depends on the units. Converged when the norm is
+// (loads and reactions, internal forces, the run's largest converged internal forces),
+// 3 the residual work against that of iteration 1. The references of 1 and 3 never fall
+// so low that a correction below 1e-12 of the total displacement (a residual work below
+// 1e-24 of the force times the displacement) fails the tolerance: that is the rounding of
+// a step that changes nothing. No reference depends on the units. Converged when the norm is
 // below TOLERANCE_IN_EACH_COMBINATION (a NaN never converges; a model without force or
 // displacement converges when its norm's numerator is zero).
 bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* norm, const MeshData* mesh,

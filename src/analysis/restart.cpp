@@ -376,7 +376,15 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
   copyd1(w->extF, w->EP.extF, nF);
   copyd1(w->extP, w->EP.extP, nP);
 
+  // The force scale of the convergence norms: the largest converged internal forces of
+  // the run so far, as the uninterrupted run holds it.
+  if (!f.thermal)
+    for (int k = 1; k < r; k++) {
+      ReadRecord2Vec(fpForce, f.forceSuffix, k, nF, nP, forceBase, w->fIntF, w->fIntP);
+      AddConvergedForceScale(w);
+    }
   ReadRecord2Vec(fpForce, f.forceSuffix, r, nF, nP, forceBase, w->fIntF, w->fIntP);
+  if (!f.thermal) AddConvergedForceScale(w);
 
   // A thermal run restarts from its temperatures, fluxes and the step's load alone; the
   // residual of the next step is built from them.
@@ -483,6 +491,10 @@ void ConvergedReactions(NonlinearWorkArrays* w) {
   PrescribedResidual(w);
 }
 
+void AddConvergedForceScale(NonlinearWorkArrays* w) {
+  const double s = SquaredNorm(w->fIntF, w->nF) + SquaredNorm(w->fIntP, w->nP);
+  if (s > w->forceScale2) w->forceScale2 = s;
+}
 
 void InitializeNonlinearAnalysis(int r, int nPoints, int nF, int nP, int dynFlag, const char* job,
                                  const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w) {

@@ -44,6 +44,7 @@ struct NonlinearWorkArrays {
   int PathBehavior;            // history-data mode: 1 current and converged copies
   double *aF, *aP, *R;         // displacements (free, prescribed) and reactions
   double *fIntF, *fIntP;       // internal equivalent nodal forces
+  double forceScale2;          // largest squared norm of the converged internal forces
   double *extF, *extP;         // external load
   double *rF, *rP;             // residual
   double *dFref, *dPref;       // reference load increment of the arc-length method
@@ -123,6 +124,8 @@ void PrescribedResidual(NonlinearWorkArrays* w);
 // against the loads applied there: R := fIntP - extP; then rP as PrescribedResidual gives
 // it, so that a restart rebuilds the same residual.
 void ConvergedReactions(NonlinearWorkArrays* w);
+// forceScale2 takes the internal forces of the converged combination (fIntF, fIntP).
+void AddConvergedForceScale(NonlinearWorkArrays* w);
 // Releases what InitializeNonlinearAnalysis allocated.
 void FreeNonlinearWorkArrays(NonlinearWorkArrays* w);
 

@@ -551,8 +551,7 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   NonlinearWorkArrays& nl = run->nl;
   const MeshData* mesh = run->mesh;
   double norm;
-  const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP,
-                               StiffnessForceScale2(&run->KFF, &run->KPP, nl.aF, nl.aP, run->nF, run->nP)};
+  const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
   const bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                           run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
@@ -578,6 +577,7 @@ void AcceptConvergedCombination(NonlinearRun* run) {
   // creep or shrinkage loads standing on the prescribed dofs, a norm may stop before the
   // residual corrects them.
   ConvergedReactions(&nl);
+  AddConvergedForceScale(&nl);
   const ConvergedCombination cc{run->c,     run->it, run->header, run->start, run->arc ? run->radius : 0.0,
                                 run->arc ? run->eta : 0.0, run->t};
   AcceptCombination(cc, mesh, run->job, &run->files, &nl);

@@ -103,17 +103,17 @@ TEST(StiffnessStrategy, Predicates) {
 // does not converge and a NaN never does; the same state in other units (every length
 // times 1e-3, every force times 1e-6) gives the same norms, where a fixed floor would
 // have made the smaller model's test absolute; and a model whose load has fallen to zero
-// measures its residual against the rounding of its stiffness forces.
+// measures its residual against the largest force of the run.
 TEST(ConvergenceCheck, NormsAreRatiosOfTheModelsOwnScales) {
   MeshData mesh{};
   mesh.Main.Tolerance = 1e-4;
   struct State {
     double daF[3], daP[2], FF[3], FP[2], R[2], rF[3], rP[2], aF[3], aP[2], IF[3], IP[2];
-    double stiff;
+    double run;
   };
   auto check = [&](int criterion, int iteration, double* ref, const State& s, double* norm) {
     mesh.Main.ConvergenceCriterion = criterion;
-    const ConvergenceScale scale{s.aF, s.aP, s.IF, s.IP, s.stiff};
+    const ConvergenceScale scale{s.aF, s.aP, s.IF, s.IP, s.run};
     return CheckConvergence(iteration, 2, 1, ref, norm, &mesh, s.daF, s.daP, s.FF, s.FP, s.R, s.rF, s.rP, scale);
   };
   State zero{};
@@ -145,7 +145,7 @@ TEST(ConvergenceCheck, NormsAreRatiosOfTheModelsOwnScales) {
     }
     s.daP[1] *= 1e-3, s.aP[1] *= 1e-3;
     s.FP[1] *= 1e-6, s.R[1] *= 1e-6, s.rP[1] *= 1e-6, s.IP[1] *= 1e-6;
-    s.stiff *= 1e-12;
+    s.run *= 1e-12;
     return s;
   };
   for (int criterion : {1, 2, 3}) {
@@ -172,16 +172,13 @@ TEST(ConvergenceCheck, NormsAreRatiosOfTheModelsOwnScales) {
   EXPECT_DOUBLE_EQ(ref, 1e-20 * 5.0 * std::sqrt(200.0));
 
   // Unloaded after a peak: no load, no reaction, internal forces at rounding level; the
-  // stiffness forces K_ii a_i (1e4 squared) give the residual's rounding: 1e-10 passes
-  // (anything below 1e-12 of them would); 1e-3 does not, it is no rounding.
+  // run's largest converged internal forces (1e4 squared) are the scale.
   State d{};
   d.rF[1] = 1e-10;
   d.IF[1] = 1e-10;
-  d.stiff = 1e8;
+  d.run = 1e8;
   EXPECT_TRUE(check(2, 1, &ref, d, &norm));
-  EXPECT_DOUBLE_EQ(norm, 1e-6);
-  d.rF[1] = 1e-3;
-  EXPECT_FALSE(check(2, 1, &ref, d, &norm));
+  EXPECT_DOUBLE_EQ(norm, 1e-14);
   d.rF[1] = NAN;
   mesh.Main.Tolerance = 1e300;
   EXPECT_FALSE(check(2, 1, &ref, d, &norm));
