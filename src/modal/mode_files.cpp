@@ -248,7 +248,7 @@ void CheckFilesJobName_vm(const char* job, int nF, int nP, int* nModes, const Me
     freed2(phi);
     freed1(lam);
     if (c == 0) return;
-    CannotUseFiles(type, Format("Files %s and %s not in repect with the problem.\n", report, binary), false, report,
+    CannotUseFiles(type, Format("Files %s and %s not in respect with the problem.\n", report, binary), false, report,
                    binary);
     return;
   }

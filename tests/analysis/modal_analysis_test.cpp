@@ -262,7 +262,7 @@ TEST_F(ModalRun, NextRunContinuesFromTheSelectedModes) {
     std::vector<int> counters;
     const char* message;
   };
-  const Case cases[] = {{"another E", 2.0, {1, 2, 3}, "not in repect with the problem."},
+  const Case cases[] = {{"another E", 2.0, {1, 2, 3}, "not in respect with the problem."},
                         {"counter twice", 1.0, {2, 1, 2}, "not related."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -276,7 +276,7 @@ TEST_F(ModalSuperposition, Refusals) {
        [](Job& j) {
          j.model.blocks["<LINEAR_ISOTROPIC_MATERIALS>"][0] = tw::LinIsoMaterial("bar", 3.0, 0.0, 200.0, 0.3);
        },
-       {"not in repect with the problem.\nRun modal analysis first."}},
+       {"not in respect with the problem.\nRun modal analysis first."}},
       {"damping record of no mode", true,
        [](Job& j) { tw::AddRecord(j.model, "<MODAL_DAMPING_RATIOS>", tw::Rec().I(2).D(0.1)); },
        {"   -> Block name: <MODAL_DAMPING_RATIOS>\n   -> Record: 1\n   -> Mode: 2\n",

@@ -115,7 +115,7 @@ TEST(ModeFiles, UnusableFilesAreRefused) {
       {"geometry", "Files %1 and %2 do not correspond to the geometry\nof the structure.\n", false},
       {"counter beyond the file", "Files %1 and %2 not related.\n", false},
       {"counter twice", "Files %1 and %2 not related.\n", false},
-      {"another model", "Files %1 and %2 not in repect with the problem.\n", false},
+      {"another model", "Files %1 and %2 not in respect with the problem.\n", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -13,7 +13,8 @@ int32 (a 4-byte value from -2 to 1000) set to a nearby or out-of-range count or 
 byte. The analysis type and the nonlinear flags of <MAIN_PARAMETERS> are kept, so that every
 case stays in the family of its job; the numbers inside the tags and strings are kept too.
 The job's other files come along (the modes of a modal run, the files of a restart). Every failing case is kept under WORK_DIR/found/ with
-the program's error stream; the summary counts the cases per family and the runs per
+the program's error stream; the summary counts the cases per family, how they ended (normal end,
+worded error, internal error, crash, timeout, a stop without words) and the runs per
 internal-error site (file:line).
 """
 import argparse
@@ -148,6 +149,16 @@ def run_case(exe, work, case, gl, ctrl, data, notes, timeout):
             site = "timeout"
         elif isinstance(rc, int) and rc < 0:
             site = "signal %d" % -rc
+        if rc == 0:
+            ending = "normal end"
+        elif site == "timeout" or (site or "").startswith("signal"):
+            ending = "timeout" if site == "timeout" else "crash"
+        elif site is not None:
+            ending = "internal error"
+        elif "ERROR:" in err:
+            ending = "worded error"
+        else:
+            ending = site = "silent stop"
         if site is not None:
             keep = os.path.join(work, "found", "case%d" % case)
             os.makedirs(keep, exist_ok=True)
@@ -157,7 +168,7 @@ def run_case(exe, work, case, gl, ctrl, data, notes, timeout):
                 shutil.copy(ctrl, os.path.join(keep, "job_ctrl.dat"))
             with open(os.path.join(keep, "notes.txt"), "w") as f:
                 f.write("%s\n%s\n%s\n\n%s" % (gl, site, "\n".join(notes), err))
-        return site
+        return site, ending
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
@@ -193,7 +204,7 @@ def main():
             seeds.append((gl, ctrl if os.path.exists(ctrl) else None, data, fam, protect, candidates(data, protect)))
     os.makedirs(a.work, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
-        quick = list(pool.map(lambda s: run_case(exe, a.work, 0, s[0], s[1], s[2], [], a.seed_seconds) != "timeout",
+        quick = list(pool.map(lambda s: run_case(exe, a.work, 0, s[0], s[1], s[2], [], a.seed_seconds)[0] != "timeout",
                               seeds))
     seeds = [s for s, q in zip(seeds, quick) if q]
     shutil.rmtree(os.path.join(a.work, "found", "case0"), ignore_errors=True)
@@ -206,7 +217,7 @@ def main():
     fams = sorted(byFamily)
     rng = random.Random(a.seed)
     os.makedirs(a.work, exist_ok=True)
-    counts, sites = collections.Counter(), collections.Counter()
+    counts, sites, endings = collections.Counter(), collections.Counter(), collections.Counter()
     firstCase = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
         futures = {}
@@ -216,13 +227,18 @@ def main():
             counts[fam] += 1
             futures[pool.submit(run_case, exe, a.work, case, gl, ctrl, mutated, notes, a.timeout)] = (case, fam)
         for fut in concurrent.futures.as_completed(futures):
-            site = fut.result()
+            site, ending = fut.result()
+            case, fam = futures[fut]
+            endings[(fam, ending)] += 1
             if site is not None:
-                case, fam = futures[fut]
                 sites[(site, fam)] += 1
                 firstCase.setdefault((site, fam), case)
     print("seeds: %s" % ", ".join("%s %d" % (f, len(byFamily[f])) for f in fams))
     print("cases: %s (total %d)" % (", ".join("%s %d" % (f, counts[f]) for f in fams), sum(counts.values())))
+    kinds = ["normal end", "worded error", "internal error", "crash", "timeout", "silent stop"]
+    print("%-10s %7s" % ("family", "cases") + "".join(" %14s" % k for k in kinds))
+    for f in fams:
+        print("%-10s %7d" % (f, counts[f]) + "".join(" %14d" % endings[(f, k)] for k in kinds))
     for (site, fam), n in sorted(sites.items()):
         print("  %-50s %-10s %5d runs (first: case %d)" % (site, fam, n, firstCase[(site, fam)]))
     if a.outcomes:
