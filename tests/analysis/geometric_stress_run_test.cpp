@@ -5,6 +5,7 @@
 // cube pulled far carries sigma_y times its current section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -365,5 +366,71 @@ TEST_F(GeometricStressRun, SimpleShearNormalStressesOfBothDescriptions) {
     EXPECT_NEAR(s11, c.normal, 0.02 * c.normal);
     EXPECT_NEAR(s22, -s11, 1e-6 * tau);
     EXPECT_NEAR(Reaction(r, j, faceZ, 3), 0.0, 1e-6 * tau);
+  }
+}
+
+// A square of von Mises plane stress (E 200000, nu 0.3, c0 125: sigma_y 250; one 4-node
+// quadrilateral, t 1) whose cohesion stays or softens away (exponential and Gaussian,
+// kappa_c 0.02), every point moved by F = I + t [[0.4, 0.3], [0, -0.15]], t = 0.02 .. 1 in
+// 50 combinations, and the unit cube of the same in-plane motion whose upper face is
+// free across (sigma_33 = 0): both run to the end, through the collapse of the cohesion,
+// and every point of the square carries the reactions of its two points of the cube.
+TEST_F(GeometricStressRun, SofteningPlaneStressSquareFollowsTheFreeCubeThroughCollapse) {
+  const double H[2][2] = {{0.4, 0.3}, {0.0, -0.15}};
+  const auto move = [&H](double X, double Y, int d) { return H[d][0] * X + H[d][1] * Y; };
+  std::vector<double> f;
+  for (int k = 1; k <= 50; k++) f.push_back(k / 50.0);
+  for (int law : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "cohesion law " << law);
+    const tw::Rec material =
+        tw::Rec().S("steel").Ds({0.0, 0.0, 0.3, 200000.0}).I(2).I(law).Ds({125.0, 0.02}).I(1).Ds({0.0, 0.0, 1.0});
+    Job sq;
+    sq.model.main.title = "sheared square";
+    tw::AddRecord(sq.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
+    int at[2][2];
+    std::vector<tw::Rec> moves;
+    for (int J = 0; J <= 1; J++)
+      for (int I = 0; I <= 1; I++) {
+        at[I][J] = linmodel::AddPoint2D(sq, 1.0 * I, 1.0 * J, linmodel::kPlaneMask, "011000");
+        for (int d : {0, 1}) moves.push_back(tw::PrescribedDisplacement(at[I][J], d + 2, move(I, J, d)));
+      }
+    tw::AddElement(sq.model, {at[0][0], at[1][0], at[1][1], at[0][1]});
+    tw::AddRecord(sq.model, "<NLMM124>", material);
+    tw::AddRecord(sq.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 10, MAT_NLMM124, 1, GEOM_LAM_THICK, 1));
+    sq.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, moves)};
+    UnitCube cube([](int, int, int K) { return K == 0 ? "111000" : "110000"; }, material);
+    Job& j = cube.lj.job;
+    moves.clear();
+    for (int I : {0, 2})
+      for (int J : {0, 2})
+        for (int K : {0, 2})
+          for (int d : {0, 1})
+            moves.push_back(tw::PrescribedDisplacement(cube.lj.At(I, J, K), d + 1, move(I / 2.0, J / 2.0, d)));
+    j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, moves)};
+    for (Job* m : {&sq, &j}) {
+      nonlinrun::Factors(m->model, f);
+      nonlinrun::Iterate(m->model.main, 1e-10, 30);
+      Geometric(*m, 1);
+    }
+    const resultfile::DisplReactFile ds = Run(sq, kSolvers[0], "square");
+    const resultfile::DisplReactFile dc = Run(j, kSolvers[0], "cube");
+    ASSERT_EQ(ds.records.size(), f.size());
+    ASSERT_EQ(dc.records.size(), f.size());
+    double last = 0.0;
+    for (size_t k = 0; k < f.size(); k++)
+      for (int I = 0; I <= 1; I++)
+        for (int J = 0; J <= 1; J++)
+          for (int d : {0, 1}) {
+            const double plane = Reaction(ds.records[k], sq, {at[I][J]}, d + 2);
+            const std::vector<int> pair{cube.lj.At(2 * I, 2 * J, 0), cube.lj.At(2 * I, 2 * J, 2)};
+            EXPECT_NEAR(plane, Reaction(dc.records[k], j, pair, d + 1), 1e-6)
+                << "combination " << k + 1 << " point " << I << J << " dof " << d;
+            if (k + 1 == f.size()) last = std::max(last, std::fabs(plane));
+          }
+    // Held at yield, or collapsed: the stress has softened to nothing.
+    if (law == 1)
+      EXPECT_GT(last, 50.0);
+    else
+      EXPECT_LT(last, 1e-6);
   }
 }

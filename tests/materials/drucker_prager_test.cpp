@@ -632,6 +632,55 @@ TEST(Nlmm124, VonMisesSoftenedAwayKeepsAFiniteTangent) {
     }
 }
 
+// A plane-stress von Mises point (E 200000, nu 0.3, c0 125, kappa_c 0.02) strained by
+// (0.008, -0.003, 0.006) in each of 50 steps, past the collapse of its cohesion, for
+// every cohesion law: each step ends on the surface, sqrt(3 J2) = 2 c(kappa); the point
+// carries the stresses and kappa of the solid point whose out-of-plane stress is held at
+// zero; its tangent, softening included, is the central difference of the update while
+// the cohesion keeps a thousandth of its start; and the law in units 1e6 times smaller
+// gives the same answer scaled.
+TEST(Nlmm124, PlaneStressVonMisesSoftensThroughCollapseWithItsTangent) {
+  const double c0 = 125.0, kc = 0.02;
+  for (int law : {1, 2, 3}) {
+    std::vector<std::vector<double>> ref;
+    for (double unit : {1.0, 1e6}) {
+      SCOPED_TRACE(testing::Message() << "law " << law << " unit " << unit);
+      MaterialRecord mE = Frictional(0.3, 2, law, c0 * unit, kc, 1, 0.0, 0.0, 1.0);
+      mE.Value[4] = 2e5 * unit;  // E
+      ContinuumPoint plane(MAT_NLMM124, _PLANE_STRESS_QUAD, mE), solid(MAT_NLMM124, _SOLID_HEXA, mE);
+      solid.SetHeldTolerance(1e-9 * unit);
+      for (size_t k = 0; k < 50; k++) {
+        std::vector<double> de{0.008, -0.003, 0.006}, de6{0.008, -0.003, 0.0, 0.0, 0.0, 0.006};
+        const std::vector<double> s = plane.Step(de, {false, false, false});
+        const std::vector<double> s6 = solid.Step(de6, {false, false, true, false, false, false});
+        const NLMM124_HD& r = plane.Record<NLMM124_HD>();
+        ASSERT_EQ(r.LoadingState, 2) << k;
+        const double t = r.EqPlasticStrain / kc;
+        const double c = c0 * unit * (law == 1 ? 1.0 : law == 2 ? std::exp(-t) : std::exp(-t * t));
+        // sqrt(3 J2) of the stress scaled to 1, which falls far below the squares' range.
+        const double sz = std::max({std::fabs(s[0]), std::fabs(s[1]), std::fabs(s[2])});
+        const double x = s[0] / sz, y = s[1] / sz, xy = s[2] / sz;
+        const double eq = sz > 0.0 ? sz * std::sqrt(x * x - x * y + y * y + 3.0 * xy * xy) : 0.0;
+        EXPECT_NEAR(eq, 2.0 * c, 1e-10 * c + 1e-250 * c0 * unit) << k;
+        const double held[3] = {s6[0], s6[1], s6[5]};
+        for (int i = 0; i < 3; i++) EXPECT_NEAR(s[i], held[i], 1e-7 * unit) << k << " " << i;
+        EXPECT_NEAR(r.EqPlasticStrain, solid.Record<NLMM124_HD>().EqPlasticStrain, 1e-9 * r.EqPlasticStrain) << k;
+        if (unit == 1.0) {
+          ref.push_back(s);
+        } else {
+          for (int i = 0; i < 3; i++) EXPECT_NEAR(s[i] / unit, ref[k][i], 1e-9 * std::fabs(ref[k][0]) + 1e-12) << k;
+        }
+        if (c < 1e-3 * c0 * unit) continue;
+        const std::vector<double> tg = plane.Tangent(), fd = plane.DifferenceTangent(de, 1e-7);
+        double big = 0.0;
+        for (double v : fd) big = std::max(big, std::fabs(v));
+        for (size_t i = 0; i < 9; i++) EXPECT_NEAR(tg[i], fd[i], 1e-6 * big) << k << " " << i;
+      }
+      EXPECT_LT(std::fabs(plane.Record<NLMM124_HD>().Stress[1]), law == 1 ? 1e9 : 1e-6 * unit);
+    }
+  }
+}
+
 // The hardening parameter is a scalar of the tensor: one point strained along axes turned
 // by 0, 30 and 45 degrees in the plane (the same principal strains) ends with the same
 // principal stresses and the same kappa, for every surface of the law (Mohr-Coulomb,

@@ -7,6 +7,7 @@
 #include "materials/elastic.h"
 #include "materials/plasticity/concrete_plasticity.h"
 #include "materials/plasticity/mohr_coulomb.h"
+#include "materials/plasticity/plane_stress_mises.h"
 #include "model/mesh.h"
 #include "model/validate.h"
 #include "numcore/numcore.h"
@@ -202,11 +203,17 @@ double ReferenceStrength(const Nlmm124Material& p) {
 // size scale with it, so that the same law in other units takes the same steps.
 double UnitOf(const Nlmm124Material& p) { return StressUnitOf(ReferenceStrength(p)); }
 
-// A Drucker-Prager cone without friction on a plane-strain or solid point: von Mises.
-bool VonMisesCone(int n, const Nlmm124Material& p) {
-  if (p.criterion == kMohrCoulomb || n == 3) return false;
+// A Drucker-Prager cone without friction: von Mises.
+bool VonMisesSurface(const Nlmm124Material& p) {
+  if (p.criterion == kMohrCoulomb) return false;
   return p.phi0 == 0.0 && (p.frictionLaw == kLawConstant || p.phi1 == 0.0);
 }
+
+// Von Mises on a plane-strain or solid point (the radial return of the whole tensor).
+bool VonMisesCone(int n, const Nlmm124Material& p) { return n != 3 && VonMisesSurface(p); }
+
+// Von Mises in plane stress (the scalar return of the plane-stress components).
+bool PlaneStressMises(int n, const Nlmm124Material& p) { return n == 3 && VonMisesSurface(p); }
 
 // F and its derivatives at (s, kappa); false at the apex.
 bool YieldAt(int n, const Nlmm124Material& p, const double* s, double kappa, StressInvariants* v, YieldDerivs* d,
@@ -485,6 +492,41 @@ bool DividedReturn_NLMM124(const PointContext& ctx, int n, const Nlmm124Material
   return false;
 }
 
+// The trial stress last + D dEps; true, with the elastic update in out, where it lies
+// inside the surface at kappa0 (or on it).
+bool ElasticTrial(int n, const Nlmm124Material& p, double** D, const double* last, const double* dEps,
+                  double kappa0, double* trial, Mapping* out) {
+  multd2d1(trial, D, dEps, n, n);
+  addd1(trial, last, n);
+  StressInvariants v{};
+  AllocStressInvariants(n, &v);
+  double eq, F;
+  YieldAt(n, p, trial, kappa0, &v, nullptr, &eq, &F);
+  FreeStressInvariants(&v);
+  if (F > 0.0) return false;
+  out->dLambda = 0.0;
+  out->kappa = kappa0;
+  out->eq = eq;
+  copyd1(out->sigma, trial, n);
+  zerod1(out->dEpsP, n);
+  return true;
+}
+
+// Von Mises in plane stress: elastic inside the surface, else its scalar return.
+bool PlaneStressMisesUpdate(int n, const Nlmm124Material& p, double** D, const double* last, const double* dEps,
+                            double kappa0, Mapping* out) {
+  double trial[7];
+  if (ElasticTrial(n, p, D, last, dEps, kappa0, trial, out)) return true;
+  PlaneStressMisesReturn m;
+  if (!PlaneStressMisesReturn_NLMM124(p, trial, kappa0, &m)) return false;
+  out->dLambda = m.dLambda;
+  out->kappa = m.kappa;
+  out->eq = m.eq;
+  copyd1(out->sigma, m.sigma, n);
+  copyd1(out->dEpsP, m.dEpsP, n);
+  return true;
+}
+
 void UpdateElastoPlasticModel_NLMM124(int n, const Nlmm124Material& p, const Mapping& u, NLMM124_HD* r) {
   const double c = CalcCohesionFunc_NLMM124(p, u.kappa).f, phi = CalcFricAngleFunc_NLMM124(p, u.kappa).f;
   if (u.dLambda != 0.0) {
@@ -533,28 +575,16 @@ void CalcStress_NLMM124(const PointContext& ctx, StressState state, const Materi
       copyd1(r->TrialStress, trial, n);
       r->TrialSet = 1;
     }
+  } else if (PlaneStressMises(n, p)) {
+    ok = PlaneStressMisesUpdate(n, p, D, last, de, r->EqPlasticStrain, &u);
   } else if (r->EqPlasticStrain > 0.0) {
     ok = ReturnMappingAlgor_NLMM124_2ndOrder(ctx, n, p, D, last, de, r->EqPlasticStrain, &u) ||
          DividedReturn_NLMM124(ctx, n, p, D, last, de, r->EqPlasticStrain, &u);
   } else {
     double trial[7];
-    multd2d1(trial, D, de, n, n);
-    addd1(trial, last, n);
-    StressInvariants v{};
-    AllocStressInvariants(n, &v);
-    double eq, F;
-    YieldAt(n, p, trial, r->EqPlasticStrain, &v, nullptr, &eq, &F);
-    FreeStressInvariants(&v);
-    if (F <= 0.0) {
-      u.dLambda = 0.0;
-      u.kappa = r->EqPlasticStrain;
-      u.eq = eq;
-      copyd1(u.sigma, trial, n);
-      zerod1(u.dEpsP, n);
-    } else {
+    if (!ElasticTrial(n, p, D, last, de, r->EqPlasticStrain, trial, &u))
       ok = ReturnMappingAlgor_NLMM124_2ndOrder(ctx, n, p, D, last, de, r->EqPlasticStrain, &u) ||
            DividedReturn_NLMM124(ctx, n, p, D, last, de, r->EqPlasticStrain, &u);
-    }
   }
   freed2(D);
   if (!ok)
@@ -611,6 +641,12 @@ void CalcMat_Dep_NLMM124(const PointContext& ctx, int n, const Nlmm124Material& 
   }
   double s[7];
   for (int i = 1; i <= n; i++) s[i] = r->Stress[ElementComponent(n, i)];
+  if (PlaneStressMises(n, p)) {
+    // A point whose cohesion has softened to nothing has no deviator to form the tangent
+    // from: the elastic matrix stands in, as at the apex of a cone.
+    if (!PlaneStressMisesTangent_NLMM124(p, s, r->DeltaLambda, r->EqPlasticStrain, Dep)) copyd2(Dep, D, n, n);
+    return;
+  }
   StressInvariants v{};
   YieldDerivs d{};
   AllocStressInvariants(n, &v);
