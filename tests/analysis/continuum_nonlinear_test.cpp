@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ struct CylinderCase {
   int criterion;
   double limit;
 };
+
+// The criterion in the test runner's listing (not the bytes of the record).
+void PrintTo(const CylinderCase& c, std::ostream* os) { *os << "criterion " << c.criterion; }
 
 // One case per yield criterion, run side by side.
 class ThickCylinderRun : public ContinuumRun, public testing::WithParamInterface<CylinderCase> {};

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ class CrackBandKindRun : public CrackBandRun, public testing::WithParamInterface
 std::string KindName(const testing::TestParamInfo<BarKind>& info) {
   const BarKind& k = info.param;
   return std::string(k.solid ? "hexa" : "quad") + std::to_string(k.nn) + "_rule" + std::to_string(k.rule);
+}
+
+// The kind in the test runner's listing (not the bytes of the record).
+void PrintTo(const BarKind& k, std::ostream* os) {
+  *os << (k.solid ? "hexa" : "quad") << k.nn << " rule " << k.rule;
 }
 
 }  // namespace
