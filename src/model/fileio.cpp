@@ -498,7 +498,8 @@ bool FileRangeCrc32(FILE* fp, int64_t from, int64_t to, uint32_t* crc) {
   *crc = 0;
   if (from < 0 || to < from || to > LONG_MAX) return false;
   if (std::fseek(fp, static_cast<long>(from), SEEK_SET) != 0) return false;
-  std::vector<unsigned char> buf(1 << 16);
+  // A buffer of the range, up to 64 kB: the blocks and records checked are mostly small.
+  std::vector<unsigned char> buf(static_cast<size_t>(std::min<int64_t>(to - from, int64_t{1} << 16)));
   for (int64_t left = to - from; left > 0;) {
     const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
     if (std::fread(buf.data(), 1, n, fp) != n) return false;

@@ -670,21 +670,23 @@ __attribute__((always_inline)) inline void DotBody(const double* u, double* cons
   }
 }
 
-// Multipliers of one earlier row for the rows of a block: m = r[t] / p where the row
-// reaches row t of the block (t < reach) and r[t] is not zero, else zero; in the groups of
-// kMicroRows rows, each a stride apart. Division is correctly rounded lane by lane.
+// Multipliers of one earlier row for the rows 0 .. rows - 1 of a block (rows a multiple
+// of kMicroRows): m = r[t] / p where the row reaches row t of the block (t < reach) and
+// r[t] is not zero, else zero; in the groups of kMicroRows rows, each a stride apart.
+// Division is correctly rounded lane by lane.
 typedef double V4 __attribute__((vector_size(32)));
 typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
 typedef int64_t V4m __attribute__((vector_size(32)));
 static_assert(kMicroRows == 4, "one group of multipliers is one 4-wide vector");
-__attribute__((always_inline)) inline void MultBody(const double* r, double p, int reach, double* m, int64_t stride) {
+__attribute__((always_inline)) inline void MultBody(const double* r, double p, int reach, int rows, double* m,
+                                                    int64_t stride) {
   int t = 0;
   for (; t + kMicroRows <= reach; t += kMicroRows) {
     const V4 v = *reinterpret_cast<const V4u*>(r + t);
     const V4 q = v / p;
     *reinterpret_cast<V4u*>(m + t / kMicroRows * stride) = reinterpret_cast<V4>(reinterpret_cast<V4m>(q) & (v != 0.0));
   }
-  for (; t < kBlockRows; t++) m[t / kMicroRows * stride + t % kMicroRows] = t < reach && r[t] != 0.0 ? r[t] / p : 0.0;
+  for (; t < rows; t++) m[t / kMicroRows * stride + t % kMicroRows] = t < reach && r[t] != 0.0 ? r[t] / p : 0.0;
 }
 
 // The kernels compiled for each instruction-set level; lane-by-lane operations give the
@@ -693,7 +695,7 @@ __attribute__((always_inline)) inline void MultBody(const double* r, double p, i
 struct Kernels {
   void (*tile)(double*, int64_t, const double*, int, const double*);
   void (*row)(double*, const double*, double, int);
-  void (*mults)(const double*, double, int, double*, int64_t);
+  void (*mults)(const double*, double, int, int, double*, int64_t);
   // For 1 .. kRhsBatch right-hand sides.
   void (*reduce[kRhsBatch])(const double*, const double*, double* const*, int, int);
   void (*dot[kRhsBatch])(const double*, double* const*, int, int, double*);
@@ -704,8 +706,8 @@ struct Kernels {
     TileBody(w, ld, s, n, m);                                                                           \
   }                                                                                                     \
   ATTR void Row##SUFFIX(double* r, const double* s, double m, int n) { RowBody(r, s, m, n); }            \
-  ATTR void Mults##SUFFIX(const double* r, double p, int reach, double* m, int64_t stride) {            \
-    MultBody(r, p, reach, m, stride);                                                                   \
+  ATTR void Mults##SUFFIX(const double* r, double p, int reach, int rows, double* m, int64_t stride) {  \
+    MultBody(r, p, reach, rows, m, stride);                                                             \
   }                                                                                                     \
   template <int M>                                                                                      \
   ATTR void Reduce##SUFFIX(const double* u, const double* f, double* const* b, int from, int to) {       \
@@ -783,6 +785,10 @@ struct Elimination {
   int rule;
   bool show;
   int threads;
+  // Rows of the work arrays: kBlockRows, or the rows of a smaller matrix rounded up to
+  // whole loads (a model of a few elements does not allocate and clear the arrays of a
+  // full block at every factorisation). A block's rows are laid out alike either way.
+  int rows;
   Kernels kern;
   double largest;             // largest magnitude of the matrix before elimination
   std::vector<double> diag;    // diagonal before elimination
@@ -806,6 +812,7 @@ struct Elimination {
 // kMultSources earlier rows at a time (neighbouring sources share the cache lines of the
 // multipliers).
 constexpr int kLoadRows = 32;
+static_assert(kBlockRows % kLoadRows == 0 && kLoadRows % kMicroRows == 0, "a block is whole loads of whole groups");
 constexpr int kMultSources = 64;
 
 // Geometry of the block that starts at row j0.
@@ -839,13 +846,13 @@ void EliminateTriangle(Elimination& E, int j0, int nb) {
   double* tri = E.tri.data();
   std::fill(E.own.begin(), E.own.end(), 0.0);
   const auto own = [&E](int t, int u) -> double& {
-    return E.own[static_cast<size_t>(u / kMicroRows * kMicroRows) * kBlockRows + t * kMicroRows + u % kMicroRows];
+    return E.own[static_cast<size_t>(u / kMicroRows * kMicroRows) * E.rows + t * kMicroRows + u % kMicroRows];
   };
   for (int k0 = j0; k0 <= cEnd; k0 += kChunk) {
     const int k1 = std::min(cEnd, k0 + kChunk - 1);
     const int rows = k1 - j0 + 1;
     // Rows of the tile's groups; columns past the triangle enter as zeros and stay there.
-    for (int u = 0; u < std::min(kBlockRows, (rows + kMicroRows - 1) / kMicroRows * kMicroRows); u++) {
+    for (int u = 0; u < std::min(E.rows, (rows + kMicroRows - 1) / kMicroRows * kMicroRows); u++) {
       double* tu = tri + static_cast<size_t>(u) * kChunk;
       const double* wu = &E.work[static_cast<size_t>(u * ld + (k0 - j0))];
       for (int k = 0; k < kChunk; k++) tu[k] = k0 + k <= k1 ? wu[k] : 0.0;
@@ -906,7 +913,7 @@ void EliminateOnThread(Elimination& E, int tid, Meeting& meet) {
     };
     // A: work rows and multipliers m = A[i][j] / A[i][i] (zero where row i does not reach
     // row j), kMicroRows per source in each group.
-    const int loads = kBlockRows / kLoadRows, pieces = loads + (nsrc + kMultSources - 1) / kMultSources;
+    const int loads = E.rows / kLoadRows, pieces = loads + (nsrc + kMultSources - 1) / kMultSources;
     for (int q = E.nextA++; q < pieces; q = E.nextA++) {
       if (q < loads) {
         for (int t = q * kLoadRows; t < (q + 1) * kLoadRows; t++) {
@@ -920,7 +927,8 @@ void EliminateOnThread(Elimination& E, int tid, Meeting& meet) {
       const int i0 = ilo + (q - loads) * kMultSources;
       for (int i = i0; i < std::min(j0, i0 + kMultSources); i++) {
         const double* ri = A[i];
-        E.kern.mults(ri + j0, ri[i], std::min(nb, last[i] - j0 + 1), &M(0, i), static_cast<int64_t>(nsrc) * kMicroRows);
+        E.kern.mults(ri + j0, ri[i], std::min(nb, last[i] - j0 + 1), E.rows, &M(0, i),
+                     static_cast<int64_t>(nsrc) * kMicroRows);
       }
     }
     meet.Arrive([&E] { E.nextA = 0; });
@@ -972,11 +980,11 @@ void EliminateOnThread(Elimination& E, int tid, Meeting& meet) {
       for (int q = E.nextD++; q < tiles; q = E.nextD++) {
         const int k0 = cEnd + 1 + q * kChunk;
         for (int g = 0; g < nb; g += kMicroRows) {
-          if (g > 0) E.kern.tile(&W(g, k0), ld, strip.data(), g, &E.own[static_cast<size_t>(g) * kBlockRows]);
+          if (g > 0) E.kern.tile(&W(g, k0), ld, strip.data(), g, &E.own[static_cast<size_t>(g) * E.rows]);
           for (int u = g; u < std::min(nb, g + kMicroRows); u++) {
             double* wu = &W(u, k0);
             for (int t = g; t < u; t++) {
-              const double m = E.own[static_cast<size_t>(g) * kBlockRows + t * kMicroRows + u - g];
+              const double m = E.own[static_cast<size_t>(g) * E.rows + t * kMicroRows + u - g];
               if (m != 0.0) E.kern.row(wu, &W(t, k0), m, kChunk);
             }
             std::memcpy(strip.data() + static_cast<size_t>(u) * kChunk, wu, sizeof(double) * kChunk);
@@ -1054,13 +1062,14 @@ bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int 
   if (terms < kThreadedTerms) T = 1;
   T = static_cast<int>(std::min<int64_t>(T, std::max<int64_t>(1, (ld - kChunk) / (4 * kChunk))));
   E.threads = T;
-  E.work.assign(static_cast<size_t>(ld) * kBlockRows, 0.0);
-  E.mult.assign(static_cast<size_t>(std::max<int64_t>(nsrcMax, 1)) * kBlockRows, 0.0);
-  E.own.assign(static_cast<size_t>(kBlockRows) * kBlockRows, 0.0);
-  E.tri.assign(static_cast<size_t>(kBlockRows) * kChunk, 0.0);
-  E.pivot.assign(static_cast<size_t>(kBlockRows), 0.0);
-  E.strips.assign(static_cast<size_t>(T),
-                  std::vector<double>(static_cast<size_t>(std::max(kSourceRun, kBlockRows)) * kChunk));
+  const int R = std::min(kBlockRows, std::max(1, (n + kLoadRows - 1) / kLoadRows) * kLoadRows);
+  E.rows = R;
+  E.work.assign(static_cast<size_t>(ld) * R, 0.0);
+  E.mult.assign(static_cast<size_t>(std::max<int64_t>(nsrcMax, 1)) * R, 0.0);
+  E.own.assign(static_cast<size_t>(R) * R, 0.0);
+  E.tri.assign(static_cast<size_t>(R) * kChunk, 0.0);
+  E.pivot.assign(static_cast<size_t>(R), 0.0);
+  E.strips.assign(static_cast<size_t>(T), std::vector<double>(static_cast<size_t>(std::max(kSourceRun, R)) * kChunk));
 
   Meeting meet(T);
   std::vector<std::thread> pool;

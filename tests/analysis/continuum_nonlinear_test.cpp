@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,46 +124,60 @@ Job ThickCylinder(int nr, int nt, int criterion, std::vector<int>* inner) {
   return j;
 }
 
+// Limit pressures with phi = 0, c = 10: (4c / sqrt 3) ln 2 for the Drucker-Prager cone,
+// 2c ln 2 for Mohr-Coulomb (Tresca).
+struct CylinderCase {
+  int criterion;
+  double limit;
+};
+
+// The criterion in the test runner's listing (not the bytes of the record).
+void PrintTo(const CylinderCase& c, std::ostream* os) { *os << "criterion " << c.criterion; }
+
+// One case per yield criterion, run side by side.
+class ThickCylinderRun : public ContinuumRun, public testing::WithParamInterface<CylinderCase> {};
+
 }  // namespace
 
-TEST_F(ContinuumRun, ThickCylinderStartsElasticAndCollapsesAtItsLimitPressure) {
-  // Limit pressures with phi = 0, c = 10: (4c / sqrt 3) ln 2 for the Drucker-Prager cone,
-  // 2c ln 2 for Mohr-Coulomb (Tresca). Load control: 98% converges, 102% cannot.
-  struct Case {
-    int criterion;
-    double limit;
-  };
-  for (const Case& c : {Case{2, 40.0 / std::sqrt(3.0) * std::log(2.0)}, Case{1, 20.0 * std::log(2.0)}}) {
-    SCOPED_TRACE(c.criterion);
-    std::vector<int> inner;
-    Job j = ThickCylinder(8, 4, c.criterion, &inner);
-    Nonlinear(j, 1);
-    j.model.main.tolerance = 1e-8;
-    j.model.main.maxIterations = 100;
-    std::vector<double> p = {2.0};
-    for (double r : {0.5, 0.7, 0.8, 0.85, 0.9, 0.93, 0.95, 0.97, 0.98}) p.push_back(r * c.limit);
-    Factors(j.model, p);
-    const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "cyl");
-    ASSERT_EQ(dr.records.size(), p.size());
-    // Elastic start: u(a) = p a (1 + nu)((1 - 2 nu) a^2 + b^2) / (E (b^2 - a^2)).
-    const double ua = 2.0 * 1.3 * 4.4 / 3000.0;
-    for (int q : inner) {
-      const auto& r = dr.records[0];
-      const double u2 = j.layout.Free(q, 2) >= 0 ? r.free.at(static_cast<size_t>(j.layout.Free(q, 2))) : 0.0;
-      const double u3 = j.layout.Free(q, 3) >= 0 ? r.free.at(static_cast<size_t>(j.layout.Free(q, 3))) : 0.0;
-      EXPECT_NEAR(std::hypot(u2, u3), ua, 0.005 * ua);
-    }
-    p.push_back(1.02 * c.limit);
-    Factors(j.model, p);
-    ChildResult run;
-    const resultfile::DisplReactFile over = Run(j, kSolvers[0], "cyl2", &run);
-    // Past the limit the run stops with a message of the iterations or of the law,
-    // never as a fault of the program, and keeps the converged combinations.
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
-    EXPECT_EQ(over.records.size(), p.size() - 1);
+// Load control: 98% of the limit pressure converges, 102% cannot.
+TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
+  const CylinderCase& c = GetParam();
+  std::vector<int> inner;
+  Job j = ThickCylinder(8, 4, c.criterion, &inner);
+  Nonlinear(j, 1);
+  j.model.main.tolerance = 1e-8;
+  j.model.main.maxIterations = 100;
+  std::vector<double> p = {2.0};
+  for (double r : {0.5, 0.7, 0.8, 0.85, 0.9, 0.93, 0.95, 0.97, 0.98}) p.push_back(r * c.limit);
+  Factors(j.model, p);
+  const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "cyl");
+  ASSERT_EQ(dr.records.size(), p.size());
+  // Elastic start: u(a) = p a (1 + nu)((1 - 2 nu) a^2 + b^2) / (E (b^2 - a^2)).
+  const double ua = 2.0 * 1.3 * 4.4 / 3000.0;
+  for (int q : inner) {
+    const auto& r = dr.records[0];
+    const double u2 = j.layout.Free(q, 2) >= 0 ? r.free.at(static_cast<size_t>(j.layout.Free(q, 2))) : 0.0;
+    const double u3 = j.layout.Free(q, 3) >= 0 ? r.free.at(static_cast<size_t>(j.layout.Free(q, 3))) : 0.0;
+    EXPECT_NEAR(std::hypot(u2, u3), ua, 0.005 * ua);
   }
+  p.push_back(1.02 * c.limit);
+  Factors(j.model, p);
+  ChildResult run;
+  const resultfile::DisplReactFile over = Run(j, kSolvers[0], "cyl2", &run);
+  // Past the limit the run stops with a message of the iterations or of the law,
+  // never as a fault of the program, and keeps the converged combinations.
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
+  EXPECT_EQ(over.records.size(), p.size() - 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Criteria, ThickCylinderRun,
+                         testing::Values(CylinderCase{2, 40.0 / std::sqrt(3.0) * std::log(2.0)},
+                                         CylinderCase{1, 20.0 * std::log(2.0)}),
+                         [](const testing::TestParamInfo<CylinderCase>& info) {
+                           return info.param.criterion == 2 ? std::string("DruckerPrager")
+                                                            : std::string("MohrCoulomb");
+                         });
 
 TEST_F(ContinuumRun, ElasticPlaneRunEqualsTheLinearRun) {
   // The two-element plate pulled at its right edge, once linear, once with a plasticity

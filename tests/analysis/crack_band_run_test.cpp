@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,20 @@ std::vector<double> BarSteps(double step) {
 
 class CrackBandRun : public nonlinrun::RunFixture {};
 
+// The straight bars of one element kind and rule: a case of its own, so that the test
+// runner runs the kinds side by side.
+class CrackBandKindRun : public CrackBandRun, public testing::WithParamInterface<BarKind> {};
+
+std::string KindName(const testing::TestParamInfo<BarKind>& info) {
+  const BarKind& k = info.param;
+  return std::string(k.solid ? "hexa" : "quad") + std::to_string(k.nn) + "_rule" + std::to_string(k.rule);
+}
+
+// The kind in the test runner's listing (not the bytes of the record).
+void PrintTo(const BarKind& k, std::ostream* os) {
+  *os << (k.solid ? "hexa" : "quad") << k.nn << " rule " << k.rule;
+}
+
 }  // namespace
 
 // Element kind x rule x band option x elements along the bar: W / (Gf A) within 2 %; the
@@ -96,34 +111,36 @@ class CrackBandRun : public nonlinrun::RunFixture {};
 // of it, the crack opening one row (two points per direction) or an outer and the middle
 // row (three). VOLDE_CRACK_BAND_TABLE=1 runs the
 // bars of 4 and 8 elements too, in finer steps, and prints the table.
-TEST_F(CrackBandRun, EveryBandDissipatesTheFractureEnergyOnStraightBars) {
+TEST_P(CrackBandKindRun, EveryBandDissipatesTheFractureEnergyOnStraightBars) {
   const bool full = std::getenv("VOLDE_CRACK_BAND_TABLE") != nullptr;
   const std::vector<double> u = BarSteps(full ? 0.001 : 0.004);
   const std::vector<int> meshes = full ? std::vector<int>{1, 2, 4, 8} : std::vector<int>{1, 2};
-  for (const BarKind& k : kKinds)
-    for (int option = 1; option <= 5; option++)
-      for (int n : meshes) {
-        const std::string name = std::string(k.solid ? "hexa" : "quad") + std::to_string(k.nn) + " rule " +
-                                 std::to_string(k.rule) + " band " + std::to_string(option) + " n " + std::to_string(n);
-        SCOPED_TRACE(name);
-        const BandBar bar = CrackBar(k, n, option, u);
-        const ChildResult r = Start(bar.job, "bar");
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::vector<double> f = bar.Forces(Results(bar.job, "bar"));
-        ASSERT_EQ(f.size(), u.size());
-        const double side = 100.0 / n, gfA = 0.1 * side * (k.solid ? side : 100.0);
-        const double share = Dissipated(u, f) / gfA;
-        if (full) std::printf("%-28s W/(Gf A) = %.4f\n", name.c_str(), share);
-        if (option == 1 && Quadratic(k))
-          EXPECT_LT(share, 0.8);  // 1/2 or 13/18 in the fine steps; warned
-        else
-          EXPECT_NEAR(share, 1.0, 0.02);
-        EXPECT_LT(std::fabs(f.back()), 1e-3 * 3.0 * gfA / 0.1);
-        const bool warned = r.err.find("the crack band option _CONSTANT") != std::string::npos;
-        EXPECT_EQ(warned, option == 1 && Quadratic(k));
-        EXPECT_EQ(r.err.find("has its displacement along dof"), std::string::npos);
-      }
+  const BarKind& k = GetParam();
+  for (int option = 1; option <= 5; option++)
+    for (int n : meshes) {
+      const std::string name = std::string(k.solid ? "hexa" : "quad") + std::to_string(k.nn) + " rule " +
+                               std::to_string(k.rule) + " band " + std::to_string(option) + " n " + std::to_string(n);
+      SCOPED_TRACE(name);
+      const BandBar bar = CrackBar(k, n, option, u);
+      const ChildResult r = Start(bar.job, "bar");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::vector<double> f = bar.Forces(Results(bar.job, "bar"));
+      ASSERT_EQ(f.size(), u.size());
+      const double side = 100.0 / n, gfA = 0.1 * side * (k.solid ? side : 100.0);
+      const double share = Dissipated(u, f) / gfA;
+      if (full) std::printf("%-28s W/(Gf A) = %.4f\n", name.c_str(), share);
+      if (option == 1 && Quadratic(k))
+        EXPECT_LT(share, 0.8);  // 1/2 or 13/18 in the fine steps; warned
+      else
+        EXPECT_NEAR(share, 1.0, 0.02);
+      EXPECT_LT(std::fabs(f.back()), 1e-3 * 3.0 * gfA / 0.1);
+      const bool warned = r.err.find("the crack band option _CONSTANT") != std::string::npos;
+      EXPECT_EQ(warned, option == 1 && Quadratic(k));
+      EXPECT_EQ(r.err.find("has its displacement along dof"), std::string::npos);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CrackBandKindRun, testing::ValuesIn(kKinds), KindName);
 
 // The crack-plastic models take the band as the crack models do: _NLMM141 and _NLMM142 on
 // plane-stress quadrilaterals, _NLMM151 on hexahedra, two elements, the bands they take

@@ -217,29 +217,39 @@ TEST_F(PushedCantileverRun, SofteningCantileverCarriesOneForceInAnyPlanDirection
 // the combination is divided and the run goes to the end, each record at the
 // combination's full increment, and the tip force follows the run in 100 combinations
 // within 0.5 %.
-TEST_F(PushedCantileverRun, IteratesThatFailAreTakenBackAndTheCombinationDivided) {
-  for (int kinematic : {0, 1}) {
-    SCOPED_TRACE(testing::Message() << "kinematic " << kinematic);
-    std::vector<std::vector<double>> forces;
-    std::string out;
-    for (int n : {30, 100}) {
-      Pushed p = PushedCantilever({20, 1, 2}, 125.0, 2, 300.0);
-      Settle(p, kinematic, 1, n);
-      const ChildResult run = Start(p.job, "push");
-      ASSERT_EQ(run.status, 0) << run.err;
-      if (n == 30) out = run.out;
-      const resultfile::DisplReactFile dr = Results(p.job, "push");
-      ASSERT_EQ(dr.records.size(), static_cast<size_t>(n));
-      std::vector<double> f;
-      for (const auto& r : dr.records) f.push_back(nonlinrun::Reaction(r, p.job, p.tip, 2));
-      forces.push_back(f);
-    }
-    EXPECT_NE(out.find(kinematic == 0 ? "The iterative algorithm did not converge." : "the element is inverted"), std::string::npos);
-    EXPECT_NE(out.find("Combination 2 divided: from 0 to "), std::string::npos);
-    for (size_t k = 0; k < 10; k++)
-      EXPECT_NEAR(forces[0][3 * k + 2], forces[1][10 * k + 9], 0.005 * std::fabs(forces[1][10 * k + 9])) << k;
+namespace {
+
+// One case per kinematic description (0 small strain, 1 total), run side by side.
+class PushedCantileverKinematicRun : public PushedCantileverRun, public testing::WithParamInterface<int> {};
+
+}  // namespace
+
+TEST_P(PushedCantileverKinematicRun, IteratesThatFailAreTakenBackAndTheCombinationDivided) {
+  const int kinematic = GetParam();
+  std::vector<std::vector<double>> forces;
+  std::string out;
+  for (int n : {30, 100}) {
+    Pushed p = PushedCantilever({20, 1, 2}, 125.0, 2, 300.0);
+    Settle(p, kinematic, 1, n);
+    const ChildResult run = Start(p.job, "push");
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (n == 30) out = run.out;
+    const resultfile::DisplReactFile dr = Results(p.job, "push");
+    ASSERT_EQ(dr.records.size(), static_cast<size_t>(n));
+    std::vector<double> f;
+    for (const auto& r : dr.records) f.push_back(nonlinrun::Reaction(r, p.job, p.tip, 2));
+    forces.push_back(f);
   }
+  EXPECT_NE(out.find(kinematic == 0 ? "The iterative algorithm did not converge." : "the element is inverted"), std::string::npos);
+  EXPECT_NE(out.find("Combination 2 divided: from 0 to "), std::string::npos);
+  for (size_t k = 0; k < 10; k++)
+    EXPECT_NEAR(forces[0][3 * k + 2], forces[1][10 * k + 9], 0.005 * std::fabs(forces[1][10 * k + 9])) << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinematic, PushedCantileverKinematicRun, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? std::string("SmallStrain") : std::string("TotalDescription");
+                         });
 
 // The first three of those combinations (geometric): combination 2 is divided past its
 // inverted elements, and a restart after combination 1 writes the bytes of the

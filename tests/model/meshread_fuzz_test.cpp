@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,14 @@ std::string ReadInChild(const std::string& job, const std::vector<uint8_t>& byte
   pid_t pid = fork();
   if (pid == 0) {
     inReaderChild = true;
+    // The child ends at the reader's exit with the reader's status, its output flushed,
+    // without the destructors of every module: they would only unregister the globals
+    // from the sanitizer's shadow memory, page by page copied from the parent's, and
+    // took a third of the test's time. A sanitizer report comes when the fault happens.
+    on_exit([](int status, void*) {
+      std::fflush(nullptr);
+      _exit(status);
+    }, nullptr);
     close(pipefd[0]);
     dup2(pipefd[1], 2);
     dup2(pipefd[1], 1);
