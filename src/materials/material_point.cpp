@@ -286,7 +286,7 @@ void CheckCrushedStrain(const PointContext& at, int code, int nc, const double* 
   char msg[700];
   std::snprintf(msg, sizeof msg,
                 "The smallest principal strain %.6g of the point passes %g: the material is pressed\n"
-                "past its own length, which no law of small strains describes (its compression is elastic).\n"
+                "past its own length, which no law of small strains describes.\n"
                 "The load or the prescribed displacement of the combination is absurd for the model:\n"
                 "check the combination's factor and the units of the data.",
                 smallest, kCrushedStrainLimit);
