@@ -13,6 +13,7 @@
 #include "materials/interface/bond_laws.h"
 #include "materials/layer_failure.h"
 #include "materials/material_slots.h"
+#include "materials/material_table.h"
 #include "materials/plasticity/concrete_plasticity.h"
 #include "materials/plasticity/crack_plasticity.h"
 #include "materials/plasticity/drucker_prager.h"
@@ -257,6 +258,41 @@ PointContext CrackTangentContext(int code, const PointContext& at, NLMM_HD* hd, 
   return c;
 }
 
+// A smeared-crack law takes compression elastically, at any strain: a point pressed past
+// its own length (a principal strain below -1) gives a stress no law of small strains
+// describes, and a crack that comes back from it loses its meaning. The step stops there,
+// naming the strain: nc 3 (exx, eyy, gxy) or 6 (exx, eyy, ezz, gyz, gxz, gxy), the record's
+// strain before the step plus dEps.
+constexpr double kCrushedStrainLimit = -1.0;
+
+void CheckCrushedStrain(const PointContext& at, int code, int nc, const double* before, const double* dEps) {
+  double e[7];
+  double smallest = 0.0;
+  for (int i = 1; i <= nc; i++) e[i] = before[i] + dEps[i];
+  if (nc == 3) {
+    const double c = 0.5 * (e[1] + e[2]);
+    smallest = c - std::hypot(0.5 * (e[1] - e[2]), 0.5 * e[3]);
+  } else {
+    double t[7];
+    for (int i = 1; i <= 6; i++) t[i] = i <= 3 ? e[i] : 0.5 * e[i];
+    double values[4];
+    double** dir;
+    allocd2(&dir, 3, 3);
+    const bool ok = CalcPrincipalStresses3D(dir, values, t);
+    freed2(dir);
+    smallest = ok ? values[1] : std::fmin(std::fmin(e[1], e[2]), e[3]);
+  }
+  if (!(smallest < kCrushedStrainLimit)) return;
+  char msg[700];
+  std::snprintf(msg, sizeof msg,
+                "The smallest principal strain %.6g of the point passes %g: the material is pressed\n"
+                "past its own length, which no law of small strains describes.\n"
+                "The load or the prescribed displacement of the combination is absurd for the model:\n"
+                "check the combination's factor and the units of the data.",
+                smallest, kCrushedStrainLimit);
+  MaterialPointFault(at, "Calculating the stress state:\n", MaterialKindName(code), msg);
+}
+
 // A point of a solid crack model: its stress after dEps (D null) or its tangent D, with
 // the elastic matrix of the concrete (Poisson's ratio slot 66, Young's modulus slot 67).
 void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd, int record,
@@ -265,6 +301,12 @@ void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& 
   double** Dco;
   allocd2(&Dco, 6, 6);
   CalcMat_De_IsoModel(6, MatSlotValue(m, code, 66), MatSlotValue(m, code, 67), Dco);
+  if (D == nullptr) {
+    const double* before = code == MAT_NLMM151   ? PointRecord<NLMM151_HD>(code, hd, record)->Pl.Strain
+                           : code == MAT_NLMM102 ? PointRecord<NLMM101_HD>(code, hd, record)->Strain
+                                                 : PointRecord<NLMM111_HD>(code, hd, record)->Strain;
+    CheckCrushedStrain(ctx, code, 6, before, dEps);
+  }
   if (code == MAT_NLMM151) {
     NLMM151_HD& r = *PointRecord<NLMM151_HD>(code, hd, record);
     if (D != nullptr)
@@ -295,6 +337,14 @@ void PlaneCrackPoint(int code, StressState state, const PointContext& point, con
   double** De;
   allocd2(&De, 3, 3);
   CalcMat_De_Plane(state == kStatePlaneStress, MatSlotValue(m, code, 66), MatSlotValue(m, code, 67), De);
+  if (D == nullptr) {
+    const double* before = code == MAT_NLMM104   ? PointRecord<NLMM104_HD>(code, hd, record)->Strain
+                           : code == MAT_NLMM101 ? PointRecord<NLMM101_HD>(code, hd, record)->Strain
+                           : code == MAT_NLMM142 ? PointRecord<NLMM142_HD>(code, hd, record)->Pl.Strain
+                           : code == MAT_NLMM141 ? PointRecord<NLMM141_HD>(code, hd, record)->Pl.Strain
+                                                 : nullptr;
+    if (before != nullptr) CheckCrushedStrain(ctx, code, 3, before, dEps);
+  }
   if (code == MAT_NLMM104) {
     NLMM104_HD& r = *PointRecord<NLMM104_HD>(code, hd, record);
     if (D != nullptr)

@@ -525,8 +525,8 @@ TEST_F(WrongSuccesses, AnAbsurdLoadStepIsNamedInTheMaterialFault) {
        {kOverflow}},
       {"crack plasticity pushed by a factor of -1e6",
        [] { return crackbars::PlaneBar(MAT_NLMM141, 1, 1, 3.0, 1, {-1e6}).job.model; },
-       {"ERROR:\nThe iterative algorithm did not converge.\nThe strain increment of this iterate at the point reaches "
-        "9.77:\n" + tooLarge + kFloor}},
+       {"ERROR:\nThe smallest principal strain -9.76562 of the point passes -1: the material is pressed\npast its own "
+        "length", "combination is absurd for the model", "reaches 9.77:\n" + tooLarge + kFloor}},
       {"concrete plasticity shortened by a factor of 1e6", concreteCube(1e6),
        {"   -> Nonlinear material model: _NLMM122\n\nERROR:\nThe iterative algorithm did not converge.\nThe strain "
         "increment of this iterate at the point reaches 977:\n" + tooLarge + kFloor}},
