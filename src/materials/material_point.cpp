@@ -258,11 +258,10 @@ PointContext CrackTangentContext(int code, const PointContext& at, NLMM_HD* hd, 
   return c;
 }
 
-// A smeared-crack law takes compression elastically, at any strain: a point pressed past
-// its own length (a principal strain below -1) gives a stress no law of small strains
-// describes, and a crack that comes back from it loses its meaning. The step stops there,
-// naming the strain: nc 3 (exx, eyy, gxy) or 6 (exx, eyy, ezz, gyz, gxz, gxy), the record's
-// strain before the step plus dEps.
+// A step that presses a point past its own length (a principal strain below -1) is
+// refused in words: no law of small strains describes that state. nc 3 (exx, eyy, gxy) or
+// 6 (exx, eyy, ezz, gyz, gxz, gxy); the strain is the record's strain before the step
+// plus dEps.
 constexpr double kCrushedStrainLimit = -1.0;
 
 void CheckCrushedStrain(const PointContext& at, int code, int nc, const double* before, const double* dEps) {
@@ -276,10 +275,9 @@ void CheckCrushedStrain(const PointContext& at, int code, int nc, const double* 
     double t[7];
     for (int i = 1; i <= 6; i++) t[i] = i <= 3 ? e[i] : 0.5 * e[i];
     double values[4];
-    double** dir;
-    allocd2(&dir, 3, 3);
+    double rows[4][4];
+    double* dir[4] = {nullptr, rows[1], rows[2], rows[3]};
     const bool ok = CalcPrincipalStresses3D(dir, values, t);
-    freed2(dir);
     smallest = ok ? values[1] : std::fmin(std::fmin(e[1], e[2]), e[3]);
   }
   if (!(smallest < kCrushedStrainLimit)) return;
@@ -293,6 +291,30 @@ void CheckCrushedStrain(const PointContext& at, int code, int nc, const double* 
   MaterialPointFault(at, "Calculating the stress state:\n", MaterialKindName(code), msg);
 }
 
+// The common arguments of one crack law's call at a point; Run: its tangent D, or (D
+// null) the crushing check on the record's strain before the step, then its stress after
+// dEps.
+struct CrackLawCall {
+  const PointContext& ctx;
+  int code, nc;
+  const MaterialRecord& m;
+  double** De;
+  const double* dEps;
+  double* sigma;
+  double** D;
+  template <typename R>
+  void Run(R& r, const double* strain,
+           void (*tangent)(const PointContext&, const MaterialRecord&, const R&, double**, double**),
+           void (*stress)(const PointContext&, const MaterialRecord&, R&, double**, const double*, double*)) const {
+    if (D != nullptr) {
+      tangent(ctx, m, r, De, D);
+      return;
+    }
+    CheckCrushedStrain(ctx, code, nc, strain, dEps);
+    stress(ctx, m, r, De, dEps, sigma);
+  }
+};
+
 // A point of a solid crack model: its stress after dEps (D null) or its tangent D, with
 // the elastic matrix of the concrete (Poisson's ratio slot 66, Young's modulus slot 67).
 void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd, int record,
@@ -301,30 +323,16 @@ void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& 
   double** Dco;
   allocd2(&Dco, 6, 6);
   CalcMat_De_IsoModel(6, MatSlotValue(m, code, 66), MatSlotValue(m, code, 67), Dco);
-  if (D == nullptr) {
-    const double* before = code == MAT_NLMM151   ? PointRecord<NLMM151_HD>(code, hd, record)->Pl.Strain
-                           : code == MAT_NLMM102 ? PointRecord<NLMM101_HD>(code, hd, record)->Strain
-                                                 : PointRecord<NLMM111_HD>(code, hd, record)->Strain;
-    CheckCrushedStrain(ctx, code, 6, before, dEps);
-  }
+  const CrackLawCall call{ctx, code, 6, m, Dco, dEps, sigma, D};
   if (code == MAT_NLMM151) {
     NLMM151_HD& r = *PointRecord<NLMM151_HD>(code, hd, record);
-    if (D != nullptr)
-      CalcMat_D_NLMM151(ctx, m, r, Dco, D);
-    else
-      CalcStress_NLMM151(ctx, m, r, Dco, dEps, sigma);
+    call.Run(r, r.Pl.Strain, CalcMat_D_NLMM151, CalcStress_NLMM151);
   } else if (code == MAT_NLMM102) {
     NLMM101_HD& r = *PointRecord<NLMM101_HD>(code, hd, record);
-    if (D != nullptr)
-      CalcMat_D_NLMM102(ctx, m, r, Dco, D);
-    else
-      CalcStress_NLMM102(ctx, m, r, Dco, dEps, sigma);
+    call.Run(r, r.Strain, CalcMat_D_NLMM102, CalcStress_NLMM102);
   } else {
     NLMM111_HD& r = *PointRecord<NLMM111_HD>(code, hd, record);
-    if (D != nullptr)
-      CalcMat_D_NLMM111(ctx, m, r, Dco, D);
-    else
-      CalcStress_NLMM111(ctx, m, r, Dco, dEps, sigma);
+    call.Run(r, r.Strain, CalcMat_D_NLMM111, CalcStress_NLMM111);
   }
   freed2(Dco);
 }
@@ -337,38 +345,19 @@ void PlaneCrackPoint(int code, StressState state, const PointContext& point, con
   double** De;
   allocd2(&De, 3, 3);
   CalcMat_De_Plane(state == kStatePlaneStress, MatSlotValue(m, code, 66), MatSlotValue(m, code, 67), De);
-  if (D == nullptr) {
-    const double* before = code == MAT_NLMM104   ? PointRecord<NLMM104_HD>(code, hd, record)->Strain
-                           : code == MAT_NLMM101 ? PointRecord<NLMM101_HD>(code, hd, record)->Strain
-                           : code == MAT_NLMM142 ? PointRecord<NLMM142_HD>(code, hd, record)->Pl.Strain
-                           : code == MAT_NLMM141 ? PointRecord<NLMM141_HD>(code, hd, record)->Pl.Strain
-                                                 : nullptr;
-    if (before != nullptr) CheckCrushedStrain(ctx, code, 3, before, dEps);
-  }
+  const CrackLawCall call{ctx, code, 3, m, De, dEps, sigma, D};
   if (code == MAT_NLMM104) {
     NLMM104_HD& r = *PointRecord<NLMM104_HD>(code, hd, record);
-    if (D != nullptr)
-      CalcMat_D_NLMM104(ctx, m, r, De, D);
-    else
-      CalcStress_NLMM104(ctx, m, r, De, dEps, sigma);
+    call.Run(r, r.Strain, CalcMat_D_NLMM104, CalcStress_NLMM104);
   } else if (code == MAT_NLMM101) {
     NLMM101_HD& r = *PointRecord<NLMM101_HD>(code, hd, record);
-    if (D != nullptr)
-      CalcMat_D_NLMM101(ctx, m, r, De, D);
-    else
-      CalcStress_NLMM101(ctx, m, r, De, dEps, sigma);
+    call.Run(r, r.Strain, CalcMat_D_NLMM101, CalcStress_NLMM101);
   } else if (code == MAT_NLMM142) {
     NLMM142_HD& r = *PointRecord<NLMM142_HD>(code, hd, record);
-    if (D != nullptr)
-      CalcMat_D_NLMM142(ctx, m, r, De, D);
-    else
-      CalcStress_NLMM142(ctx, m, r, De, dEps, sigma);
+    call.Run(r, r.Pl.Strain, CalcMat_D_NLMM142, CalcStress_NLMM142);
   } else if (code == MAT_NLMM141) {
     NLMM141_HD& r = *PointRecord<NLMM141_HD>(code, hd, record);
-    if (D != nullptr)
-      CalcMat_D_NLMM141(ctx, m, r, De, D);
-    else
-      CalcStress_NLMM141(ctx, m, r, De, dEps, sigma);
+    call.Run(r, r.Pl.Strain, CalcMat_D_NLMM141, CalcStress_NLMM141);
   } else {
     InternalError(__FILE__, __LINE__);
   }

@@ -88,7 +88,26 @@ std::vector<double> BarSteps(double step) {
   return u;
 }
 
-class CrackBandRun : public nonlinrun::RunFixture {};
+class CrackBandRun : public nonlinrun::RunFixture {
+ protected:
+  // A bar of kind k and n elements run as job `name` through u: the run, the end forces
+  // at every step, Gf A of the bar's section and the share W / (Gf A) of the run.
+  struct BarRun {
+    ChildResult r;
+    std::vector<double> f;
+    double gfA = 0.0, share = 0.0;
+  };
+  void RunBar(const BandBar& bar, const BarKind& k, int n, const std::string& name, const std::vector<double>& u,
+              BarRun* out) const {
+    out->r = Start(bar.job, name);
+    ASSERT_EQ(out->r.status, 0) << out->r.err;
+    out->f = bar.Forces(Results(bar.job, name));
+    ASSERT_EQ(out->f.size(), u.size());
+    const double side = 100.0 / n;
+    out->gfA = 0.1 * side * (k.solid ? side : 100.0);
+    out->share = Dissipated(u, out->f) / out->gfA;
+  }
+};
 
 // The straight bars of one element kind and rule: a case of its own, so that the test
 // runner runs the kinds side by side.
@@ -121,13 +140,11 @@ TEST_P(CrackBandKindRun, EveryBandDissipatesTheFractureEnergyOnStraightBars) {
       const std::string name = std::string(k.solid ? "hexa" : "quad") + std::to_string(k.nn) + " rule " +
                                std::to_string(k.rule) + " band " + std::to_string(option) + " n " + std::to_string(n);
       SCOPED_TRACE(name);
-      const BandBar bar = CrackBar(k, n, option, u);
-      const ChildResult r = Start(bar.job, "bar");
-      ASSERT_EQ(r.status, 0) << r.err;
-      const std::vector<double> f = bar.Forces(Results(bar.job, "bar"));
-      ASSERT_EQ(f.size(), u.size());
-      const double side = 100.0 / n, gfA = 0.1 * side * (k.solid ? side : 100.0);
-      const double share = Dissipated(u, f) / gfA;
+      BarRun run;
+      ASSERT_NO_FATAL_FAILURE(RunBar(CrackBar(k, n, option, u), k, n, "bar", u, &run));
+      const ChildResult& r = run.r;
+      const std::vector<double>& f = run.f;
+      const double gfA = run.gfA, share = run.share;
       if (full) std::printf("%-28s W/(Gf A) = %.4f\n", name.c_str(), share);
       if (option == 1 && Quadratic(k))
         EXPECT_LT(share, 0.8);  // 1/2 or 13/18 in the fine steps; warned
@@ -171,13 +188,11 @@ TEST_F(CrackBandRun, CrackPlasticModelsDissipateTheFractureEnergy) {
       const std::string name = std::string(kMaterialKindKeywords[c.code]) + (c.kind.solid ? " hexa" : " quad") +
                                std::to_string(c.kind.nn) + " band " + std::to_string(option);
       SCOPED_TRACE(name);
-      const BandBar bar = CrackBar(c.kind, 2, option, u, 0.0, c.code);
-      const ChildResult r = Start(bar.job, "plastic");
-      ASSERT_EQ(r.status, 0) << r.err;
-      const std::vector<double> f = bar.Forces(Results(bar.job, "plastic"));
-      ASSERT_EQ(f.size(), u.size());
-      const double gfA = 0.1 * 50.0 * (c.kind.solid ? 50.0 : 100.0);
-      const double share = Dissipated(u, f) / gfA;
+      BarRun run;
+      ASSERT_NO_FATAL_FAILURE(RunBar(CrackBar(c.kind, 2, option, u, 0.0, c.code), c.kind, 2, "plastic", u, &run));
+      const ChildResult& r = run.r;
+      const std::vector<double>& f = run.f;
+      const double gfA = run.gfA, share = run.share;
       if (full) std::printf("%-28s W/(Gf A) = %.4f\n", name.c_str(), share);
       const bool warned = r.err.find("the crack band option _CONSTANT") != std::string::npos;
       EXPECT_EQ(warned, option == 1 && Quadratic(c.kind));
@@ -273,12 +288,10 @@ TEST_F(CrackBandRun, LeaningQuadraticBarsWithOliversBandRunThrough) {
           SCOPED_TRACE(name);
           BandBar bar = CrackBar(k, n, option, u, 0.3);
           nonlinrun::UseSolver(bar.job.model.main, s);
-          const ChildResult r = Start(bar.job, "leaning");
-          ASSERT_EQ(r.status, 0) << r.err;
-          const std::vector<double> f = bar.Forces(Results(bar.job, "leaning"));
-          ASSERT_EQ(f.size(), u.size());
-          const double side = 100.0 / n, gfA = 0.1 * side * (k.solid ? side : 100.0);
-          const double share = Dissipated(u, f) / gfA;
+          BarRun run;
+          ASSERT_NO_FATAL_FAILURE(RunBar(bar, k, n, "leaning", u, &run));
+          const std::vector<double>& f = run.f;
+          const double gfA = run.gfA, share = run.share;
           if (full) std::printf("leaning %-28s W/(Gf A) = %.4f, end force %.1f N\n", name.c_str(), share, f.back());
           EXPECT_GT(share, 0.98);
           EXPECT_LT(share, k.nn == 20 && option == 5 ? 2.3 : 1.95);
