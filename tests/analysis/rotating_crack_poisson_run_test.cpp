@@ -180,11 +180,12 @@ TEST_F(PoissonRun, TieCarriesTheBarsAloneAfterCracking) {
 // boundary moved as a whole and with only its normal displacements given, and in
 // biaxial tension (eps_y = 0.3 eps_x, both directions cracking) with the boundary moved
 // as a whole: every combination runs. In biaxial tension with only the normal
-// displacements given (nu 0, to eps_x = 0.004) the crack along x localises in one column
+// displacements given (nu 0 and 0.2, to eps_x = 0.004) the crack along x localises in one column
 // of elements and closes in the other, whose strain along x falls below the growing one
 // along y: the principal strains cross there, and the uncracked direction must keep its
 // own (virgin) history to crack later in one row. Both cracks open through, spending
-// G_f times their area, 2 x 0.1 x 200 x 100 = 4000 N mm, and nothing is left at the end.
+// G_f times their area, 2 x 0.1 x 200 x 100 = 4000 N mm (4008 with nu 0, 4055 with nu 0.2),
+// and nothing is left at the end.
 TEST_F(PoissonRun, PanelsRunEveryCombination) {
   const struct {
     double nu, ey;
@@ -195,9 +196,12 @@ TEST_F(PoissonRun, PanelsRunEveryCombination) {
     const Pulled p = Pull(Panel(c.nu, 1.0, c.ey, c.normalOnly), Ramp(1e-5, 150), {3, 6, 9}, 2, "panel");
     EXPECT_GT(p.top, 0.9 * 2.97 * 200 * 100);
   }
-  const Pulled p = Pull(Panel(0.0, 1.0, 0.3, true), Ramp(2e-5, 200), {3, 6, 9}, 2, "biaxial");
-  EXPECT_NEAR(WorkOfTheSupports(p.dr), 4000.0, 40.0);
-  EXPECT_NEAR(p.force.back(), 0.0, 1e-6 * p.top);
+  for (double nu : {0.0, 0.2}) {
+    SCOPED_TRACE(testing::Message() << "biaxial, normal, nu " << nu);
+    const Pulled p = Pull(Panel(nu, 1.0, 0.3, true), Ramp(2e-5, 200), {3, 6, 9}, 2, "biaxial");
+    EXPECT_NEAR(WorkOfTheSupports(p.dr), 4000.0, nu == 0.0 ? 40.0 : 80.0);
+    EXPECT_NEAR(p.force.back(), 0.0, 1e-6 * p.top);
+  }
 }
 
 // Layered Mindlin strips of 4 and 9 nodes, five layers of the concrete with nu 0.2, pulled

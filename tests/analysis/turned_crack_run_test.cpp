@@ -6,11 +6,11 @@
 // Bars of two elements, 100 mm long, 100 mm wide and thick, the element at the held end
 // weaker (f_t 2.97 against 3): plane-stress 8- and 9-node quadrilaterals with 3 x 3 points
 // and layered 8- and 9-node Mindlin shells (two layers) of the plane cyclic concrete
-// _NLMM211 (E 30000, nu 0, trilinear softening (0.2, 0.5, 0.5, 0.2), G_f 0.1) with the
-// band of the element's area (length mode 2) and, on 8 nodes, of the point's area (mode
-// 3), and the quadrilaterals of _NLMM141 with the constant band. Past full opening the
-// rows cracked through leave the two parts of the bar free to slide on each other: the
-// runs go on.
+// _NLMM211 (E 30000, nu 0, trilinear softening (0.2, 0.5, 0.5, 0.2), G_f 0.1) in every
+// length mode (the constant band 100, twice the element's length; the element's area; the
+// point's area), and the quadrilaterals of _NLMM141 with the constant band. Past full
+// opening the rows cracked through leave the two parts of the bar free to slide on each
+// other: the runs go on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,13 +98,15 @@ std::string Name(const Kind& k) {
          std::to_string(k.mode);
 }
 
+void PrintTo(const Kind& k, std::ostream* os) { *os << Name(k); }
+
 std::vector<double> BarPath() {
   std::vector<double> u = Steps(0.0, 0.2, 0.001);
   for (double x : {0.3, 0.4}) u.push_back(x);
   return u;
 }
 
-class TurnedCrackRun : public nonlinrun::RunFixture {
+class TurnedCrackRun : public nonlinrun::RunFixture, public testing::WithParamInterface<Kind> {
  protected:
   // The end forces of the bar of kind k turned by each angle; fails at a stop.
   void ExpectSamePathAtEveryAngle(const Kind& k) {
@@ -143,17 +146,20 @@ class TurnedCrackRun : public nonlinrun::RunFixture {
 
 }  // namespace
 
-// Nodes and length mode of the bars of the plane concrete.
-constexpr int kPlaneBars[][2] = {{8, 2}, {8, 3}, {9, 2}};
+// Every length mode of the plane concrete on 8- and 9-node quadrilaterals and layered
+// strips, and the quadrilaterals of _NLMM141 with the constant band.
+constexpr Kind kTurnedBars[] = {
+    {false, 8, MAT_NLMM211, 1}, {false, 8, MAT_NLMM211, 2}, {false, 8, MAT_NLMM211, 3}, {false, 9, MAT_NLMM211, 1},
+    {false, 9, MAT_NLMM211, 2}, {false, 9, MAT_NLMM211, 3}, {true, 8, MAT_NLMM211, 1},  {true, 8, MAT_NLMM211, 2},
+    {true, 8, MAT_NLMM211, 3},  {true, 9, MAT_NLMM211, 1},  {true, 9, MAT_NLMM211, 2},  {true, 9, MAT_NLMM211, 3},
+    {false, 8, MAT_NLMM141, 1}, {false, 9, MAT_NLMM141, 1}};
 
-TEST_F(TurnedCrackRun, QuadrilateralsOfThePlaneConcrete) {
-  for (const auto& b : kPlaneBars) ExpectSamePathAtEveryAngle({false, b[0], MAT_NLMM211, b[1]});
-}
+TEST_P(TurnedCrackRun, SamePathAndEnergyAtEveryAngle) { ExpectSamePathAtEveryAngle(GetParam()); }
 
-TEST_F(TurnedCrackRun, LayeredShellsOfThePlaneConcrete) {
-  for (const auto& b : kPlaneBars) ExpectSamePathAtEveryAngle({true, b[0], MAT_NLMM211, b[1]});
-}
-
-TEST_F(TurnedCrackRun, QuadrilateralsOfTheCrackPlasticModelWithTheConstantBand) {
-  for (int nn : {8, 9}) ExpectSamePathAtEveryAngle({false, nn, MAT_NLMM141, 1});
-}
+INSTANTIATE_TEST_SUITE_P(Bars, TurnedCrackRun, testing::ValuesIn(kTurnedBars),
+                         [](const testing::TestParamInfo<Kind>& i) {
+                           std::string n = Name(i.param);
+                           for (char& c : n)
+                             if (c == ' ') c = '_';
+                           return n;
+                         });

@@ -20,13 +20,21 @@ using enum NLMM211_HD::Real3Row;
 using enum NLMM211_HD::Real2Row;
 using Fibre = NLMM210_HD;
 
+// Share of the tensile strength a sampling point gives up per its number in the element.
+// The points of an element in a uniform state reach the strength in the same step, and
+// which of them then opens is a bifurcation: left alone, the round-off of the element's
+// coordinates decides it, and the same element turned in its plane opens another row.
+// This trace, far above the round-off and far below anything a test of the material
+// could see, lets the points' numbering decide it, which turns with the mesh.
+constexpr double kStrengthTrace = 1e-9;
+
 struct Plane211 {
   Concrete210 c;
   double nu, Gf;
   Layer211 layer;  // c_lin and the break points; eu per direction
 };
 
-Plane211 Plane211Of(const MaterialRecord& m) {
+Plane211 Plane211Of(const MaterialRecord& m, int point = 0) {
   auto at = [&](int slot) { return MatSlotValue(m, MAT_NLMM211, slot); };
   Plane211 p{};
   p.nu = at(66);
@@ -34,7 +42,7 @@ Plane211 Plane211Of(const MaterialRecord& m) {
   p.c.ec = at(68);
   p.c.fc = at(69);
   p.c.ecr = at(70);
-  p.c.ft = at(71);
+  p.c.ft = at(71) * (1.0 - kStrengthTrace * (point > 1 ? point - 1 : 0));
   p.c.et = p.c.ft / p.c.Ec;
   p.c.r = EnvelopeShape(p.c.fc);
   if (p.c.r < 0.0) InternalError(__FILE__, __LINE__);
@@ -211,14 +219,17 @@ void FollowDirections(double before, double* e, double* theta) {
 // no axes to turn: the elastic G. Where the direction of the larger strain carries the
 // smaller stress (a crack beside a direction in more tension) the quotient is negative,
 // and near equal strains of directions with different histories it grows without bound.
-// The stiffness takes its magnitude, at least a trace of G and at most kShearCap G: a
-// stiffness below the magnitude of a negative term would drive the iterations off the
-// equilibrium by the ratio of the two at each step.
+// A negative quotient smaller than G enters the stiffness as it is: the iterations of a
+// mode that a cracked point turns against the shear settle only on a term of its own
+// sign (its magnitude doubles the error at each step), and the elastic parts around the
+// point keep the matrix positive. Beyond G (close to the crossing) the stiffness takes
+// the magnitude, at most kShearCap G; a positive quotient keeps at least a trace of G.
 double RotatingShearModulus(const double* e, const double* s, double G, bool exact) {
   const double span = e[1] - e[2];
   if (!(std::fabs(span) > kCoaxialSpan * std::fmax(std::fabs(e[1]), std::fabs(e[2])))) return G;
   const double q = 0.5 * (s[1] - s[2]) / span;
   if (exact) return q;
+  if (q < -kTraceShare * G && q > -G) return q;
   return std::fmin(std::fmax(std::fabs(q), kTraceShare * G), kShearCap * G);
 }
 
@@ -275,7 +286,7 @@ void CalcPoissonMat_NLMM211(double nu, double** M) {
 
 void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int dir, NLMM211_HD& r, double eps,
                           double* stress, double* tangent) {
-  const Plane211 p = Plane211Of(m);
+  const Plane211 p = Plane211Of(m, at.point);
   CheckStrainLimit(at, r, dir, eps);
   Layer211 l = LayerOf(at, p, r, dir, eps);
   NLMM210_HD d;
@@ -306,7 +317,7 @@ void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int d
 
 void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211_HD& r, double** De,
                         const double* dEps, double* sigma) {
-  const Plane211 p = Plane211Of(m);
+  const Plane211 p = Plane211Of(m, at.point);
   const double clin = p.layer.clin, et = p.c.et;
   double* total = r.Real3[kTotalStrain];
   for (int k = 1; k <= 3; k++) total[k] += dEps[k];
