@@ -33,6 +33,7 @@
 #include "assembly/linear_solver.h"
 #include "assembly/residual.h"
 #include "assembly/solution_check.h"
+#include "assembly/solvers.h"
 #include "assembly/sparse_rows.h"
 #include "assembly/summary.h"
 #include "assembly/topology.h"
@@ -202,7 +203,7 @@ static void CheckTransientSetUp(const MeshData* mesh, const CombinationData* com
     }
 }
 
-[[noreturn]] void IterationLimitReached(int c, int limit, FILE* fpEP) {
+[[noreturn]] void IterationLimitReached(int c, int limit, FILE* fpEP, const std::string& note) {
   FlushFile(fpEP);
   std::fflush(stdout);
   std::fprintf(stderr, "\n");
@@ -210,6 +211,7 @@ static void CheckTransientSetUp(const MeshData* mesh, const CombinationData* com
   std::fprintf(stderr, "   -> Combination: %d\n", c);
   std::fprintf(stderr, "   -> Iteration: %d\n", limit);
   std::fprintf(stderr, "The maximum n. of iterations was reached without convergence.\n");
+  std::fputs(note.c_str(), stderr);
   errexit("Execution cannot proceed.", 0);
 }
 
@@ -660,7 +662,24 @@ const char* UndividedBecause(const NonlinearRun& run) {
 // limit's message; after a fault of an iterate its words, then the combination and why no
 // smaller step is left. <job>_ep.bin ends with the last whole iteration.
 [[noreturn]] void CombinationFailed(const NonlinearRun& run, const IterateFailure& f, const char* why) {
-  if (f.message.empty()) IterationLimitReached(run.c, run.mesh->Main.MaxIterations, run.files.fpEP);
+  if (f.message.empty()) {
+    // Where the last iterate is furthest out of balance, the place to look at.
+    int worst = 0;
+    for (int i = 1; i <= run.nF; i++)
+      if (worst == 0 || std::fabs(run.nl.rF[i]) > std::fabs(run.nl.rF[worst])) worst = i;
+    std::string note = "Combination " + std::to_string(run.c) + ": " + why + ".\n";
+    const std::string dof = worst > 0 ? EquationDofText(&run.w, worst) : "";
+    if (!dof.empty()) {
+      char line[400];
+      std::snprintf(line, sizeof line,
+                    "The last iterate is furthest out of balance at %s (force %.6g).\n"
+                    "Look there for a material softening faster than the structure around it can\n"
+                    "follow, or a part that has lost its hold; or apply the load in smaller steps.\n",
+                    dof.c_str(), run.nl.rF[worst]);
+      note += line;
+    }
+    IterationLimitReached(run.c, run.mesh->Main.MaxIterations, run.files.fpEP, note);
+  }
   CloseFileTruncated(run.files.fpEP);
   std::fflush(stdout);
   std::fputs(f.context.c_str(), stderr);

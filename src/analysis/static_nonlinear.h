@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "analysis/restart.h"
 #include "assembly/topology.h"
@@ -42,8 +43,8 @@ void IterationHistoryTag(const char* prefix, int c, int it, int lastCombination,
                          int size);
 
 // Iteration-limit failure: the records of the failed combination reach <job>_ep.bin,
-// then the context lines and the stop.
-[[noreturn]] void IterationLimitReached(int c, int limit, FILE* fpEP);
+// then the context lines, the note (lines ending in a newline, or empty) and the stop.
+[[noreturn]] void IterationLimitReached(int c, int limit, FILE* fpEP, const std::string& note = "");
 // Wall-clock seconds.
 double WallSeconds();
 // Flushes the history files of the slots 1..slots in use.

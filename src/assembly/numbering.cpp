@@ -52,23 +52,30 @@ void NumberFreeDofs(const MeshData* mesh, char** PointDofCodes, int** PointDofNu
   *nP = q;
 }
 
-std::string UnheldEquationNote(const MainWorkArrays* w, int eq) {
+std::string EquationDofText(const MainWorkArrays* w, int eq) {
   if (w == nullptr) return "";
   static const char* const kDofNames[7] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
   for (int p = 1; p <= w->nPoints; p++)
     for (int d = 1; d <= 6; d++) {
       if (w->PointDofCodes[p][d] != 'F' || w->PointDofNumbers[p][d] != eq) continue;
-      char axes[64] = "";
-      if (w->PointSpecialCS[p] != 0)
-        std::snprintf(axes, sizeof axes, " (in its coordinate system n. %d)", w->PointSpecialCS[p]);
-      char note[320];
-      std::snprintf(note, sizeof note,
-                    "\nIt is dof %s of point n. %d%s: nothing holds this dof\n"
-                    "(a mechanism, or a point whose elements have all lost their stiffness in it).",
-                    kDofNames[d], p, axes);
-      return note;
+      char text[160];
+      std::snprintf(text, sizeof text, "dof %s of point n. %d", kDofNames[d], p);
+      std::string t = text;
+      if (w->PointSpecialCS[p] != 0) {
+        std::snprintf(text, sizeof text, " (in its coordinate system n. %d)", w->PointSpecialCS[p]);
+        t += text;
+      }
+      return t;
     }
   return "";
+}
+
+std::string UnheldEquationNote(const MainWorkArrays* w, int eq) {
+  const std::string dof = EquationDofText(w, eq);
+  if (dof.empty()) return "";
+  return "\nIt is " + dof +
+         ": nothing holds this dof\n"
+         "(a mechanism, or a point whose elements have all lost their stiffness in it).";
 }
 
 namespace {

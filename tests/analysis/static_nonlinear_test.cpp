@@ -370,6 +370,11 @@ TEST_F(NonlinearStatic, IterationLimitThenRestart) {
                              "The maximum n. of iterations was reached without convergence.\n"),
               std::string::npos)
         << o.run.err;
+    // Why no smaller step was tried, and where the last iterate is out of balance.
+    EXPECT_NE(o.run.err.find("without convergence.\nCombination 2: it cannot be divided: the iteration limit is 1.\n"
+                             "The last iterate is furthest out of balance at dof "),
+              std::string::npos)
+        << o.run.err;
     EXPECT_NE(o.run.err.find("Execution cannot proceed."), std::string::npos) << o.run.err;
     ASSERT_EQ(o.dr.records.size(), 1u);
     EXPECT_FALSE(o.dr.closed);
