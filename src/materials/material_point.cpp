@@ -275,8 +275,7 @@ void CheckCrushedStrain(const PointContext& at, int code, int nc, const double* 
     double t[7];
     for (int i = 1; i <= 6; i++) t[i] = i <= 3 ? e[i] : 0.5 * e[i];
     double values[4];
-    double rows[4][4];
-    double* dir[4] = {nullptr, rows[1], rows[2], rows[3]};
+    Stack3x3 dir;
     const bool ok = CalcPrincipalStresses3D(dir, values, t);
     smallest = ok ? values[1] : std::fmin(std::fmin(e[1], e[2]), e[3]);
   }

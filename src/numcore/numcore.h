@@ -86,6 +86,18 @@ class WorkArrayFrame {
   int unwinding_;  // exceptions in flight when the frame opened
 };
 
+// A 3 x 3 matrix on the stack with the rows of allocd2 (1-based, M[1..3][1..3], row 0
+// unused), for the routines that take double** in a hot path: no allocation per call.
+struct Stack3x3 {
+  double a[4][4] = {};
+  double* row[4] = {nullptr, a[1], a[2], a[3]};
+  Stack3x3() = default;
+  Stack3x3(const Stack3x3&) = delete;
+  Stack3x3& operator=(const Stack3x3&) = delete;
+  operator double**() { return row; }
+  double* operator[](int i) { return row[i]; }
+};
+
 // ---- release -----------------------------------------------------------------------
 void freec1(char* v);
 void freei1(int* v);

@@ -289,6 +289,9 @@ namespace {
 
 // The residuals of a converged return: their rounding, far below any tolerance.
 constexpr double kRounding = 1e-9;
+// The strain that measures the stress residuals of a return (those of strain over the
+// compliance): about the strain at the peak of concrete in compression.
+constexpr double kReturnStrainScale = 0.0022;
 
 // The return's solutions form a branch in the size t of the increment, from the last
 // state at t = 0. Along it the Jacobian's Schur complement on (kappa, dlambda),
@@ -338,7 +341,7 @@ bool NewtonReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const do
     if (!Evaluate(c, n, s, *kappa, true, w, p)) break;
     double rs[7], rF, rk, b[9], x[9];
     CalcReturnMappingUpdate(n, s, trial, Ce, p->a, p->F, *dLambda, *kappa - kappa0, p->g1, rs, &rF, &rk);
-    const double err = std::max({maxabsd1(rs, n) / 0.0022, std::fabs(rF) / c.fc, std::fabs(rk)});
+    const double err = std::max({maxabsd1(rs, n) / kReturnStrainScale, std::fabs(rF) / c.fc, std::fabs(rk)});
     if (!std::isfinite(err)) break;
     if (err < 1e-13 || (it > 0 && err < kRounding && !(err < 0.5 * previous))) {
       ok = true;
@@ -494,7 +497,7 @@ bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticM
     double rF, rk;
     CalcReturnMappingUpdate(n, s, trial, Ce, p.a, p.F, dLambda, kappa - kappa0, p.g1, rs, &rF, &rk);
     if (rkTrace != nullptr) rkTrace->push_back(rk);
-    const double e1 = maxabsd1(rs, n) / 0.0022, e2 = std::fabs(rF) / c.fc, e3 = std::fabs(rk);
+    const double e1 = maxabsd1(rs, n) / kReturnStrainScale, e2 = std::fabs(rF) / c.fc, e3 = std::fabs(rk);
     if (ctx.combination == 0 && Verbose(c.code))
       std::printf("%2d  %15.5lf  %15.5lf  %15.5lf  %15.5lf  %15.5lf  %15.5lf  %15.5lf  %15.5lf\n", count, p.eq, p.sY,
                   kappa, rF, e1, e2, e3, dLambda);

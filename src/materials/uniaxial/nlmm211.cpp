@@ -100,13 +100,11 @@ constexpr double kCouplingTolerance = 1e-14;
 // Poisson-coupled strains (p1, p2) of the principal pair: M (e1, e2, 0), the stresses
 // over E of the elastic plate.
 void PoissonCoupled(double nu, double e1, double e2, double* pc) {
-  double** M;
-  allocd2(&M, 3, 3);
+  Stack3x3 M;
   CalcPoissonMat_NLMM211(nu, M);
   pc[0] = 0.0;
   pc[1] = M[1][1] * e1 + M[1][2] * e2;
   pc[2] = M[2][1] * e1 + M[2][2] * e2;
-  freed2(M);
 }
 
 // The softening of direction dir: c_lin and the break points, with the ultimate crack
@@ -357,11 +355,9 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
   double s[3], t[3];
   for (int i = 1; i <= 2; i++) CalcStress_0_NLMM211(at, m, i, r, eq[i], &s[i], &t[i]);
   // Principal stresses (s1, s2, 0) back to the element axes: sigma = T^T s.
-  double** T;
-  allocd2(&T, 3, 3);
+  Stack3x3 T;
   CalcTransMat_NLMM211(theta, T);
   for (int k = 1; k <= 3; k++) sigma[k] = r.Real3[kTotalStress][k] = T[1][k] * s[1] + T[2][k] * s[2];
-  freed2(T);
 }
 
 void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De, double** D, bool falling) {
@@ -392,8 +388,7 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
   Dp[2][2] = t[2] / det;
   Dp[1][2] = Dp[2][1] = nuE * t[1] * t[2] / det;
   Dp[3][3] = RotatingShearModulus(e, s, De[3][3], falling);
-  double** T;
-  allocd2(&T, 3, 3);
+  Stack3x3 T;
   CalcTransMat_NLMM211(r.Angle, T);
   for (int i = 1; i <= 3; i++)
     for (int j = 1; j <= 3; j++) {
@@ -402,5 +397,4 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
         for (int l = 1; l <= 3; l++) x += T[k][i] * Dp[k][l] * T[l][j];
       D[i][j] = x;
     }
-  freed2(T);
 }
