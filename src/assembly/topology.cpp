@@ -17,6 +17,13 @@
 namespace {
 
 constexpr double kCosOneDegree = 0.9998476951563913;
+// The shells at a point whose normals there lie within 20 degrees of each other take the
+// point's averaged normal as their common director (a coplanar point); beyond, a fold,
+// each keeps its own and the rotations are global. Nothing resists the rotation about
+// the normal (the drill): at a fold of a few degrees it lets the shells twist apart
+// (a faceted Scordelis-Lo roof of 8-node elements 6.7 % too soft at 1.25 degree folds,
+// 1.6 % at 2.5 degrees), and below 20 degrees it is held by the common director instead.
+constexpr double kCosCoplanar = 0.93969262078590838;  // cos 20 degrees
 
 int TypeOfElement(const MeshData* mesh, const int* ElemPropIndex, int e) {
   return ElemPropIndex[e] == 0 ? 0 : mesh->ElemProps[ElemPropIndex[e]].ElementType;
@@ -94,7 +101,7 @@ int CalcPointType(const MeshData* mesh, const int* ElemPropIndex, const PointLis
     }
     if (beam) continue;
     int nMindlin = 0, nAhmad = 0;
-    double ref[4], normal[4];
+    double ref[4], normal[4], least = 1.0;
     bool kink = false, flipped = false;
     for (int i = 1; i <= adj.count; i++) {
       const int e = adj.items[i].element;
@@ -107,9 +114,15 @@ int CalcPointType(const MeshData* mesh, const int* ElemPropIndex, const PointLis
       }
       ShellNormalAtNode(mesh, e, t, adj.items[i].node, normal);
       const double c = dotd1(ref, normal, 3);
-      if (!(std::fabs(c) >= kCosOneDegree)) kink = true;
-      if (c < 0.0) flipped = true;
+      if (c >= kCosCoplanar)
+        least = std::fmin(least, c);
+      else if (c <= -kCosOneDegree)
+        flipped = true;  // a flat mesh numbered both ways
+      else
+        kink = true;
     }
+    // Where both families meet, only within 1 degree (refused below).
+    if (nMindlin > 0 && nAhmad > 0 && !(least >= kCosOneDegree)) kink = true;
     if (nMindlin + nAhmad == 0 || kink) continue;
     if (flipped)
       PointFault(p,

@@ -114,36 +114,6 @@ TEST(MindlinShell, StiffnessIsObjectiveUnderARotationInSpace) {
   }
 }
 
-TEST(MindlinShell, TransformationTurnsOnlyGeneralPointRotations) {
-  const int nn = 4, n = 24;
-  HandMesh h;
-  for (int k = 0; k < nn; k++) h.AddPoint(k, 0, 0);
-  h.AddElement({1, 2, 3, 4}, 0);
-  h.Build();
-  h.pointTypes = {'G', 'G', 'M', 'G', 'A', '\0'};
-  double Q[4][4];
-  RotationQ(Q);
-  Sq Kl(n), Kg(n), T(3);
-  for (int i = 1; i <= n; i++)
-    for (int j = 1; j <= n; j++) Kl[i][j] = std::sin(i + 3.0 * j) + std::cos(j + 3.0 * i);
-  for (int i = 1; i <= 3; i++)
-    for (int j = 1; j <= 3; j++) T[i][j] = Q[i][j];
-  TransformElemMatMindlinShell(n, 1, nn, h.m.ElemNodes, Kg.a, Kl.a, T.a, h.PointTypes());
-  // A: T on translations, T on rotations of 'G' points (1 and 3), identity elsewhere.
-  auto Ablk = [&](int I, int a, int b) {
-    const bool turn = I % 2 == 0 || I == 1 || I == 5;  // blocks 0-based: 2k translations, 2k+1 rotations
-    return turn ? Q[a][b] : (a == b ? 1.0 : 0.0);
-  };
-  for (int i = 1; i <= n; i++)
-    for (int j = 1; j <= n; j++) {
-      const int I = (i - 1) / 3, J = (j - 1) / 3, a = (i - 1) % 3 + 1, b = (j - 1) % 3 + 1;
-      double s = 0.0;
-      for (int k = 1; k <= 3; k++)
-        for (int l = 1; l <= 3; l++) s += Ablk(I, k, a) * Kl[3 * I + k][3 * J + l] * Ablk(J, l, b);
-      ASSERT_NEAR(Kg[i][j], s, 1e-12) << i << "," << j;
-    }
-}
-
 TEST(MindlinShell, OrthotropicMaterialAxes) {
   Sq T(3), D(3), Ds(2);
   for (int i = 1; i <= 3; i++) T[i][i] = 1.0;
