@@ -3,8 +3,9 @@
 // values and against the Ahmad shell on the same mesh; the 9-node shells with the full
 // rule; the layered Mindlin shell of one elastic layer (materially nonlinear, and with
 // large deflections) against the linear element; the same numbers with the model turned
-// in space; and faceted roofs, whose folds of a few degrees leave the answer to approach
-// the curved one from above as the facets multiply.
+// in space; faceted roofs, whose folds of a few degrees leave the answer to approach the
+// curved one from above as the facets multiply; a heated cylinder that expands freely and
+// the bending of a roof by a temperature difference across it; the vibration modes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "model/material.h"
 #include "model/mesh.h"
 #include "static_run.h"
+#include "support/result_readers.h"
 
 namespace tw = testmodel;
 using linmodel::Job;
@@ -320,4 +322,79 @@ TEST_F(CurvedShellRun, FacetedRoofApproachesTheCurvedOneAsTheFacetsMultiply) {
     last = w;
   }
   EXPECT_NEAR(last / curved, 1.0, 1e-3);
+}
+
+// A cylinder R 10, L 20, t 0.1 of 16 x 4 elements, heated uniformly by 100 (alpha 1e-5)
+// and held statically determinate, expands freely: u = alpha dT x along its middle, to
+// 5e-4 (the curvature that the expansion changes bends the shell a little where the
+// elements' surface leaves the circle, and at its free ends); the Ahmad shell alike. A
+// temperature difference of 50 across the roof bends it as it bends the Ahmad shell.
+TEST_F(CurvedShellRun, TemperatureLoadsAgreeWithTheStiffness) {
+  const double a = 1e-5, dT = 100.0;
+  for (int type : {kMindlin, kAhmad}) {
+    SCOPED_TRACE(type);
+    LatticeJob lj = linmodel::QuadMesh(
+        type, 8, 16, 4,
+        [](double u, double v) {
+          return std::array<double, 3>{20.0 * v - 10.0, 10.0 * std::cos(2 * kPi * u), 10.0 * std::sin(2 * kPi * u)};
+        },
+        2e5, 0.3, 0.0, 0.1,
+        [](int I, int J, int) {
+          if (J != 4) return std::string("000000");
+          return std::string(I == 0 || I == 16 ? "101000" : I == 8 ? "110000" : "000000");
+        },
+        0, true);
+    tw::Model& m = lj.job.model;
+    m.blocks["<LINEAR_ISOTROPIC_MATERIALS>"] = {tw::LinIsoMaterial("steel", 0.0, a, 2e5, 0.3)};
+    std::vector<tw::Rec> temps;
+    for (int e = 1; e <= static_cast<int>(m.elements.size()); e++) temps.push_back(tw::TemperatureVariation(e, {dT}));
+    m.loadCases = {linmodel::ElementLoads({}, {}, {}, temps)};
+    staticrun::Outcome o = Run(lj.job, staticrun::kGauss);
+    ExpectSound(o, staticrun::kGauss, 1);
+    if (o.dr.records.size() != 1) continue;
+    staticrun::Record r{o.dr.records[0], lj.job.layout};
+    for (const auto& [key, p] : lj.at) {
+      if (key[1] != 4) continue;  // the middle, away from the bending at the free ends
+      const auto& x = lj.job.coords[static_cast<size_t>(p - 1)];
+      for (int d = 1; d <= 3; d++) EXPECT_NEAR(r.U(p, d), a * dT * x[d - 1], 5e-4 * a * dT * 10.0) << p << " " << d;
+    }
+  }
+  double w[2];
+  for (int k = 0; k < 2; k++) {
+    Bench b = Roof(k == 0 ? kMindlin : kAhmad, 8, 6, 6);
+    tw::Model& m = b.lj.job.model;
+    m.blocks["<LINEAR_ISOTROPIC_MATERIALS>"] = {tw::LinIsoMaterial("roof", 0.0, a, 4.32e8, 0.0)};
+    std::vector<tw::Rec> temps;
+    for (int e = 1; e <= static_cast<int>(m.elements.size()); e++)
+      temps.push_back(tw::DiffTemperatureVariation(e, 3, {50.0}));
+    tw::LoadCase lc;
+    lc.blocks["<DIFFERENTIAL_TEMPERATURE_VARIATION>"] = temps;
+    m.loadCases = {lc};
+    w[k] = Displacement(b);
+  }
+  EXPECT_GT(std::fabs(w[0]), 1e-4);
+  EXPECT_NEAR(w[0] / w[1], 1.0, 2e-3) << w[0] << " " << w[1];
+}
+
+// The vibration modes of the roof (8-node elements, 6 x 6, its self weight as mass): the
+// four lowest frequencies of the Mindlin shell are those of the Ahmad shell.
+TEST_F(CurvedShellRun, VibrationModesAreThoseOfTheAhmadShell) {
+  std::vector<double> lambda[2];
+  for (int k = 0; k < 2; k++) {
+    Bench b = Roof(k == 0 ? kMindlin : kAhmad, 8, 6, 6);
+    tw::Model& m = b.lj.job.model;
+    m.main.analysisType = 3;
+    m.dynamic.vibrationModeType = 1;
+    m.loadCases.clear();
+    tw::AddRecord(m, "<FREQUENCY_RANGES>", tw::Rec().D(0.0).I(4).D(0.0).D(0.0));
+    const std::string job = k == 0 ? "modes20" : "modes22";
+    tw::WriteDataFile(dir_ + "/" + job, m);
+    WriteTextFile(dir_ + "/" + job + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
+    const ChildResult run = RunProgram(VOLDE_EXE, {job}, dir_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const resultfile::ModeReport rep = resultfile::ReadModeReport(dir_ + "/" + job + "_vm.dat");
+    ASSERT_EQ(rep.selected.size(), 4u) << rep.error;
+    for (const auto& s : rep.selected) lambda[k].push_back(s.lambda);
+  }
+  for (size_t i = 0; i < 4; i++) EXPECT_NEAR(lambda[0][i] / lambda[1][i], 1.0, 2e-3) << i;
 }

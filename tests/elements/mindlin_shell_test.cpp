@@ -1,5 +1,6 @@
-// Flat Mindlin shell: element stiffness properties, materials, the transformation to
-// global axes and the messages.
+// Mindlin shell: element stiffness of flat and curved elements (the slab plus membrane,
+// rigid motions, objectivity in space, the drills of general and coplanar points),
+// materials and the messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,53 @@ std::vector<std::array<double, 3>> Rotated(const std::vector<std::array<double, 
   for (size_t k = 1; k < c.size(); k++)
     for (int i = 0; i < 3; i++) r[k][i] = Q[i + 1][1] * c[k][0] + Q[i + 1][2] * c[k][1] + Q[i + 1][3] * c[k][2];
   return r;
+}
+
+// A doubly curved, warped quadrilateral of nn (8 or 9) nodes on z = 0.3 x^2 - 0.2 x y +
+// 0.15 y^2 over a skewed patch, with the element's property.
+int CurvedQuad(HandMesh& h, int nn, int prop) {
+  static const double kNat[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {0, 0}};
+  std::vector<int> nodes;
+  for (int k = 0; k < nn; k++) {
+    const double a = kNat[k][0], b = kNat[k][1];
+    const double x = 1.0 * a + 0.2 * b + 0.05 * a * b, y = 0.1 * a + 0.8 * b;
+    nodes.push_back(h.AddPoint(x, y, 0.3 * x * x - 0.2 * x * y + 0.15 * y * y));
+  }
+  return h.AddElement(nodes, prop);
+}
+
+// The six rigid motions of the element's nodes (translations, then turns about the
+// origin), rotations in the dofs of each node's point: global at 'G', (V1, V2, V3) of the
+// point's axes at a coplanar one.
+std::vector<std::vector<double>> RigidMotions(HandMesh& h, int e) {
+  const int nn = h.nodeCount[e];
+  std::vector<std::vector<double>> modes;
+  for (int m = 0; m < 6; m++) {
+    std::vector<double> u(6 * nn + 1, 0.0);
+    for (int k = 1; k <= nn; k++) {
+      const int p = h.nodes[e][k];
+      const auto& x = h.pts[p];
+      double w[4] = {0, 0, 0, 0}, t[4] = {0, 0, 0, 0};
+      if (m < 3) t[m + 1] = 1.0;
+      if (m >= 3) {
+        w[m - 2] = 1.0;
+        t[1] = w[2] * x[3] - w[3] * x[2];  // w x x
+        t[2] = w[3] * x[1] - w[1] * x[3];
+        t[3] = w[1] * x[2] - w[2] * x[1];
+      }
+      Sq T(3);
+      for (int i = 1; i <= 3; i++) T[i][i] = 1.0;
+      if (h.pointTypes[p] != 'G')
+        CalcMat_T_GCStoCCS_Point(p, nullptr, h.ElemPropIndex(), h.m.ElemNodeCount, h.m.ElemNodes, T.a, h.m.PointCoord,
+                                 h.adj, h.m.ElemProps);
+      for (int i = 1; i <= 3; i++) {
+        u[6 * (k - 1) + i] = t[i];
+        u[6 * (k - 1) + 3 + i] = T[i][1] * w[1] + T[i][2] * w[2] + T[i][3] * w[3];
+      }
+    }
+    modes.push_back(u);
+  }
+  return modes;
 }
 
 }  // namespace
@@ -85,8 +133,14 @@ TEST(MindlinShell, StiffnessIsObjectiveUnderARotationInSpace) {
     HandMesh h;
     const int full = nn == 4 ? 0 : h.AddIntegration({0, 0, 0}, {3, 3, 0}, {3, 3, 0}, {3, 3, 0});
     const int prop = h.AddProperty(20, MAT_LIN_ISO, h.AddIso(1e4, 0.3), GEOM_LAM_THICK, h.AddThickness(0.2), 1, full);
-    const int e0 = Quad(h, nn, kPara, prop);
-    const int e1 = Quad(h, nn, Rotated(kPara, Q), prop);
+    const int e0 = nn == 4 ? Quad(h, nn, kPara, prop) : CurvedQuad(h, nn, prop);
+    const int first = h.nPoints();
+    const int e1 = nn == 4 ? Quad(h, nn, Rotated(kPara, Q), prop) : CurvedQuad(h, nn, prop);
+    if (nn != 4)
+      for (int p = first + 1; p <= h.nPoints(); p++) {
+        const auto x = h.pts[p];
+        for (int i = 1; i <= 3; i++) h.pts[p][i] = Q[i][1] * x[1] + Q[i][2] * x[2] + Q[i][3] * x[3];
+      }
     h.Build();
     for (int p = 1; p <= h.nPoints(); p++) h.pointTypes[p] = 'G';
     const int n = 6 * nn;
@@ -111,6 +165,33 @@ TEST(MindlinShell, StiffnessIsObjectiveUnderARotationInSpace) {
     for (int i = 1; i <= n; i++)
       if (i % 6 != 0) keep.push_back(i);
     EXPECT_EQ(Nullity(K1.a, n, 1e-9, keep), 6) << nn;
+  }
+}
+
+// A curved, warped element moves rigidly without strain: at general points (rotations
+// global, each node's director its own normal) the nullity is the six rigid motions and
+// one drill per node; at coplanar points, without the drill dofs (held by the assembly),
+// the six rigid motions alone.
+TEST(MindlinShell, CurvedElementMovesRigidlyWithoutStrain) {
+  for (int nn : {8, 9}) {
+    SCOPED_TRACE(nn);
+    HandMesh h;
+    const int full = h.AddIntegration({0, 0, 0}, {3, 3, 0}, {3, 3, 0}, {3, 3, 0});
+    const int e = CurvedQuad(h, nn, h.AddProperty(20, MAT_LIN_ISO, h.AddIso(1e4, 0.3), GEOM_LAM_THICK,
+                                                  h.AddThickness(0.05), 1, full));
+    h.Build();
+    const int n = 6 * nn;
+    Sq K(n);
+    for (char kind : {'G', 'M'}) {
+      for (int p = 1; p <= h.nPoints(); p++) h.pointTypes[p] = kind;
+      ElementStiffness(h, e, K.a, Flags());
+      ExpectSymmetric(K.a, n);
+      for (const auto& u : RigidMotions(h, e)) EXPECT_LT(ResidualOf(K.a, u), 1e-10) << kind;
+      std::vector<int> keep;
+      for (int i = 1; i <= n; i++)
+        if (kind == 'G' || i % 6 != 0) keep.push_back(i);
+      EXPECT_EQ(Nullity(K.a, n, 1e-9, keep), kind == 'G' ? 6 + nn : 6) << kind;
+    }
   }
 }
 
