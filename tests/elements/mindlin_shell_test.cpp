@@ -275,6 +275,11 @@ TEST(MindlinShellDeath, MaterialAxesJacobianAndKind) {
   const int eBow = Quad(h, 4, {{0, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0.2, 0.2, 0}, {0, 2, 0}},
                         h.AddProperty(20, MAT_LIN_ISO, h.AddIso(1.0, 0.3), GEOM_LAM_THICK, th));
   const int eKind = Quad(h, 4, kPara, h.AddProperty(20, 7, 1, GEOM_LAM_THICK, th));
+  // Material axes along the normal of the centre are not those of a curved element's
+  // other points.
+  const int global = h.AddCoordSystem(a1, a2, h.AddAux(0, 0, 1));
+  const int eCurved = CurvedQuad(h, 8, h.AddProperty(20, MAT_LIN_ORTHO, h.AddOrtho(1, 1, 1, 1, 1, 1, 0, 0, 0, global),
+                                                     GEOM_LAM_THICK, th));
   h.Build();
   Sq K(24);
   EXPECT_EXIT(ElementStiffness(h, eTilt, K.a, Flags()), testing::ExitedWithCode(1),
@@ -288,4 +293,8 @@ TEST(MindlinShellDeath, MaterialAxesJacobianAndKind) {
               Lit("element n. 3\n\nERROR:\nJacobian determinant (membrane) is negative:\n"));
   EXPECT_EXIT(ElementStiffness(h, eKind, K.a, Flags()), testing::ExitedWithCode(1),
               Lit("\nERROR:\nMindlin shell element: invalid material type.\n"));
+  Sq K8(48);
+  EXPECT_EXIT(ElementStiffness(h, eCurved, K8.a, Flags()), testing::ExitedWithCode(1),
+              Lit("\nERROR:\nThe specified material coordinate system must be\ncoplanar with the local coordinate "
+                  "system.\n"));
 }
