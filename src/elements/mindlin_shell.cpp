@@ -82,7 +82,8 @@ void CalcMat_D_MindlinShellOrtho(int coordSys, int elem, int nD, int nDs, int nD
 
 namespace {
 
-// D and Ds of orthotropic constants c in the element axes T, after the moduli check.
+// D and Ds of orthotropic constants c in the axes T (rows) of a point, after the moduli
+// check.
 void OrthotropicShellD(int elem, const char* name, const LayerElastic& c, double** D, double** Ds, double** T,
                        const AuxiliaryVector* auxVectors, const CoordinateSystem* coordSystems) {
   if (!(std::fabs(c.E1) > kSmall) || !(std::fabs(c.E2) > kSmall)) {
@@ -175,6 +176,45 @@ void CloseMindlinShellNodes(MindlinShellNodes* g) {
   freed2(g->X);
 }
 
+namespace {
+
+// Bb (3 x ndof) at s, after MindlinShellPoint has formed G0, J0^-1 and the lamina axes:
+// the derivative along z of du/dx = (du/ds) J^-1, with du/ds = A0 + z A1 and J = J0 + z J1,
+// is (A1 - A0 J0^-1 J1) J0^-1. A1 holds the derivatives of the director change along s1,
+// s2, J1 those of the director d (the curvature of the surface); per unit distance along
+// the normal, which the thickness measures.
+void CurvatureRows(MindlinShellNodes* g, const double* s, double** Bb) {
+  const int n = g->n, ndof = g->ndof, n3 = 3 * ndof;
+  const double top[4] = {0.0, s[1], s[2], 1.0};
+  CalcMat_du_ds_AhmadShell(g->elem, n3, 3, ndof, 6, 3, n, g->mesh->ElemNodes, g->dNds, g->G1, g->N, top, g->Tgn,
+                           g->unit, g->PointTypes);
+  double J1[4][3] = {};
+  for (int i = 1; i <= n; i++)
+    for (int a = 1; a <= 3; a++)
+      for (int k = 1; k <= 2; k++) J1[a][k] += g->dNds[i][k] * g->Tgn[i][3][a];
+  for (int c = 1; c <= ndof; c++) {
+    double L0[4][4];  // du_a/dx_m on the mid-surface per unit value of column c
+    for (int a = 1; a <= 3; a++)
+      for (int m = 1; m <= 3; m++) {
+        double v = 0.0;
+        for (int k = 1; k <= 3; k++) v += g->G0[a][(k - 1) * ndof + c] * g->Jinv[k][m];
+        L0[a][m] = v;
+      }
+    for (int a = 1; a <= 3; a++) {
+      for (int k = 1; k <= 2; k++) {
+        const int col = (k - 1) * ndof + c;
+        g->G1[a][col] -= g->G0[a][col] + L0[a][1] * J1[1][k] + L0[a][2] * J1[2][k] + L0[a][3] * J1[3][k];
+      }
+      g->G1[a][2 * ndof + c] = 0.0;
+    }
+  }
+  CalcMat_B_AhmadShell(3, ndof, n3, 1, 6, 6, 3, n, 3, 'M', Bb, g->G1, g->theta, g->Jinv);
+  for (int i = 1; i <= 3; i++)
+    for (int c = 1; c <= ndof; c++) Bb[i][c] /= g->fibre;
+}
+
+}  // namespace
+
 double MindlinShellPoint(MindlinShellNodes* g, const double* s, const char* context, const char* part,
                          const MindlinShellRows& r) {
   const int n = g->n, ndof = g->ndof, n3 = 3 * ndof;
@@ -219,38 +259,7 @@ double MindlinShellPoint(MindlinShellNodes* g, const double* s, const char* cont
       r.Gs[1][c] = dU[3][1];
       r.Gs[2][c] = dU[3][2];
     }
-  if (r.Bb != nullptr) {
-    // The derivative along z of du/dx = (du/ds) J^-1, with du/ds = A0 + z A1 and
-    // J = J0 + z J1: (A1 - A0 J0^-1 J1) J0^-1. A1 holds the derivatives of the director
-    // change along s1, s2, J1 those of the director d (the curvature of the surface).
-    const double top[4] = {0.0, s[1], s[2], 1.0};
-    CalcMat_du_ds_AhmadShell(g->elem, n3, 3, ndof, 6, 3, n, nodes, g->dNds, g->G1, g->N, top, g->Tgn, g->unit,
-                             g->PointTypes);
-    double J1[4][3] = {};
-    for (int i = 1; i <= n; i++)
-      for (int a = 1; a <= 3; a++)
-        for (int k = 1; k <= 2; k++) J1[a][k] += g->dNds[i][k] * g->Tgn[i][3][a];
-    for (int c = 1; c <= ndof; c++) {
-      double L0[4][4];  // du_a/dx_m on the mid-surface per unit value of column c
-      for (int a = 1; a <= 3; a++)
-        for (int m = 1; m <= 3; m++) {
-          double v = 0.0;
-          for (int k = 1; k <= 3; k++) v += g->G0[a][(k - 1) * ndof + c] * g->Jinv[k][m];
-          L0[a][m] = v;
-        }
-      for (int a = 1; a <= 3; a++) {
-        for (int k = 1; k <= 2; k++) {
-          const int col = (k - 1) * ndof + c;
-          g->G1[a][col] -= g->G0[a][col] + L0[a][1] * J1[1][k] + L0[a][2] * J1[2][k] + L0[a][3] * J1[3][k];
-        }
-        g->G1[a][2 * ndof + c] = 0.0;
-      }
-    }
-    CalcMat_B_AhmadShell(3, ndof, n3, 1, 6, 6, 3, n, 3, 'M', r.Bb, g->G1, g->theta, g->Jinv);
-    // Per unit distance along the normal, which the thickness measures.
-    for (int i = 1; i <= 3; i++)
-      for (int c = 1; c <= ndof; c++) r.Bb[i][c] /= g->fibre;
-  }
+  if (r.Bb != nullptr) CurvatureRows(g, s, r.Bb);
   if (r.dNdx != nullptr)
     for (int i = 1; i <= n; i++)
       for (int m = 1; m <= 2; m++) r.dNdx[i][m] = g->dNds[i][1] * C[1][m] + g->dNds[i][2] * C[2][m];

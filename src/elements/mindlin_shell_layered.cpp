@@ -155,8 +155,8 @@ void SlopeRows(LayeredShell& el) {
   if (!c.stiffness) CalcMat_BNL_MindlinShellQuad_NLMG(g.BNL0, g.G, g.ul0, c.ndof);
 }
 
-// The membrane strains of the slopes on the initial element axes hold for slopes up to
-// 0.1: a rigid turn by theta leaves a membrane strain of -theta^4/8, 1.25e-5 at 0.1 (an
+// The membrane strains of the slopes on the initial axes of each point hold for slopes up
+// to 0.1: a rigid turn by theta leaves a membrane strain of -theta^4/8, 1.25e-5 at 0.1 (an
 // eighth of the cracking strain of concrete), and a strip bent to the slope theta deflects
 // theta^2/12 more than the elastica. An iterate beyond that stops the run.
 void CheckSlope(const LayeredCall& c, const LayeredWork& w, const SlopeWork& g, const SectionPoint& pt) {
@@ -174,8 +174,8 @@ void CheckSlope(const LayeredCall& c, const LayeredWork& w, const SlopeWork& g, 
   std::fprintf(stderr, "   -> Sampling point: %d\n", pt.ip);
   std::fprintf(stderr, "   -> Slope of the deflection: %.4g\n", slope);
   errexit("The deflection of the shell turns it beyond a slope of 0.1, the range of its\n"
-          "large-deflection strains (the membrane strains of the slopes on the initial element\n"
-          "axes): the results would be wrong. Model the member with hexahedra.",
+          "large-deflection strains (the membrane strains of the slopes on the initial axes of\n"
+          "each point): the results would be wrong. Model the member with hexahedra.",
           0);
 }
 

@@ -183,6 +183,19 @@ TEST(PointTypes, CoplanarWithinTwentyDegreesFoldBeyond) {
     EXPECT_EQ(b.w.nDrillPoints, 4);
   }
   {
+    // A third shell from the same edge, 15 degrees below the second one's 15 above: each
+    // within 20 degrees of the first, 30 degrees apart from each other, a fold.
+    tw::Model m = TwoShells(15.0);
+    const double c = std::cos(15.0 * M_PI / 180.0), h = std::sin(15.0 * M_PI / 180.0);
+    tw::AddPoint(m, 1 + c, 0, -h);
+    tw::AddPoint(m, 1 + c, 1, -h);
+    tw::AddElement(m, {2, 7, 8, 3});
+    AddProperty(m, 3, 3, 20);
+    Built b(m, 1, "_three");
+    EXPECT_EQ(b.w.PointTypes[2], 'G');
+    EXPECT_EQ(b.w.PointTypes[3], 'G');
+  }
+  {
     // Where Mindlin and Ahmad shells meet, a point is coplanar only within 1 degree
     // (and refused there); at 2 degrees it is a fold.
     Built b(TwoShells(2.0, 22), 1, "_mixed");

@@ -258,13 +258,12 @@ struct HandMesh {
         kind = type == 20 ? 'M' : 'A';
       }
       if (normals.empty() || frame) continue;
-      // Coplanar: the normals within 20 degrees of the first (the run's rule for a point of
+      // Coplanar: every pair of normals within 20 degrees (the run's rule for a point of
       // one shell family).
       bool coplanar = true;
-      for (const auto& nv : normals) {
-        const double c = nv[1] * normals[0][1] + nv[2] * normals[0][2] + nv[3] * normals[0][3];
-        if (c < std::cos(20.0 * M_PI / 180.0)) coplanar = false;
-      }
+      for (const auto& a : normals)
+        for (const auto& b : normals)
+          if (a[1] * b[1] + a[2] * b[2] + a[3] * b[3] < std::cos(20.0 * M_PI / 180.0)) coplanar = false;
       if (coplanar) pointTypes[p] = kind;
     }
     return &m;
