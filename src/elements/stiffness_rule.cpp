@@ -44,18 +44,24 @@ bool ElementStiffnessRule(const MeshData* mesh, int property, int nNodes, Stiffn
   if (!PartsOfType(p.ElementType, r)) return false;
   r->nNodes = nNodes;
   const bool quadratic = p.ElementType == _SOLID_HEXA ? nNodes == 20 : nNodes == 8 || nNodes == 9;
-  for (int d = 1; d <= r->dims; d++) r->full[d] = quadratic ? 3 : 2;
-  if (p.ElementType == _AHMAD_SHELL_QUAD) r->full[3] = 2;  // linear through the thickness
   for (int k = 1; k <= r->parts; k++)
-    for (int d = 1; d <= r->dims; d++)
-      r->count[k][d] = p.IntegrationNumber == 0 ? 2 : IntegPoints(mesh->Integrations[p.IntegrationNumber], r->pattern[k], d);
+    for (int d = 1; d <= r->dims; d++) {
+      r->count[k][d] =
+          p.IntegrationNumber == 0 ? 2 : IntegPoints(mesh->Integrations[p.IntegrationNumber], r->pattern[k], d);
+      // Quadratic elements need 3 points along each direction of the plane, but the
+      // 8-node element's transverse shear is held by 2 x 2 points under 3 x 3 bending; the
+      // Ahmad shell's strains are linear through its thickness, its shear constant.
+      int full = quadratic && !(r->pattern[k] == 'S' && nNodes == 8) ? 3 : 2;
+      if (p.ElementType == _AHMAD_SHELL_QUAD && d == 3) full = r->pattern[k] == 'S' ? 1 : 2;
+      r->full[k][d] = full;
+    }
   return true;
 }
 
 bool StiffnessRuleReduced(const StiffnessRule& r) {
   for (int k = 1; k <= r.parts; k++)
     for (int d = 1; d <= r.dims; d++)
-      if (r.count[k][d] < r.full[d]) return true;
+      if (r.count[k][d] < r.full[k][d]) return true;
   return false;
 }
 
@@ -92,7 +98,8 @@ std::string StiffnessRuleCounts(const StiffnessRule& r) {
 }
 
 std::string StiffnessRuleRemedy(const StiffnessRule& r) {
-  const std::string full = Counts(r.dims, r.full) + " points";
+  const int c[4] = {0, 3, 3, r.type == _AHMAD_SHELL_QUAD ? 2 : 3};
+  const std::string full = Counts(r.dims, c) + " points";
   switch (r.type) {
     case _SOLID_HEXA: return full + " (_G_S1_k, _G_S2_k, _G_S3_k of a <NUMERICAL_INTEGRATION> record)";
     case _PLANE_STRESS_QUAD:

@@ -17,7 +17,7 @@ struct StiffnessRule {
   int parts;         // parts integrated with their own counts (1 to 3)
   char pattern[4];   // [1..parts] letters of the "<NUMERICAL_INTEGRATION>" counts: G, M, B or S
   int count[4][4];   // [part][direction] the counts the element routine takes
-  int full[4];       // [direction] the least count that integrates the stiffness in full
+  int full[4][4];    // [part][direction] the least counts that leave no mode without energy
 };
 
 // The rule of property `property` for elements of nNodes nodes; false for a type whose
@@ -28,5 +28,7 @@ bool StiffnessRuleReduced(const StiffnessRule& r);
 // The counts as the user reads them: "2 x 2 x 2 points" or, with parts, "membrane 2 x 2,
 // bending 2 x 2, shear 2 x 2 points".
 std::string StiffnessRuleCounts(const StiffnessRule& r);
-// The full rule and where the record gives it: "3 x 3 x 3 points (_G_S1_k .. _G_S3_k)".
+// The full rule (3 points along each direction of the plane, 2 through the Ahmad shell's
+// thickness, in every part) and where the record gives it: "3 x 3 x 3 points (_G_S1_k,
+// _G_S2_k, _G_S3_k of a <NUMERICAL_INTEGRATION> record)".
 std::string StiffnessRuleRemedy(const StiffnessRule& r);
