@@ -18,6 +18,7 @@
 #include "model/mesh.h"
 #include "model/outputcontrol.h"
 #include "numcore/numcore.h"
+#include "numcore/profile.h"
 
 namespace {
 
@@ -67,6 +68,21 @@ void BuildFullRuleModel(const MeshData* mesh, const std::vector<char>& reduced, 
   f->mesh.ElemProps = f->props.data();
 }
 
+// reduced[g] set for the property records whose active elements take a reduced rule;
+// false where none does.
+bool ReducedGroups(const MeshData* mesh, const MainWorkArrays* w, std::vector<char>* reduced) {
+  reduced->assign(static_cast<size_t>(mesh->nElemProps) + 1, 0);
+  bool any = false;
+  for (int e = 1; e <= mesh->nElements; e++) {
+    const int g = w->ElemPropIndex[e];
+    StiffnessRule r;
+    if (g == 0 || (*reduced)[static_cast<size_t>(g)] || !ElementStiffnessRule(mesh, g, mesh->ElemNodeCount[e], &r))
+      continue;
+    if (StiffnessRuleReduced(r)) (*reduced)[static_cast<size_t>(g)] = any = true;
+  }
+  return any;
+}
+
 struct Deformation {
   int element = 0;
   int property = 0;
@@ -83,17 +99,8 @@ std::string ReducedRuleModeNote(const MeshData* mesh, const MainWorkArrays* w, c
   for (int i = 1; i <= w->nF; i++) ymax = std::fmax(ymax, std::fabs(y[i]));
   if (!(ymax > 0.0) || !std::isfinite(ymax)) return "";
 
-  // The groups whose elements take a reduced rule.
-  std::vector<char> reduced(static_cast<size_t>(mesh->nElemProps) + 1, 0);
-  bool any = false;
-  for (int e = 1; e <= mesh->nElements; e++) {
-    const int g = w->ElemPropIndex[e];
-    StiffnessRule r;
-    if (g == 0 || reduced[static_cast<size_t>(g)] || !ElementStiffnessRule(mesh, g, mesh->ElemNodeCount[e], &r))
-      continue;
-    if (StiffnessRuleReduced(r)) reduced[static_cast<size_t>(g)] = any = true;
-  }
-  if (!any) return "";
+  std::vector<char> reduced;
+  if (!ReducedGroups(mesh, w, &reduced)) return "";
   FullRuleModel full;
   BuildFullRuleModel(mesh, reduced, &full);
 
@@ -167,4 +174,34 @@ std::string ReducedRulePivotNote(const MainWorkArrays* w, int eq, const double* 
   if (note.empty()) return "";
   const std::string dof = EquationDofText(w, eq);
   return (dof.empty() ? "" : "\nIt is " + dof + ".") + note;
+}
+
+void CheckReducedRuleModesHeld(const MainWorkArrays* w, const SparseRowMatrix* KFF) {
+  const MeshData* mesh = w->mesh;
+  const int n = KFF->n;
+  std::vector<char> reduced;
+  if (mesh == nullptr || n < 1 || !ReducedGroups(mesh, w, &reduced)) return;
+  for (int i = 1; i <= n; i++)
+    if (KFF->count[i] < 1 || KFF->cols[i][1] != i) return;  // a row without stiffness: not this check's
+  std::vector<int> order(static_cast<size_t>(n) + 1), last(static_cast<size_t>(n) + 1);
+  ChooseProfileOrder(n, KFF->count, KFF->cols, order.data());
+  OrderedProfileEnds(n, KFF->count, KFF->cols, order.data(), last.data());
+  double** A;
+  AllocOrderedProfile(&A, n, last.data(), order.data());
+  CopyRowsToOrderedProfile(A, n, KFF->count, KFF->cols, KFF->vals);
+  ProfileFactorResult r;
+  FactorProfile(A, n, last.data(), kPivotStiffness, 'N', 0, 0, &r);
+  std::string note;
+  if (r.failure == kPivotBelowDiagonal) {
+    std::vector<double> y(static_cast<size_t>(n) + 1);
+    ProfileRefusedPivotVector(A, n, last.data(), r.row, y.data());
+    note = ReducedRulePivotNote(w, ProfileEquationOfRow(A, n, r.row), y.data());
+  }
+  freeprofd2(A, n);
+  if (note.empty()) return;
+  errexit(("The global stiffness matrix (KFF) is singular: the masses would carry a motion\n"
+           "without strain energy, which the loads of the time steps would make drift." +
+           note)
+              .c_str(),
+          0);
 }

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "assembly/sparse_rows.h"
+
 struct MeshData;
 struct MainWorkArrays;
 
@@ -27,3 +29,12 @@ std::string ReducedRuleModeNote(const MeshData* mesh, const MainWorkArrays* w, c
 // vector is y: "\nIt is dof u3 of point n. 24." and ReducedRuleModeNote, or "" where that
 // is empty or w names no model.
 std::string ReducedRulePivotNote(const MainWorkArrays* w, int eq, const double* y);
+
+// Set-up of a run whose solver never meets the stiffness alone (the dynamic drivers
+// factorise K with mass and damping, which carry a motion without strain energy: it would
+// drift under the loads of the steps). Where an active element takes a reduced rule, the
+// free-dof stiffness KFF (row lists of w's free equations, kept) is eliminated once; a
+// refused pivot whose motion deforms such elements stops the run in the words of
+// ReducedRulePivotNote. Rigid motions and mechanisms, which a dynamic run may carry,
+// pass, and so does a matrix the elimination takes.
+void CheckReducedRuleModesHeld(const MainWorkArrays* w, const SparseRowMatrix* KFF);

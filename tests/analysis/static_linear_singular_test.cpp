@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -215,14 +214,6 @@ TEST_F(SingularModels, OverflowingSolutionsAreRefused) {
 
 namespace {
 
-// A "<NUMERICAL_INTEGRATION>" record of c points along every direction of every part.
-tw::Rec RuleOf(int c) {
-  std::array<int32_t, 21> v{};
-  v[1] = 3;
-  for (int k = 2; k <= 16; k++) v[k] = c;
-  return tw::NumericalIntegration("rule", v);
-}
-
 // A simply supported deep beam of plane-stress quadrilaterals of 9 nodes, L = 4 along x2,
 // depth 1 along x3 in 4 x 2 elements, t = 0.1, E = 1000, nu = 0.25: a pin at (0, 0), a
 // roller at (4, 0); load case 1 a point load at the top of the first quarter, load case
@@ -235,7 +226,7 @@ Job NineNodeBeam(int record) {
   const double t = 0.1, H = 1.0, I = t * H * H * H / 12.0;
   tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("m", 0.0, 0.0, 1000.0, 0.25));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", t));
-  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", RuleOf(3));
+  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("3x3", {3, 3, 3}));
   for (int i = 0; i <= 8; i++)
     for (int k = 0; k <= 4; k++)
       linmodel::AddPoint2D(j, 0.5 * i, 0.25 * k, linmodel::kPlaneMask,
@@ -263,30 +254,12 @@ Job NineNodeBeam(int record) {
 }
 
 // A steel cantilever 4 x 0.4 x 0.4 along x1 of 4 x 1 x 1 hexahedra of 20 nodes held at
-// x1 = 0, a tip load of 1 kN along -x3 at point 45 (4, 0.4, 0.4).
-Job TwentyNodeRow(int record) {
-  Job j;
-  tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 0.0, 0.0, 210e9, 0.3));
-  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", RuleOf(3));
-  std::map<std::array<int, 3>, int32_t> id;
-  for (int i = 0; i <= 8; i++)
-    for (int a = 0; a <= 2; a++)
-      for (int b = 0; b <= 2; b++) {
-        if (i % 2 + a % 2 + b % 2 > 1) continue;
-        id[{i, a, b}] = linmodel::AddPoint3D(j, 0.5 * i, 0.2 * a, 0.2 * b, "111000", i == 0 ? "111000" : "000000");
-      }
-  const int q8[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  for (int e = 0; e < 4; e++) {
-    std::vector<int32_t> nodes;
-    const int c = 2 * e + 1;
-    for (const auto& a : q8) nodes.push_back(id[{c + a[0], 1 + a[1], 0}]);
-    for (const auto& a : {std::array<int, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) nodes.push_back(id[{c + a[0], 1 + a[1], 1}]);
-    for (const auto& a : q8) nodes.push_back(id[{c + a[0], 1 + a[1], 2}]);
-    tw::AddElement(j.model, nodes);
-  }
-  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 4, _SOLID_HEXA, MAT_LIN_ISO, 1, 0, 0, 1, record));
-  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(id[{8, 2, 2}], {0, 0, -1000.0, 0, 0, 0})})};
-  return j;
+// x1 = 0, a tip load of 1 kN along -x3 at its corner (4, 0.4, 0.4).
+Job TwentyNodeRow(bool full) {
+  linmodel::LatticeJob lj = linmodel::HexaBlock(20, {4, 1, 1}, {4.0, 0.4, 0.4}, 0.0, 0.0, 210e9, 0.3, 0.0, full,
+                                                [](int I, int, int) { return I == 0 ? "111000" : "000000"; });
+  lj.job.model.loadCases = {linmodel::LoadCase({tw::PointLoad(lj.At(8, 2, 2), {0, 0, -1000.0, 0, 0, 0})})};
+  return lj.job;
 }
 
 }  // namespace
@@ -307,7 +280,7 @@ TEST_F(SingularModels, ReducedRulesWithModesNothingHoldsAreNamed) {
     int loadCases;
   };
   const Case cases[] = {
-      {"20-node row", TwentyNodeRow(0), TwentyNodeRow(1), "(_SOLID_HEXA, 20 nodes) deforms in this motion",
+      {"20-node row", TwentyNodeRow(false), TwentyNodeRow(true), "(_SOLID_HEXA, 20 nodes) deforms in this motion",
        "takes 2 x 2 x 2 points;\ngive it the full rule, 3 x 3 x 3 points", 1},
       {"9-node beam", NineNodeBeam(0), NineNodeBeam(1), "(_PLANE_STRESS_QUAD, 9 nodes) deforms in this motion",
        "takes 2 x 2 points;\ngive it the full rule, 3 x 3 points", 2},
