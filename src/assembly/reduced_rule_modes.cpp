@@ -32,16 +32,6 @@ constexpr double kWithoutEnergy = 1e-6;
 // Elements the motion moves by less than this share of its largest value are not looked at.
 constexpr double kMoved = 1e-9;
 
-double Energy(double** K, const double* a, int n) {
-  double e = 0.0;
-  for (int i = 1; i <= n; i++) {
-    double s = 0.0;
-    for (int j = 1; j <= n; j++) s += K[i][j] * a[j];
-    e += a[i] * s;
-  }
-  return e;
-}
-
 // The model with the full rule in place of every reduced one: the model's records and, as
 // record nIntegrations + 1, one of 3 points along every direction of every part.
 struct FullRuleModel {
@@ -133,7 +123,7 @@ std::string ReducedRuleModeNote(const MeshData* mesh, const MainWorkArrays* w, c
       Calc_Kg(e, nn, g, noPrint, &full.mesh, w->ElemPropIndex, &Kfull, w->PointTypes, w->PointElemAdjacency);
       double measure = 0.0;
       for (int i = 1; i <= n; i++) measure += std::fabs(Kfull[i][i]) * a[i] * a[i];
-      const double eFull = Energy(Kfull, a, n), eOwn = Energy(Kown, a, n);
+      const double eFull = bilind2(a, Kfull, a, n, n), eOwn = bilind2(a, Kown, a, n, n);
       if (measure > 0.0 && eFull > kDeforms * measure && std::fabs(eOwn) <= kWithoutEnergy * eFull) {
         found.count++;
         if (eFull > found.energy) {

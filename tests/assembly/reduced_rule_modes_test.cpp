@@ -22,54 +22,22 @@
 
 namespace {
 
-// A "<NUMERICAL_INTEGRATION>" record: `general` points along every direction of the
-// general, membrane and bending counts, `shear` along s1 and s2 of the shear counts and
-// `shear3` along s3.
-tw::Rec Rule(int general, int shear, int shear3) {
-  std::array<int32_t, 21> v{};
-  v[1] = 3;
-  for (int k = 2; k <= 10; k++) v[k] = general;  // G, M, B along s1, s2, s3
-  v[11] = v[12] = shear;
-  v[13] = shear3;
-  for (int k = 14; k <= 16; k++) v[k] = general;  // T
-  return tw::NumericalIntegration("rule", v);
-}
-
 // The records of OneElement: 1 reduced, 2 full, 3 full but 2 x 2 shear points, 4 full but
 // one shear point through the thickness, 5 the 2 x 2 rule with one shear point, 6 one
 // point everywhere.
 constexpr int kRecords = 6;
-
-// Natural coordinates of the nodes of a quadrilateral (4, 8, 9) or hexahedron (8, 20).
-std::vector<std::array<double, 3>> NaturalNodes(bool hexa, int nNodes) {
-  const std::vector<std::array<double, 3>> q8 = {{-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0},
-                                                 {1, 1, 0},   {0, 1, 0},  {-1, 1, 0}, {-1, 0, 0}};
-  if (!hexa) {
-    if (nNodes == 4) return {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-    std::vector<std::array<double, 3>> s = q8;
-    if (nNodes == 9) s.push_back({0, 0, 0});
-    return s;
-  }
-  if (nNodes == 8)
-    return {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
-  std::vector<std::array<double, 3>> s;
-  for (const auto& a : q8) s.push_back({a[0], a[1], -1});
-  for (const auto& a : {std::array<double, 3>{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}) s.push_back(a);
-  for (const auto& a : q8) s.push_back({a[0], a[1], 1});
-  return s;
-}
 
 // One element of a type on a distorted shape (plane elements in the x2-x3 plane, slabs
 // and shells in x1-x2, hexahedra a skewed brick), its property on integration record
 // `record` (0: the default rule; kRecords).
 tw::Model OneElement(int type, int nNodes, int record) {
   tw::Model m = BaseModel();
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", Rule(2, 2, 2));
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", Rule(3, 3, 3));
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", Rule(3, 2, 2));
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", Rule(3, 3, 1));
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", Rule(2, 1, 1));
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", Rule(1, 1, 1));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(2, 2, 2));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(3, 3, 3));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(3, 2, 2));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(3, 3, 1));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(2, 1, 1));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(1, 1, 1));
   std::vector<int32_t> nodes;
   for (const auto& s : NaturalNodes(type == _SOLID_HEXA, nNodes)) {
     const double a = 2.0 + 2.0 * s[0] + 0.3 * s[1] + 0.2 * s[0] * s[1];
@@ -161,7 +129,7 @@ struct HexaBlock {
 
 tw::Model TwentyNodeBlocks(const std::vector<HexaBlock>& blocks, int record) {
   tw::Model m = BaseModel();
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", Rule(3, 3, 3));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(3, 3, 3));
   std::vector<std::array<double, 3>> points;
   auto point = [&](const std::array<double, 3>& x) {
     for (size_t k = 0; k < points.size(); k++)

@@ -168,32 +168,6 @@ TEST(ElementMass, MindlinShellTurnedAboutX1GivesTheTurnedMatrix) {
 
 namespace {
 
-// A "<NUMERICAL_INTEGRATION>" record of c points along every direction of every part.
-tw::Rec RuleOf(int c) {
-  std::array<int32_t, 21> v{};
-  v[1] = 3;
-  for (int k = 2; k <= 16; k++) v[k] = c;
-  return tw::NumericalIntegration("rule", v);
-}
-
-// Natural coordinates of the nodes of a quadrilateral (4, 8, 9 nodes) or hexahedron (8, 20).
-std::vector<std::array<double, 3>> NaturalNodes(int type, int nNodes) {
-  const std::vector<std::array<double, 3>> q8 = {{-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0},
-                                                 {1, 1, 0},   {0, 1, 0},  {-1, 1, 0}, {-1, 0, 0}};
-  if (type != _SOLID_HEXA) {
-    if (nNodes == 4) return {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-    std::vector<std::array<double, 3>> s = q8;
-    if (nNodes == 9) s.push_back({0, 0, 0});
-    return s;
-  }
-  if (nNodes == 8)
-    return {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
-  std::vector<std::array<double, 3>> s;
-  for (const auto& a : q8) s.push_back({a[0], a[1], -1});
-  for (const auto& a : {std::array<double, 3>{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}) s.push_back(a);
-  for (const auto& a : q8) s.push_back({a[0], a[1], 1});
-  return s;
-}
 
 // Smallest pivot of the Cholesky factor of the translations' block over its largest
 // diagonal (negative where the block is not positive definite).
@@ -243,10 +217,10 @@ TEST(ElementMass, ExactAndPositiveDefiniteWhateverTheStiffnessRule) {
       std::vector<std::vector<double>> masses;
       for (int record : {0, 1, 2}) {  // default, 2 points, 6 points
         tw::Model m = MassModel(rho, 1.0, h);
-        tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", RuleOf(2));
-        tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", RuleOf(6));
+        tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(2));
+        tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(6));
         std::vector<int32_t> nodes;
-        for (const auto& s : NaturalNodes(c.type, c.nNodes)) {
+        for (const auto& s : NaturalNodes(c.type == _SOLID_HEXA, c.nNodes)) {
           if (c.type == _SOLID_HEXA) {  // x = A s + b, A constant and not diagonal
             nodes.push_back(tw::AddPoint(m, 1.0 + 0.5 * s[0] + 0.2 * s[1], 2.0 + 0.4 * s[1] - 0.1 * s[2],
                                          0.3 * s[2] + 0.15 * s[0]));

@@ -184,13 +184,6 @@ namespace {
 
 const double kTwoPi = 2.0 * M_PI;
 
-// A "<NUMERICAL_INTEGRATION>" record of c points along every direction of every part.
-tw::Rec RuleOf(int c) {
-  std::array<int32_t, 21> v{};
-  v[1] = 3;
-  for (int k = 2; k <= 16; k++) v[k] = c;
-  return tw::NumericalIntegration("rule", v);
-}
 
 // NAFEMS FV32, the cantilevered tapered membrane: the trapezoid (0, 0), (10, 2), (10, 3),
 // (0, 5) in x1-x2 of thickness 0.05, E 200e9, nu 0.3, rho 8000, held in x1 and x2 along
@@ -201,7 +194,7 @@ tw::Model TaperedMembrane(int type, int nx, int ny, int record) {
   ModalParameters(m, 1, 1);
   tw::AddRecord(m, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 8000.0, 0.0, 200e9, 0.3));
   tw::AddRecord(m, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.05));
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", RuleOf(3));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(3));
   std::vector<std::vector<int32_t>> id(2 * nx + 1, std::vector<int32_t>(2 * ny + 1, 0));
   for (int i = 0; i <= 2 * nx; i++)
     for (int j = 0; j <= 2 * ny; j++) {
@@ -229,7 +222,7 @@ tw::Model TwentyNodeCantilever(int n, int record) {
   tw::Model m;
   ModalParameters(m, 1, 1);
   tw::AddRecord(m, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 7850.0, 0.0, 210e9, 0.3));
-  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", RuleOf(3));
+  tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(3));
   // Grid of half steps: (i, j, k) with at most one odd index is a node.
   std::map<std::array<int, 3>, int32_t> id;
   for (int i = 0; i <= 2 * n; i++)
