@@ -14,6 +14,7 @@
 #include "analysis/solution_control.h"
 #include "assembly/assembly.h"
 #include "assembly/linear_solver.h"
+#include "assembly/reduced_rule_modes.h"
 #include "assembly/solution_check.h"
 #include "assembly/solvers.h"
 #include "assembly/sparse_rows.h"
@@ -121,6 +122,8 @@ void SetUpDynamicRun(int solver, FILE* fp, const char* job, const char* OutputCo
   int64_t nTermsKFF, nTermsKPF, nTermsKPP;
   AssembGlobalStiffMat(&nTermsKFF, &nTermsKPF, &nTermsKPP, job, OutputControl, &r->iter, mesh, &r->K.FF, &r->K.PF,
                        &r->K.PP, &r->w);
+  // Contact ties may hold what the stiffness alone leaves free.
+  if (m.nContactCases == 0) CheckReducedRuleModesHeld(&r->w, &r->K.FF);
   AssembGlobalMassMat(OutputControl, mesh, &r->w, &r->M.FF, &r->M.PF, &r->M.PP);
   AssembGlobalDampingMat(OutputControl, mesh, &r->w, &r->C.FF, &r->C.PF, &r->C.PP);
 

@@ -3,7 +3,11 @@
 // factor (the Jacobi factor when that fails).
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "assembly/reduced_rule_modes.h"
+#include "loads/loads.h"
 #include "modal/vibration_modes.h"
 #include "numcore/numcore.h"
 #include "numcore/profile.h"
@@ -65,7 +69,7 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
       AllocOrderedProfile(&s->P, n, s->last, order);
       CopyRowsToOrderedProfile(s->P, n, Acount, Acol, Aval);
       freei1(order);
-      return N6_NZmat_gauss_elim_quiet(s->last, s->P, n) ? kModalFactorOk : kModalFactorSingular;
+      return N6_NZmat_gauss_elim_quiet(s->last, s->P, n, &s->refusedRow) ? kModalFactorOk : kModalFactorSingular;
     }
     case kModalIterative: {
       s->path = kModalIterative;
@@ -86,12 +90,33 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
   }
 }
 
+std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s) {
+  const int nF = eqs.nF, nR = eqs.nF - eqs.nS;
+  const MainWorkArrays* w = eqs.in->w;
+  if (w == nullptr || s->n != nR || nR < 1) return "";
+  std::vector<double> yr(static_cast<size_t>(nR) + 1), y(static_cast<size_t>(nF) + 1, 0.0);
+  if (!ModalRefusedPivotVector(s, yr.data())) return "";
+  // Back to the model's equations: the reduced problem holds equation i at perm[i], the
+  // slave dofs follow their masters.
+  const int refused = ProfileEquationOfRow(s->P, s->n, s->refusedRow);
+  int eq = refused;
+  for (int i = 1; i <= nF; i++) {
+    const int k = eqs.nS == 0 ? i : eqs.perm[i];
+    if (k <= nR) y[static_cast<size_t>(i)] = yr[static_cast<size_t>(k)];
+    if (k == refused) eq = i;
+  }
+  Calc_a_FreeMasterSlave(eqs.in->mesh, w->PointDofNumbers, y.data(), w->PointDofCodes);
+  return ReducedRulePivotNote(w, eq, y.data());
+}
+
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
-                             const char* singular, const char* nullDiagonal, ModalSolver* s) {
+                             const char* singular, const char* nullDiagonal, ModalSolver* s,
+                             const ModalEquations* eqs) {
   switch (FactorModalMatrix(path, tol, Acount, Acol, Aval, n, s)) {
     case kModalFactorOk:
       return;
     case kModalFactorSingular:
+      if (eqs != nullptr) errexit((singular + ModalSingularNote(*eqs, s)).c_str(), 0);
       errexit(singular, 0);
     case kModalFactorNullDiagonal:
       errexit(nullDiagonal, 0);
@@ -116,6 +141,12 @@ void SolveModalMatrix(const ModalSolver* s, double* x, const double* b) {
     default:
       InternalError(__FILE__, __LINE__);
   }
+}
+
+bool ModalRefusedPivotVector(const ModalSolver* s, double* y) {
+  if (s->path != kModalProfile || s->refusedRow == 0) return false;
+  ProfileRefusedPivotVector(s->P, s->n, s->last, s->refusedRow, y);
+  return true;
 }
 
 void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x) {
