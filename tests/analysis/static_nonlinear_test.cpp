@@ -588,8 +588,7 @@ TEST_F(NonlinearStatic, RestartOfAChangedModelRefusedAddedCombinationsAccepted) 
     more.model.main.nCombBeforeRestart = 3;
     const Outcome o = Run(more, s);
     ExpectSuccess(o, 5);
-    for (const char* suffix : {"_dr.bin", "_if.bin", "_lcc.aux"})
-      EXPECT_EQ(resultfile::ReadFileBytes(Path(suffix)), resultfile::ReadFileBytes(Path(suffix, "whole"))) << suffix;
+    ExpectSameFiles("job1", "whole", {"_dr.bin", "_if.bin", "_lcc.aux"});
     ExpectSameExecParams(o.ep, whole.ep);
   }
 }
