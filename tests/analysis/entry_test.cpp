@@ -413,7 +413,7 @@ TEST_F(ProgramRun, TheWholeDataFileIsCheckedBeforeAnyResultFile) {
 
 // ---- shut-down -----------------------------------------------------------------------------
 // Shut-down driven in-process right after start-up, as after a driver that found no load
-// case (a whole run that fails at shut-down: static_linear_test.cpp).
+// case.
 
 namespace {
 
@@ -448,7 +448,9 @@ TEST(ShutDown, ReadsTheCombinationsAndReportsSuccess) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
-TEST(ShutDown, WrongClosingTagFailsAtShutDown) {
+// The closing tag is checked at start-up with the rest of the file, before any driver
+// could write: a wrong one fails there, naming its byte.
+TEST(ShutDown, WrongClosingTagFailsAtStartUp) {
   g_job = TestJobName();
   std::vector<uint8_t> bytes = testmodel::EncodeDataFile(ModelWithCombinations());
   const std::string close = kDataFileCloseTag;

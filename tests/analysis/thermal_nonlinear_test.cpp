@@ -133,7 +133,7 @@ TEST_F(ThermalNonlinearRun, AdiabaticHydrationFollowsItsRecurrence) {
     }
     EXPECT_NEAR(T(b, o.tq.records[9], 1) - 20.0, 651.3215599, 1e-7);
     // The degree of hydration closes the history file: AlphaT, Q, Qdot of the last point.
-    const std::vector<uint8_t> hd = resultfile::ReadFileBytes(dir_ + "/job1_NLMM401_HD.bin");
+    const std::vector<uint8_t> hd = resultfile::WithoutStamp(resultfile::ReadFileBytes(dir_ + "/job1_NLMM401_HD.bin"));
     const size_t closing = 4 + std::string("</HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>").size() + 1;
     ASSERT_GT(hd.size(), closing + 24);
     double alphaT;
