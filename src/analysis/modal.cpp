@@ -73,7 +73,10 @@ void MainLinModalAnalysis(FILE* fp, const char* job, const char* OutputControl, 
   OpenFile(&fpBin, job, kModeFileSuffix, "wb", 'Y');
   OpenFile(&fpDat, job, kModeReportSuffix, "w", 'Y');
   WriteVibrationModesText(fpDat, job, mesh, &v);
+  std::fprintf(fpDat, "#\"Data file stamp: %s\"\n", DataFileStampText().c_str());
   WriteVibrationModes(fpBin, nF, nP, v.nModes, v.lambda, v.error, v.relError, v.Phi);
+  // The modes have no closing tag: the stamp follows the last of them.
+  WriteDataFileStamp(fpBin);
   CloseFile(fpDat);
   CloseFile(fpBin);
   WriteModeFileState(job, mesh);
@@ -88,6 +91,6 @@ void MainLinModalAnalysis(FILE* fp, const char* job, const char* OutputControl, 
   FILE* fpEP;
   OpenFile(&fpEP, job, kExecParamsSuffix, "wb", 'Y');
   WriteTag(kExecParamsOpenTag, fpEP);
-  WriteTag(kExecParamsCloseTag, fpEP);
+  EndResultFile(kExecParamsCloseTag, fpEP);
   CloseFile(fpEP);
 }

@@ -110,9 +110,10 @@ TEST_F(LinearDynamic, SdofFollowsTheNewmarkClosedFormAndKeepsItsEnergy) {
         }
         EXPECT_NEAR(o.dr.records[99].free[u] / L, -0.8435691509, 1e-10);
         EXPECT_NEAR(o.dr.records[99].react[r], 126.5353726, 1e-6);
-        // Record size 4 + 8(nF + 2 nP) + 16(nF + nP) after the opening tag.
+        // Record size 4 + 8(nF + 2 nP) + 16(nF + nP) after the opening tag; the closing tag
+        // and the stamp of the data file (34 bytes) end the file.
         const size_t R = 4 + 8 * (1 + 2 * 3) + 16 * (1 + 3);
-        EXPECT_EQ(o.drBytes, (4 + 29 + 1) + 100 * R + (4 + 30 + 1));
+        EXPECT_EQ(o.drBytes, (4 + 29 + 1) + 100 * R + (4 + 30 + 1) + 34);
       }
   }
 
@@ -129,9 +130,9 @@ TEST_F(LinearDynamic, SdofFollowsTheNewmarkClosedFormAndKeepsItsEnergy) {
       EXPECT_NEAR(o.dr.records[49].free[u], std::cos(50 * th1), 1e-10);
       EXPECT_NEAR(o.dr.records[99].free[u], std::cos(50 * th1 + 50 * th2), 1e-10);
       // One IterSummaryRecord (32 bytes) between the tags; the conjugate gradient adds a
-      // StepSummaryRecord per step.
+      // StepSummaryRecord per step. The stamp of the data file follows the closing tag.
       const size_t steps = s.algorithm == 1 ? 0 : 100;
-      EXPECT_EQ(o.epBytes, (4 + 22 + 1) + 32 + 32 * steps + (4 + 23 + 1));
+      EXPECT_EQ(o.epBytes, (4 + 22 + 1) + 32 + 32 * steps + (4 + 23 + 1) + 34);
     }
 }
 

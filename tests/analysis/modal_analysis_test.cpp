@@ -124,7 +124,9 @@ TEST_F(ModalRun, HexahedralBarWritesReportModesAndMatrices) {
   ASSERT_EQ(f.nModes, 3);
   EXPECT_EQ(f.nF, nF);
   EXPECT_EQ(f.nP, 4 * 21 * 2 + 4);
-  EXPECT_EQ(resultfile::ReadFileBytes(Path("job1_vm.bin")).size(), 22u + 12u + 3u * (28u + 8u * nF));
+  // The modes, then the stamp of the data file (34 bytes).
+  EXPECT_EQ(resultfile::ReadFileBytes(Path("job1_vm.bin")).size(), 22u + 12u + 3u * (28u + 8u * nF) + 34u);
+  EXPECT_EQ(f.stamp, resultfile::StampOfDataFile(Path("job1_gl.bin")));
 
   const resultfile::ModeReport rep = resultfile::ReadModeReport(Path("job1_vm.dat"));
   ASSERT_EQ(rep.error, "");
@@ -181,9 +183,11 @@ TEST_F(ModalRun, HexahedralBarWritesReportModesAndMatrices) {
       EXPECT_NEAR(s, a == b ? 1.0 : 0.0, 1e-9) << a << " " << b;
     }
 
-  // The execution parameters hold their two tags only.
-  const std::vector<uint8_t> ep = resultfile::ReadFileBytes(Path("job1_ep.bin"));
+  // The execution parameters hold their two tags and the stamp only.
+  resultfile::Stamp stamp;
+  const std::vector<uint8_t> ep = resultfile::WithoutStamp(resultfile::ReadFileBytes(Path("job1_ep.bin")), &stamp);
   EXPECT_EQ(ep, resultfile::TagsOnlyBytes({"<EXECUTION_PARAMETERS>", "</EXECUTION_PARAMETERS>"}));
+  EXPECT_EQ(stamp, resultfile::StampOfDataFile(Path("job1_gl.bin")));
 }
 
 // The next run of the job: the selected modes are taken bit for bit and only the rest
