@@ -58,6 +58,8 @@ struct ModalSolver {
   int** Ucol;
   double** Uval;
   double tol;   // conjugate-gradient tolerance (PRECONDITIONED_RESIDUAL_DECAY)
+  int nullRow;  // the row whose diagonal stopped the Jacobi factor (path 3), else 0
+  double nullDiagonal;
 };
 
 // The path of SYSTEM_LIN_EQ_ALGORITHM (1 profile, 2 and 3 iterative; else internal error).
@@ -67,6 +69,9 @@ int ModalSolverPathOf(int LinEqAlgorithm);
 // Jacobi preconditioner when the incomplete factor fails and reports a diagonal below
 // 1e-8 as kModalFactorNullDiagonal. A previous factor in s is released first.
 int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s);
+// The stop of a kModalFactorNullDiagonal: the row and its diagonal term, then the
+// caller's text.
+[[noreturn]] void StopAtNullDiagonal(const ModalSolver* s, const char* text);
 // The same, stopping the run with the caller's texts on failure.
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
                              const char* singular, const char* nullDiagonal, ModalSolver* s);
