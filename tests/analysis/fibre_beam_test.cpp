@@ -180,6 +180,13 @@ constexpr double kSteelE = 2e11, kB = 0.1, kH = 0.2, kWeakI = kH * kB * kB * kB 
 
 enum class MemberKind { kLinear, kFibres, kIsoFibres };
 
+// A member kind with its name and the shear modulus its section takes.
+struct Kind {
+  MemberKind kind;
+  const char* name;
+  double G;
+};
+
 // nElem two-node members over L along x1 under the load case: the linear beam (nu 0.3,
 // shear factors 5/6) in a linear run, or 2 x 2 fibres of elastic-plastic steel (f_y
 // 2.5e8, G = E / 2.4, the shear modulus of every law's fibres) or of the linear isotropic
@@ -220,11 +227,6 @@ Job SteelMember(MemberKind kind, int nElem, double L, const std::string& tipFixi
 // its moment raised by the factor 1 + kGA L^2 / 12 EI.
 TEST_F(FibreBeamRun, DefaultRuleDoesNotLockAtAnySlenderness) {
   const double EI = kSteelE * kWeakI;
-  struct Kind {
-    MemberKind kind;
-    const char* name;
-    double G;
-  };
   const Kind kinds[] = {{MemberKind::kLinear, "linear", kSteelE / 2.6}, {MemberKind::kFibres, "fibres", kSteelE / 2.4}};
   for (const Kind& k : kinds)
     for (double slenderness : {2.0, 5.0, 20.0, 100.0, 1000.0}) {
@@ -441,11 +443,6 @@ TEST_F(FibreBeamRun, CyclicConcreteOutsideMegapascalsIsRefused) {
 // one 3-node element gives it exactly.
 TEST_F(FibreBeamRun, MemberInDoubleCurvatureNeedsAMesh) {
   const double EI = kSteelE * kWeakI;
-  struct Kind {
-    MemberKind kind;
-    const char* name;
-    double G;
-  };
   // The fibres of a law shear with E / 2.4 (nu 0.2) whatever the material, those of the
   // linear kind with their own nu: one element measures it, its sway being all shear.
   const Kind kinds[] = {{MemberKind::kLinear, "linear", kSteelE / 2.6},
