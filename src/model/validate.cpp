@@ -751,6 +751,12 @@ void CheckDamping(const Where& w, const char* what, double value) {
 
 }  // namespace
 
+void CheckLoadCaseCount(int nLoadCases) {
+  if (nLoadCases < 1)
+    DataFault(nullptr, "<MAIN_PARAMETERS>", 0, "Invalid NUMBER_OF_LOAD_CASES: %d (this analysis needs one at least).",
+              nLoadCases);
+}
+
 void ValidateAnalysisOptions(const MeshData* m, int driver) {
   const MainParameters& p = m->Main;
   const Where w{nullptr, "<MAIN_PARAMETERS>", 0};
@@ -759,15 +765,10 @@ void ValidateAnalysisOptions(const MeshData* m, int driver) {
   const bool staticNonlinear = driver >= DRIVER_STATIC_MNL_NCSB && driver <= DRIVER_STATIC_MGNL_JPCG;
   const bool directDynamic = driver == DRIVER_DYNAMIC_LIN_NCSB || driver == DRIVER_DYNAMIC_LIN_JPCG;
   const bool superposition = driver == DRIVER_MODAL_SUPERPOSITION;
-  // The drivers that step through combinations take each step's loads from the load
-  // cases the combination weights (a free vibration takes one empty load case).
-  const bool stepping = nonlinear || thermalTransient || directDynamic || superposition;
-  if (nonlinear && p.nPhases != 1)
-    DataFault(w.context, w.block, w.record, "Invalid NUMBER_OF_PHASES: %d (only one phase is available).", p.nPhases);
-  if (stepping && p.nLoadCases < 1)
-    DataFault(w.context, w.block, w.record, "Invalid NUMBER_OF_LOAD_CASES: %d (this analysis needs one at least).",
-              p.nLoadCases);
   if (nonlinear) {
+    if (p.nPhases != 1)
+      DataFault(w.context, w.block, w.record, "Invalid NUMBER_OF_PHASES: %d (only one phase is available).", p.nPhases);
+    CheckLoadCaseCount(p.nLoadCases);
     if (p.nCombinations < 1)
       DataFault(w.context, w.block, w.record,
                 "Invalid NUMBER_OF_COMBINATIONS: %d (this analysis needs one at least).", p.nCombinations);
