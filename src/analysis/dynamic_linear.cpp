@@ -26,6 +26,7 @@
 #include "loads/loads.h"
 #include "model/fileio.h"
 #include "model/loadcase.h"
+#include "model/validate.h"
 #include "numcore/numcore.h"
 
 namespace {
@@ -98,7 +99,7 @@ void SetUpDynamicRun(int solver, FILE* fp, const char* job, const char* OutputCo
   const MainParameters& m = mesh->Main;
   RequireSinglePhase(mesh, "dynamic linear analysis");
   if (m.nCombinations == 0) errexit("The n. of combinations cannot be null.", 0);
-  if (m.nLoadCases == 0) InternalError(__FILE__, __LINE__);
+  CheckLoadCaseCount(m.nLoadCases);
   if (solver == SOLVER_ITER_JPCG && m.nContactCases != 0)
     errexit("Contact cases of the dynamic analysis need the Gaussian elimination.\n"
             "Choose _GAUSS_ELIM_NCSB (SYSTEM_LIN_EQ_ALGORITHM) in <MAIN_PARAMETERS>.",

@@ -44,6 +44,7 @@ void MainLinModalAnalysis(FILE* fp, const char* job, const char* OutputControl, 
   AssembGlobalStiffMat(&nTermsKFF, &nTermsKPF, &nTermsKPP, job, OutputControl, &iter, mesh, &KFF, &KPF, &KPP, &w);
   // Every free row of MFF has its diagonal (0.0 at a massless dof).
   AssembGlobalMassMat(OutputControl, mesh, &w, &MFF, &MPF, &MPP);
+  CheckModelHasMass(&MFF);
 
   // The modes of earlier files, checked with the slave diagonals of K at 0.0 as when
   // their errors were computed.

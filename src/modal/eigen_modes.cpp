@@ -193,7 +193,7 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
           errexit("Shifted matrix is singular. Choose different shift", 0);
         }
         case kModalFactorNullDiagonal:
-          errexit("Stiff Matrix not positive definite", 0);
+          StopAtNullDiagonal(&st->f, "Stiff Matrix not positive definite");
         default:
           InternalError(__FILE__, __LINE__);
       }
@@ -298,6 +298,8 @@ void SolveStiffLoadCases(const ModalInput* in, int nF, int nS, const int* perm, 
     CalcRitzVectors(&st->f, M, nR, F, rec.Int2, X, &nKept, capacity);
   }
   freed1(F);
+  // Loads that move no mass give no vector at all.
+  if (nKept == 0) ReportModeCount(0, capacity);
 
   // K* = X^T K X; the reduced mass is the identity.
   double **KX, **T, **Q, *lambda, *x, *y;

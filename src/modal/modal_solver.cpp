@@ -23,10 +23,14 @@ void CheckLeadingRows(const int* Acount, int** Acol, int n) {
   }
 }
 
-// U = diag(sqrt(A_ii)); false when a diagonal is below 1e-8.
+// U = diag(sqrt(A_ii)); false when a diagonal is below 1e-8 (its row kept in s).
 bool JacobiFactor(double** Aval, int n, ModalSolver* s) {
   for (int i = 1; i <= n; i++) {
-    if (!(Aval[i][1] >= kSmall)) return false;
+    if (!(Aval[i][1] >= kSmall)) {
+      s->nullRow = i;
+      s->nullDiagonal = Aval[i][1];
+      return false;
+    }
     freei1(s->Ucol[i]);
     freed1(s->Uval[i]);
     alloci1(&s->Ucol[i], 1);
@@ -83,6 +87,9 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
         return kModalFactorOk;
       std::printf("ICF Preconditioner failed.\n");
       std::printf("Changing to Jacobi proconditioner.\n");
+      std::printf("(The incomplete Cholesky factor met a pivot that is not positive at row %d: the conjugate\n"
+                  "gradient goes on with the Jacobi preconditioner, the diagonal of the matrix.)\n",
+                  failrow);
       return JacobiFactor(Aval, n, s) ? kModalFactorOk : kModalFactorNullDiagonal;
     }
     default:
@@ -109,6 +116,18 @@ std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s) {
   return ReducedRulePivotNote(w, eq, y.data());
 }
 
+void StopAtNullDiagonal(const ModalSolver* s, const char* text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nFactorising a matrix of the modal analysis for the conjugate gradient:\n");
+  std::fprintf(stderr, "   -> Equation: %d\n   -> Diagonal term: %g (below 1e-8)\n", s->nullRow, s->nullDiagonal);
+  char msg[400];
+  std::snprintf(msg, sizeof msg,
+                "%s\nThe diagonal term of equation %d is %g, below 1e-8: the Jacobi preconditioner takes its\n"
+                "square root, and nothing in the matrix holds the dof of that equation.",
+                text, s->nullRow, s->nullDiagonal);
+  errexit(msg, 0);
+}
+
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
                              const char* singular, const char* nullDiagonal, ModalSolver* s,
                              const ModalEquations* eqs) {
@@ -119,7 +138,7 @@ void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol
       if (eqs != nullptr) errexit((singular + ModalSingularNote(*eqs, s)).c_str(), 0);
       errexit(singular, 0);
     case kModalFactorNullDiagonal:
-      errexit(nullDiagonal, 0);
+      StopAtNullDiagonal(s, nullDiagonal);
     default:
       InternalError(__FILE__, __LINE__);
   }

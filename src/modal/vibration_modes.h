@@ -59,7 +59,9 @@ struct ModalSolver {
   int** Ucol;
   double** Uval;
   double tol;   // conjugate-gradient tolerance (PRECONDITIONED_RESIDUAL_DECAY)
-  int refusedRow;  // path 1: the store row whose pivot a failed elimination refused, else 0
+  int refusedRow;   // path 1: the store row whose pivot a failed elimination refused, else 0
+  int nullRow;      // the row whose diagonal stopped the Jacobi factor (path 3), else 0
+  double nullDiagonal;
 };
 
 // The path of SYSTEM_LIN_EQ_ALGORITHM (1 profile, 2 and 3 iterative; else internal error).
@@ -81,8 +83,11 @@ struct ModalEquations {
 // the zero-energy modes of reduced rules as the cause (ReducedRulePivotNote) from the
 // null vector of the refused pivot; "" where they are not the cause or cannot be told.
 std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s);
-// The same, stopping the run with the caller's texts on failure; with eqs the singular
-// text is followed by ModalSingularNote.
+// The stop of a kModalFactorNullDiagonal: the row and its diagonal term, then the
+// caller's text.
+[[noreturn]] void StopAtNullDiagonal(const ModalSolver* s, const char* text);
+// Factorises as FactorModalMatrix, stopping the run with the caller's texts on failure;
+// with eqs the singular text is followed by ModalSingularNote.
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
                              const char* singular, const char* nullDiagonal, ModalSolver* s,
                              const ModalEquations* eqs = nullptr);

@@ -364,10 +364,13 @@ TEST_F(ModalRun, MicroCantileverHasTheSameModesInAnyUnits) {
   EXPECT_GT(runs[0].records[0].lambda, beam);
   EXPECT_LT(runs[0].records[0].lambda, 2.0 * beam);
 
-  const ChildResult r = Run(cantilever(210000.0, 0.0, 1));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("No vibration mode was found"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("### Success ###"), std::string::npos);
+  // Without mass it has no mode at all: stopped before any solve, under either solver.
+  for (int algorithm : {1, 3}) {
+    const ChildResult r = Run(cantilever(210000.0, 0.0, algorithm));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR:\nThe model has no mass"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("### Success ###"), std::string::npos);
+  }
 }
 
 // A flat Mindlin shell plate clamped along one edge (its drills are free dofs without

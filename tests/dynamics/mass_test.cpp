@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "assembly/sparse_fixture.h"
 #include "dyn_fixture.h"
+#include "elements/kernel.h"
 #include "support/process.h"
 
 namespace {
@@ -344,4 +348,25 @@ TEST(GlobalMassDeath, MffRowChecks) {
         CheckGlobalMassMatRows(&S);
       },
       testing::ExitedWithCode(1), Whole("\nERROR:\nNull diagonal term in the global mass matrix (MFF)\n\n"));
+}
+
+// The element types that docs/elements.md lists for the dynamic and modal runs (the table
+// under "## Dynamic and modal runs") are those with a mass matrix.
+TEST(MassDocs, DynamicElementTypesAreTheMassTable) {
+  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "elements.md";
+  std::ifstream in(path);
+  std::string line, listed;
+  bool section = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) section = line == "## Dynamic and modal runs";
+    if (section && line.rfind("| `", 0) == 0) listed = line;
+  }
+  ASSERT_FALSE(listed.empty()) << "no list of the types in " << path;
+  std::set<std::string> documented;
+  for (size_t a = listed.find('`'); a != std::string::npos; a = listed.find('`', listed.find('`', a + 1) + 1))
+    documented.insert(listed.substr(a + 1, listed.find('`', a + 1) - a - 1));
+  std::set<std::string> table;
+  for (int t = 1; t <= kNumElementTypes; t++)
+    if (ElementTypeHasMass(t)) table.insert(GetElementTypeInfo(t).keyword);
+  EXPECT_EQ(documented, table);
 }
