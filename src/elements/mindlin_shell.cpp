@@ -353,8 +353,10 @@ void CalcMassMatMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, 
   zerod2(M, ndof, ndof);
   zerod2(I3, 3, 3);
   for (int a = 1; a <= 3; a++) I3[a][a] = 1.0;
-  int c[4];
-  CalcElemIntegrationCounts(elem, kCtxMass, 2, 2, propIndex, mesh->Integrations, mesh->ElemProps, c);
+  const int order = nNodes == 4 ? 1 : 2;
+  const int degree[3] = {0, order, order};
+  int c[3];
+  CalcElemMassIntegrationCounts(2, degree, propIndex, mesh->Integrations, mesh->ElemProps, c);
   const double *a1, *w1, *a2, *w2;
   GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, c[1], &a1, &w1);
   GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, c[2], &a2, &w2);
