@@ -1,8 +1,10 @@
 // The per-phase work arrays of the mechanical drivers: active elements, point-element
 // adjacency, point types, special coordinate systems, mother elements of embedded
 // cables, spring and strong-discontinuity flags.
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "assembly/assembly.h"
 #include "assembly/topology.h"
@@ -17,6 +19,13 @@
 namespace {
 
 constexpr double kCosOneDegree = 0.9998476951563913;
+// The shells at a point whose normals there lie within 20 degrees of each other (every
+// pair) take the point's averaged normal as their common director (a coplanar point);
+// beyond, a fold, each keeps its own and the rotations are global. Nothing resists the
+// rotation about the normal (the drill): at a fold of a few degrees it lets the shells
+// twist apart (a faceted Scordelis-Lo roof of 8-node elements 6.8 % too soft at folds of
+// 1.25 degrees, 1.7 % at 2.5 degrees); below 20 degrees the common director holds it.
+constexpr double kCosCoplanar = 0.93969262078590838;  // cos 20 degrees
 
 int TypeOfElement(const MeshData* mesh, const int* ElemPropIndex, int e) {
   return ElemPropIndex[e] == 0 ? 0 : mesh->ElemProps[ElemPropIndex[e]].ElementType;
@@ -94,22 +103,31 @@ int CalcPointType(const MeshData* mesh, const int* ElemPropIndex, const PointLis
     }
     if (beam) continue;
     int nMindlin = 0, nAhmad = 0;
-    double ref[4], normal[4];
-    bool kink = false, flipped = false;
+    std::vector<std::array<double, 4>> normals;
     for (int i = 1; i <= adj.count; i++) {
       const int e = adj.items[i].element;
       const int t = TypeOfElement(mesh, ElemPropIndex, e);
       if (t != _MINDLIN_SHELL_QUAD && t != _AHMAD_SHELL_QUAD) continue;
       (t == _MINDLIN_SHELL_QUAD ? nMindlin : nAhmad)++;
-      if (nMindlin + nAhmad == 1) {
-        ShellNormalAtNode(mesh, e, t, adj.items[i].node, ref);
-        continue;
-      }
-      ShellNormalAtNode(mesh, e, t, adj.items[i].node, normal);
-      const double c = dotd1(ref, normal, 3);
-      if (!(std::fabs(c) >= kCosOneDegree)) kink = true;
-      if (c < 0.0) flipped = true;
+      normals.emplace_back();
+      ShellNormalAtNode(mesh, e, t, adj.items[i].node, normals.back().data());
     }
+    // Every pair of shells within the angle; a pair turned over, a flat mesh numbered
+    // both ways.
+    double least = 1.0;
+    bool kink = false, flipped = false;
+    for (size_t i = 0; i < normals.size(); i++)
+      for (size_t j = i + 1; j < normals.size(); j++) {
+        const double c = dotd1(normals[i].data(), normals[j].data(), 3);
+        if (c >= kCosCoplanar)
+          least = std::fmin(least, c);
+        else if (c <= -kCosOneDegree)
+          flipped = true;
+        else
+          kink = true;
+      }
+    // Where both families meet, only within 1 degree (refused below).
+    if (nMindlin > 0 && nAhmad > 0 && !(least >= kCosOneDegree)) kink = true;
     if (nMindlin + nAhmad == 0 || kink) continue;
     if (flipped)
       PointFault(p,

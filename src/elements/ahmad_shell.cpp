@@ -18,7 +18,8 @@
 namespace {
 
 // Phi (3 x 3): change of the director of node i per unit rotation dof, from rows V1, V2
-// of the nodal axes: 'G' global rotation vector, 'A' rotations about V1, V2, V3.
+// of the nodal axes: 'G' global rotation vector, 'A' or 'M' (a coplanar point of Ahmad or
+// Mindlin shells) rotations about V1, V2, V3.
 void NodeDirectorMap(char kind, double** V, double Phi[4][4]) {
   switch (kind) {
     case 'G':
@@ -26,6 +27,7 @@ void NodeDirectorMap(char kind, double** V, double Phi[4][4]) {
         for (int b = 1; b <= 3; b++) Phi[a][b] = V[1][a] * V[2][b] - V[2][a] * V[1][b];
       return;
     case 'A':
+    case 'M':
       for (int a = 1; a <= 3; a++) {
         Phi[a][1] = -V[2][a];
         Phi[a][2] = V[1][a];
@@ -63,35 +65,9 @@ void LayerNodeThickness(int q, int nn, double* tau, const GeometryPattern* geomP
 
 }  // namespace
 
-void CalcMat_T_CoplanarPointAhmad(int point, const int* ElemPropIndex, const int* ElemNodeCount, int** ElemNodes,
-                                  double** T, double** PointCoord, const PointList* PointElementList,
-                                  const ElementProperty* props) {
-  const PointList& list = PointElementList[point];
-  double sum[4] = {0.0, 0.0, 0.0, 0.0};
-  int nShells = 0;
-  for (int k = 1; k <= list.count; k++) {
-    const int e = list.items[k].element;
-    const int local = list.items[k].node;
-    const int pi = ElemPropIndex[e];
-    if (pi == 0) InternalError(__FILE__, __LINE__);
-    if (props[pi].ElementType != _AHMAD_SHELL_QUAD) continue;
-    const int n = ElemNodeCount[e];
-    if (local < 1 || local > n) InternalError(__FILE__, __LINE__);
-    double normal[4];
-    CalcShellNodeNormal(e, _AHMAD_SHELL_QUAD, n, local, ElemNodes, PointCoord, normal);
-    addd1(sum, normal, 3);
-    nShells++;
-  }
-  if (nShells == 0) InternalError(__FILE__, __LINE__);
-  normalized1(sum, 3);
-  CalcOrthonormalTriad(sum, T);
-}
-
-void CalcMat_Tgn_AhmadShellQuad(int elem, int d3, int nn, const char* OutputControl, const int* ElemPropIndex,
-                                const int* ElemNodeCount, int** ElemNodes, double*** Tgn, double** X,
-                                double** PointCoord, const char* PointTypes, const PointList* PointElementList,
-                                const ElementProperty* props) {
-  if (d3 != 3) InternalError(__FILE__, __LINE__);
+void CalcShellNodeTriads(int elem, int nn, char printFlag, const int* ElemPropIndex, const int* ElemNodeCount,
+                         int** ElemNodes, double*** Tgn, double** X, double** PointCoord, const char* PointTypes,
+                         const PointList* PointElementList, const ElementProperty* props) {
   double** S;
   allocd2(&S, nn, 2);
   CalcNatCoord(nn, S);
@@ -100,17 +76,30 @@ void CalcMat_Tgn_AhmadShellQuad(int elem, int d3, int nn, const char* OutputCont
     const int p = ElemNodes[elem][i];
     switch (PointTypes[p]) {
       case 'A':
-        CalcMat_T_CoplanarPointAhmad(p, ElemPropIndex, ElemNodeCount, ElemNodes, Tgn[i], PointCoord,
-                                     PointElementList, props);
+      case 'M':
+        CalcMat_T_GCStoCCS_Point(p, nullptr, ElemPropIndex, ElemNodeCount, ElemNodes, Tgn[i], PointCoord,
+                                 PointElementList, props);
         break;
       case 'G': {
         const double s[3] = {0.0, S[i][1], S[i][2]};
-        CalcMat_T_ElemNormal(elem, 0, nn, OutputControl[OC_PRINT_MAT_T_QUAD], s, Tgn[i], X);
+        CalcMat_T_ElemNormal(elem, 0, nn, printFlag, s, Tgn[i], X);
         break;
       }
       default:
         InternalError(__FILE__, __LINE__);
     }
+  }
+  freed2(S);
+}
+
+void CalcMat_Tgn_AhmadShellQuad(int elem, int d3, int nn, const char* OutputControl, const int* ElemPropIndex,
+                                const int* ElemNodeCount, int** ElemNodes, double*** Tgn, double** X,
+                                double** PointCoord, const char* PointTypes, const PointList* PointElementList,
+                                const ElementProperty* props) {
+  if (d3 != 3) InternalError(__FILE__, __LINE__);
+  CalcShellNodeTriads(elem, nn, OutputControl[OC_PRINT_MAT_T_QUAD], ElemPropIndex, ElemNodeCount, ElemNodes, Tgn, X,
+                      PointCoord, PointTypes, PointElementList, props);
+  for (int i = 1; i <= nn; i++) {
     if (OutputControl[OC_PRINT_MAT_TNG_AHMAD_SHELL_QUAD] == 'Y') {
       std::printf("\n");
       std::printf("Transformation matrix T (_AHMAD_SHELL_QUAD):\n");
@@ -118,7 +107,6 @@ void CalcMat_Tgn_AhmadShellQuad(int elem, int d3, int nn, const char* OutputCont
       printd2(Tgn[i], 3, 3, stdout, "CSV", "NoNumbers", "", 1, 'E', 18, 10);
     }
   }
-  freed2(S);
 }
 
 void CalcMat_J_AhmadShell(int d3, int nn, double** dNds, double** J, const double* N, const double* s,
@@ -158,24 +146,28 @@ void CalcMat_du_ds_AhmadShell(int elem, int n3ndof, int d3, int ndof, int dofsPe
   }
 }
 
+void CalcLaminaAxesInverse(double** theta, double** Jinv, double C[4][4]) {
+  for (int k = 1; k <= 3; k++)
+    for (int q = 1; q <= 3; q++) C[k][q] = Jinv[k][1] * theta[q][1] + Jinv[k][2] * theta[q][2] + Jinv[k][3] * theta[q][3];
+}
+
+void CalcLaminaDisplDeriv(int ndof, int c, double** G, double** theta, const double C[4][4], double dU[4][4]) {
+  double A[4][4];  // A[a][k] = theta_a . G(:, k, c)
+  for (int k = 1; k <= 3; k++) {
+    const int col = (k - 1) * ndof + c;
+    for (int a = 1; a <= 3; a++) A[a][k] = theta[a][1] * G[1][col] + theta[a][2] * G[2][col] + theta[a][3] * G[3][col];
+  }
+  for (int a = 1; a <= 3; a++)
+    for (int q = 1; q <= 3; q++) dU[a][q] = A[a][1] * C[1][q] + A[a][2] * C[2][q] + A[a][3] * C[3][q];
+}
+
 void CalcMat_B_AhmadShell(int d3, int ndof, int n3ndof, int f, int l, int stride, int d3b, int nn, int m, char mode,
                           double** B, double** G, double** theta, double** Jinv) {
   if (d3 != 3 || d3b != 3 || n3ndof != 3 * ndof) InternalError(__FILE__, __LINE__);
   if (mode != 'M' && mode != 'S') InternalError(__FILE__, __LINE__);
-  // C[k][m] = ds_k / dx'_m
   double C[4][4];
-  for (int k = 1; k <= 3; k++)
-    for (int q = 1; q <= 3; q++) C[k][q] = Jinv[k][1] * theta[q][1] + Jinv[k][2] * theta[q][2] + Jinv[k][3] * theta[q][3];
-  // dU[a][q]: derivative of the lamina component a along x'_q per unit value of column c.
-  auto derivs = [&](int c, double dU[4][4]) {
-    double A[4][4];  // A[a][k] = theta_a . G(:, k, c)
-    for (int k = 1; k <= 3; k++) {
-      const int col = (k - 1) * ndof + c;
-      for (int a = 1; a <= 3; a++) A[a][k] = theta[a][1] * G[1][col] + theta[a][2] * G[2][col] + theta[a][3] * G[3][col];
-    }
-    for (int a = 1; a <= 3; a++)
-      for (int q = 1; q <= 3; q++) dU[a][q] = A[a][1] * C[1][q] + A[a][2] * C[2][q] + A[a][3] * C[3][q];
-  };
+  CalcLaminaAxesInverse(theta, Jinv, C);
+  auto derivs = [&](int c, double dU[4][4]) { CalcLaminaDisplDeriv(ndof, c, G, theta, C, dU); };
   double dU[4][4];
   if (mode == 'M') {
     for (int g = 1; g <= nn; g++)
@@ -288,8 +280,8 @@ void CalcStiffAhmadShellQuad(int ndof, int elem, int nn, int propIndex, const ch
   CalcMat_D_AhmadShell(propIndex, 3, 2, 3, 2, Dm, Ds, ElasticRecords(mesh, kElasticIsotropic), mesh->ElemProps);
   CalcMat_ElemNodeCoord(elem, _AHMAD_SHELL_QUAD, nn, mesh->ElemNodes, X, mesh->PointCoord);
   CalcShellNodeThickness(nn, propIndex, t, mesh->GeomPatterns, mesh->LamThicks, mesh->ElemProps);
-  CalcMat_Tgn_AhmadShellQuad(elem, 3, nn, OutputControl, ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, Tgn,
-                             X, mesh->PointCoord, PointTypes, PointElementList, mesh->ElemProps);
+  CalcMat_Tgn_AhmadShellQuad(elem, 3, nn, OutputControl, ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, Tgn, X,
+                             mesh->PointCoord, PointTypes, PointElementList, mesh->ElemProps);
   zerod2(K, ndof, ndof);
 
   // Membrane-bending rule (the M counts, which must equal the B counts) and shear rule.
@@ -374,8 +366,8 @@ void CalcMassMatAhmadShellQuad(int ndof, int elem, int nn, int propIndex, const 
 
   CalcMat_ElemNodeCoord(elem, _AHMAD_SHELL_QUAD, nn, mesh->ElemNodes, X, mesh->PointCoord);
   CalcShellNodeThickness(nn, propIndex, t, mesh->GeomPatterns, mesh->LamThicks, mesh->ElemProps);
-  CalcMat_Tgn_AhmadShellQuad(elem, 3, nn, OutputControl, ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, Tgn,
-                             X, mesh->PointCoord, PointTypes, PointElementList, mesh->ElemProps);
+  CalcMat_Tgn_AhmadShellQuad(elem, 3, nn, OutputControl, ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, Tgn, X,
+                             mesh->PointCoord, PointTypes, PointElementList, mesh->ElemProps);
   zerod2(M, ndof, ndof);
   // In the plane the shape functions' order; through the thickness N is linear.
   const int order = nn == 4 ? 1 : 2;

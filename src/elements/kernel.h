@@ -389,8 +389,10 @@ void CalcMat_T_TimoshenkoBeam3D(int elem, int n, double s, double angle, char pr
 void CalcMat_T_InterfaceLine3D(int elem, int n, double s, char printFlag, double** T, double** X);
 void CalcMat_T_EmbCable3D(int elem, int n, double s, char printFlag, double** T, double** X);
 
-// Rotation to the coplanar system of a point of quadrilateral shells: the point lies in
-// the adjElems[1..nAdj] elements, as their local node adjLocalNodes[k]. elemTypeCode[e] is
+// Rotation to the coplanar system of a point of quadrilateral shells (rows: the axes; the
+// third the normalised sum of the unit normals of the point's Mindlin and Ahmad shells,
+// the first two by the triad rule of the element axes): the point lies in the
+// adjElems[1..nAdj] elements, as their local node adjLocalNodes[k]. elemTypeCode[e] is
 // the type of element e's property record, 0 when it has none. Plain-array core of
 // CalcMat_T_GCStoCCS_Point.
 void CalcMat_T_GCStoCCS_PointCore(int point, int nAdj, const int* adjElems, const int* adjLocalNodes,

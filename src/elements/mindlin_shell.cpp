@@ -1,7 +1,10 @@
-// Flat Mindlin shell (type 20): plane-stress membrane, Reissner-Mindlin bending and
-// transverse shear in the element axes of the normal at the centre, turned to global axes
-// node block by node block; its consistent mass likewise; and the layer matrices of the
-// layered shell, whose element routine is in mindlin_shell_layered.cpp.
+// Mindlin shell (type 20): plane-stress membrane, Reissner-Mindlin bending and transverse
+// shear on the curved mid-surface of the element. Through the thickness the element is the
+// degenerate solid x = x0 + z d, d the interpolated nodal directors, its strains taken in
+// the lamina axes of each point and linearised in z (membrane strains and curvatures);
+// the rotations of a node turn its director. The linear stiffness, the consistent mass,
+// and the layer matrices of the layered shell, whose element routine is in
+// mindlin_shell_layered.cpp.
 #include <cmath>
 #include <cstdio>
 
@@ -13,34 +16,6 @@
 #include "materials/material_point.h"
 #include "model/outputcontrol.h"
 #include "numcore/numcore.h"
-
-void CalcMat_B_MindlinShell(int nNodes, char kind, double** B, double** dNdx, const double* N) {
-  if (kind != 'M' && kind != 'B' && kind != 'S') InternalError(__FILE__, __LINE__);
-  for (int k = 1; k <= nNodes; k++) {
-    const int c = 6 * (k - 1);  // u v w theta_x theta_y theta_z at c+1 .. c+6
-    const double dx = dNdx[k][1], dy = dNdx[k][2];
-    switch (kind) {
-      case 'M':
-        B[1][c + 1] = dx;
-        B[2][c + 2] = dy;
-        B[3][c + 1] = dy;
-        B[3][c + 2] = dx;
-        break;
-      case 'B':
-        B[1][c + 5] = dx;
-        B[2][c + 4] = -dy;
-        B[3][c + 4] = -dx;
-        B[3][c + 5] = dy;
-        break;
-      default:  // 'S'
-        B[1][c + 3] = dy;
-        B[1][c + 4] = -N[k];
-        B[2][c + 3] = dx;
-        B[2][c + 5] = N[k];
-        break;
-    }
-  }
-}
 
 void CalcMat_D_MindlinShellIso(int nD, int nDs, int nD2, int nDs2, double E, double nu, double** D, double** Ds) {
   if (nD != 3 || nDs != 2 || nD2 != 3 || nDs2 != 2) InternalError(__FILE__, __LINE__);
@@ -107,7 +82,8 @@ void CalcMat_D_MindlinShellOrtho(int coordSys, int elem, int nD, int nDs, int nD
 
 namespace {
 
-// D and Ds of orthotropic constants c in the element axes T, after the moduli check.
+// D and Ds of orthotropic constants c in the axes T (rows) of a point, after the moduli
+// check.
 void OrthotropicShellD(int elem, const char* name, const LayerElastic& c, double** D, double** Ds, double** T,
                        const AuxiliaryVector* auxVectors, const CoordinateSystem* coordSystems) {
   if (!(std::fabs(c.E1) > kSmall) || !(std::fabs(c.E2) > kSmall)) {
@@ -157,107 +133,163 @@ void CalcMat_D_MindlinShell(int elem, int propIndex, int nD, int nDs, int nD2, i
   }
 }
 
-namespace {
-
-// B (3 x 3 block at r0, c0 of M) := L * B or B * R (3 x 3, in place).
-void PreMul3(double** M, double** L, int r0, int c0) {
-  double t[3][3];
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) {
-      double s = 0.0;
-      for (int k = 0; k < 3; k++) s += L[i + 1][k + 1] * M[r0 + k][c0 + j];
-      t[i][j] = s;
-    }
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) M[r0 + i][c0 + j] = t[i][j];
+void OpenMindlinShellNodes(int elem, int n, const char* OutputControl, const int* ElemPropIndex,
+                           const char* PointTypes, const PointList* PointElementList, const MeshData* mesh,
+                           MindlinShellNodes* g) {
+  g->elem = elem;
+  g->n = n;
+  g->ndof = 6 * n;
+  g->mesh = mesh;
+  g->PointTypes = PointTypes;
+  allocd2(&g->X, n, 3);
+  allocd2(&g->T, 3, 3);
+  allocd2(&g->theta, 3, 3);
+  allocd3(&g->Tgn, n, 3, 3);
+  allocd1(&g->unit, n);
+  allocd1(&g->N, n);
+  allocd2(&g->dNds, n, 2);
+  allocd2(&g->J0, 3, 3);
+  allocd2(&g->Jinv, 3, 3);
+  allocd2(&g->G0, 3, 3 * g->ndof);
+  allocd2(&g->G1, 3, 3 * g->ndof);
+  CalcMat_ElemNodeCoord(elem, _MINDLIN_SHELL_QUAD, n, mesh->ElemNodes, g->X, mesh->PointCoord);
+  const double s0[3] = {0.0, 0.0, 0.0};
+  CalcMat_T_ElemNormal(elem, _MINDLIN_SHELL_QUAD, n, OutputControl[OC_PRINT_MAT_T_QUAD], s0, g->T, g->X);
+  CalcShellNodeTriads(elem, n, 'N', ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, g->Tgn, g->X,
+                      mesh->PointCoord, PointTypes, PointElementList, mesh->ElemProps);
+  // The kernels of the degenerate solid sweep t/2 along the director: a nodal "thickness"
+  // of 2 makes their thickness coordinate the distance z along it.
+  for (int k = 1; k <= n; k++) g->unit[k] = 2.0;
 }
 
-void PostMul3(double** M, double** R, int r0, int c0) {
-  double t[3][3];
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) {
-      double s = 0.0;
-      for (int k = 0; k < 3; k++) s += M[r0 + i][c0 + k] * R[k + 1][j + 1];
-      t[i][j] = s;
+void CloseMindlinShellNodes(MindlinShellNodes* g) {
+  freed2(g->G1);
+  freed2(g->G0);
+  freed2(g->Jinv);
+  freed2(g->J0);
+  freed2(g->dNds);
+  freed1(g->N);
+  freed1(g->unit);
+  freed3(g->Tgn);
+  freed2(g->theta);
+  freed2(g->T);
+  freed2(g->X);
+}
+
+namespace {
+
+// Bb (3 x ndof) at s, after MindlinShellPoint has formed G0, J0^-1 and the lamina axes:
+// the derivative along z of du/dx = (du/ds) J^-1, with du/ds = A0 + z A1 and J = J0 + z J1,
+// is (A1 - A0 J0^-1 J1) J0^-1. A1 holds the derivatives of the director change along s1,
+// s2, J1 those of the director d (the curvature of the surface); per unit distance along
+// the normal, which the thickness measures.
+void CurvatureRows(MindlinShellNodes* g, const double* s, double** Bb) {
+  const int n = g->n, ndof = g->ndof, n3 = 3 * ndof;
+  const double top[4] = {0.0, s[1], s[2], 1.0};
+  CalcMat_du_ds_AhmadShell(g->elem, n3, 3, ndof, 6, 3, n, g->mesh->ElemNodes, g->dNds, g->G1, g->N, top, g->Tgn,
+                           g->unit, g->PointTypes);
+  double J1[4][3] = {};
+  for (int i = 1; i <= n; i++)
+    for (int a = 1; a <= 3; a++)
+      for (int k = 1; k <= 2; k++) J1[a][k] += g->dNds[i][k] * g->Tgn[i][3][a];
+  for (int c = 1; c <= ndof; c++) {
+    double L0[4][4];  // du_a/dx_m on the mid-surface per unit value of column c
+    for (int a = 1; a <= 3; a++)
+      for (int m = 1; m <= 3; m++) {
+        double v = 0.0;
+        for (int k = 1; k <= 3; k++) v += g->G0[a][(k - 1) * ndof + c] * g->Jinv[k][m];
+        L0[a][m] = v;
+      }
+    for (int a = 1; a <= 3; a++) {
+      for (int k = 1; k <= 2; k++) {
+        const int col = (k - 1) * ndof + c;
+        g->G1[a][col] -= g->G0[a][col] + L0[a][1] * J1[1][k] + L0[a][2] * J1[2][k] + L0[a][3] * J1[3][k];
+      }
+      g->G1[a][2 * ndof + c] = 0.0;
     }
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) M[r0 + i][c0 + j] = t[i][j];
+  }
+  CalcMat_B_AhmadShell(3, ndof, n3, 1, 6, 6, 3, n, 3, 'M', Bb, g->G1, g->theta, g->Jinv);
+  for (int i = 1; i <= 3; i++)
+    for (int c = 1; c <= ndof; c++) Bb[i][c] /= g->fibre;
 }
 
 }  // namespace
 
-void ShellGeometry(int elem, int nNodes, int propIndex, const char* OutputControl, const MeshData* mesh, double** T,
-                   double** X2, double* t) {
-  double **X, **Xl;
-  allocd2(&X, nNodes, 3);
-  allocd2(&Xl, nNodes, 3);
-  CalcMat_ElemNodeCoord(elem, _MINDLIN_SHELL_QUAD, nNodes, mesh->ElemNodes, X, mesh->PointCoord);
-  if (t != nullptr) CalcShellNodeThickness(nNodes, propIndex, t, mesh->GeomPatterns, mesh->LamThicks, mesh->ElemProps);
-  const double s0[3] = {0.0, 0.0, 0.0};
-  CalcMat_T_ElemNormal(elem, _MINDLIN_SHELL_QUAD, nNodes, OutputControl[OC_PRINT_MAT_T_QUAD], s0, T, X);
-  MatMatTMultSmall(3, nNodes, X, Xl, T);
-  for (int k = 1; k <= nNodes; k++) {
-    X2[k][1] = Xl[k][1];
-    X2[k][2] = Xl[k][2];
+double MindlinShellPoint(MindlinShellNodes* g, const double* s, const char* context, const char* part,
+                         const MindlinShellRows& r) {
+  const int n = g->n, ndof = g->ndof, n3 = 3 * ndof;
+  int** nodes = g->mesh->ElemNodes;
+  CalcShapeFuncQuad(n, g->N, s);
+  CalcShapeFuncDerivQuad(n, g->dNds, s);
+  // J0 = (x,1  x,2  d) on the mid-surface; the lamina axes of its normal.
+  const double mid[4] = {0.0, s[1], s[2], 0.0};
+  CalcMat_J_AhmadShell(3, n, g->dNds, g->J0, g->N, mid, g->Tgn, g->X, g->unit);
+  double g1[4], g2[4], gn[4];
+  for (int a = 1; a <= 3; a++) {
+    g1[a] = g->J0[a][1];
+    g2[a] = g->J0[a][2];
   }
-  freed2(Xl);
-  freed2(X);
-}
-
-void TransformElemMatMindlinShell(int ndof, int elem, int nNodes, int** elemNodes, double** Kg, double** Kl,
-                                  double** T, const char* PointTypes) {
-  if (ndof != 6 * nNodes) InternalError(__FILE__, __LINE__);
-  copyd2(Kg, Kl, ndof, ndof);
-  double Tt_[4][4];
-  double* Tt[4] = {nullptr, Tt_[1], Tt_[2], Tt_[3]};
-  transpd2(Tt, T, 3, 3);
-  const int nb = 2 * nNodes;
-  // Blocks 2k-1 (translations of node k) and 2k (rotations, turned only at 'G' points).
-  auto turned = [&](int b) { return b % 2 == 1 || PointTypes[elemNodes[elem][(b + 1) / 2]] == 'G'; };
-  for (int I = 1; I <= nb; I++) {
-    if (!turned(I)) continue;
-    for (int J = 1; J <= nb; J++) PreMul3(Kg, Tt, 3 * (I - 1) + 1, 3 * (J - 1) + 1);
+  // A folded element turns its surface against the element axes of its centre: the map
+  // of the surface onto the plane of those axes must keep its orientation.
+  double buf[3][3], inv[3][3];
+  double *Jc[3] = {nullptr, buf[1], buf[2]}, *Jci[3] = {nullptr, inv[1], inv[2]};
+  for (int i = 1; i <= 2; i++) {
+    Jc[i][1] = dotd1(g->T[i], g1, 3);
+    Jc[i][2] = dotd1(g->T[i], g2, 3);
   }
-  for (int J = 1; J <= nb; J++) {
-    if (!turned(J)) continue;
-    for (int I = 1; I <= nb; I++) PostMul3(Kg, T, 3 * (I - 1) + 1, 3 * (J - 1) + 1);
-  }
+  CalcInvJacobianPart(g->elem, part, Jc, Jci, context, 2);
+  CalcInvJacobianPart(g->elem, part, g->J0, g->Jinv, context, 3);
+  crossd1(gn, g1, g2);
+  const double area = normd1(gn, 3);
+  CalcMat_T_ElemNormal(g->elem, _MINDLIN_SHELL_QUAD, n, 'N', s, g->theta, g->X);
+  // z runs along d: the normal distance is z (n . d), below 1 where the directors lean
+  // (the averaged normal of a coplanar point on a faceted surface).
+  g->fibre = g->theta[3][1] * g->J0[1][3] + g->theta[3][2] * g->J0[2][3] + g->theta[3][3] * g->J0[3][3];
+  double C[4][4];
+  CalcLaminaAxesInverse(g->theta, g->Jinv, C);
+  // G0: du/ds on the mid-surface (translations along s1, s2; director change along z).
+  CalcMat_du_ds_AhmadShell(g->elem, n3, 3, ndof, 6, 3, n, nodes, g->dNds, g->G0, g->N, mid, g->Tgn, g->unit,
+                           g->PointTypes);
+  if (r.Bm != nullptr) CalcMat_B_AhmadShell(3, ndof, n3, 1, 6, 6, 3, n, 3, 'M', r.Bm, g->G0, g->theta, g->Jinv);
+  if (r.Bs != nullptr) CalcMat_B_AhmadShell(3, ndof, n3, 1, 6, 6, 3, n, 2, 'S', r.Bs, g->G0, g->theta, g->Jinv);
+  if (r.Gs != nullptr)
+    for (int c = 1; c <= ndof; c++) {
+      double dU[4][4];
+      CalcLaminaDisplDeriv(ndof, c, g->G0, g->theta, C, dU);
+      r.Gs[1][c] = dU[3][1];
+      r.Gs[2][c] = dU[3][2];
+    }
+  if (r.Bb != nullptr) CurvatureRows(g, s, r.Bb);
+  if (r.dNdx != nullptr)
+    for (int i = 1; i <= n; i++)
+      for (int m = 1; m <= 2; m++) r.dNdx[i][m] = g->dNds[i][1] * C[1][m] + g->dNds[i][2] * C[2][m];
+  if (r.Xl != nullptr)
+    for (int i = 1; i <= n; i++)
+      for (int m = 1; m <= 2; m++)
+        r.Xl[i][m] = g->X[i][1] * g->theta[m][1] + g->X[i][2] * g->theta[m][2] + g->X[i][3] * g->theta[m][3];
+  return area;
 }
 
 void CalcStiffMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, const char* OutputControl,
-                               const MeshData* mesh, double** K, const char* PointTypes) {
+                               const MeshData* mesh, double** K, const char* PointTypes, const int* ElemPropIndex,
+                               const PointList* PointElementList) {
   if (ndof != 6 * nNodes) InternalError(__FILE__, __LINE__);
   const ElementProperty& p = mesh->ElemProps[propIndex];
-  double **Bm, **Bb, **Bs, **D, **Ds, **DB, **dNds, **dNdx, **J, **Jinv, **Kl, **T, **X2;
-  double *N, *t;
-  allocd2(&Bm, 3, ndof);
-  allocd2(&Bb, 3, ndof);
-  allocd2(&Bs, 2, ndof);
+  double **B, **D, **Ds, **DB;
+  double* t;
+  allocd2(&B, 3, ndof);
   allocd2(&D, 3, 3);
   allocd2(&Ds, 2, 2);
   allocd2(&DB, 3, ndof);
-  allocd2(&dNds, nNodes, 2);
-  allocd2(&dNdx, nNodes, 2);
-  allocd2(&J, 2, 2);
-  allocd2(&Jinv, 2, 2);
-  allocd2(&Kl, ndof, ndof);
-  allocd2(&T, 3, 3);
-  allocd2(&X2, nNodes, 2);
-  allocd1(&N, nNodes);
   allocd1(&t, nNodes);
-
-  ShellGeometry(elem, nNodes, propIndex, OutputControl, mesh, T, X2, t);
-  if (LinearElasticity(mesh->ElemProps[propIndex].MaterialKind) == kElasticOrthotropic) {
+  MindlinShellNodes g;
+  OpenMindlinShellNodes(elem, nNodes, OutputControl, ElemPropIndex, PointTypes, PointElementList, mesh, &g);
+  CalcShellNodeThickness(nNodes, propIndex, t, mesh->GeomPatterns, mesh->LamThicks, mesh->ElemProps);
+  if (LinearElasticity(p.MaterialKind) == kElasticOrthotropic) {
     const MaterialRecord& m = ElasticRecords(mesh, kElasticOrthotropic)[p.MaterialNumber];
     CheckMaterialAxesRecord(elem, m.Name, OrthotropicCoordSystem(m), mesh->nCoordSystems);
   }
-  CalcMat_D_MindlinShell(elem, propIndex, 3, 2, 3, 2, D, Ds, T, mesh->AuxVectors, mesh->CoordSystems,
-                         ElasticRecords(mesh, kElasticIsotropic), ElasticRecords(mesh, kElasticOrthotropic),
-                         mesh->ElemProps);
-  zerod2(Bm, 3, ndof);
-  zerod2(Bb, 3, ndof);
-  zerod2(Bs, 2, ndof);
-  zerod2(Kl, ndof, ndof);
+  zerod2(K, ndof, ndof);
 
   // Point counts of the membrane, bending and shear rules along s1 and s2.
   int c[4][3] = {{0, 0, 0}, {0, 2, 2}, {0, 2, 2}, {0, 2, 2}};
@@ -272,71 +304,55 @@ void CalcStiffMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, co
     const double *a1, *w1, *a2, *w2;
     GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, c[part][1], &a1, &w1);
     GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, c[part][2], &a2, &w2);
+    MindlinShellRows rows;
+    (part == 1 ? rows.Bm : part == 2 ? rows.Bb : rows.Bs) = B;
     for (int i = 1; i <= c[part][1]; i++)
       for (int j = 1; j <= c[part][2]; j++) {
         const double s[3] = {0.0, a1[i], a2[j]};
-        CalcShapeFuncQuad(nNodes, N, s);
-        const double h = dotd1(N, t, nNodes);
-        CalcShapeFuncDerivQuad(nNodes, dNds, s);
-        const double det = PointCartesianDerivWith(nNodes, 2, X2, dNds, J, Jinv, dNdx, [&](double** Jm, double** Ji) {
-          return CalcInvJacobianPart(elem, kPart[part], Jm, Ji);
-        });
-        const double w = w1[i] * w2[j] * det;
+        const double w = w1[i] * w2[j] * MindlinShellPoint(&g, s, kCtxStiffness, kPart[part], rows);
+        const double h = dotd1(g.N, t, nNodes);
+        // The material axes of an orthotropic material are measured from x' of the point.
+        CalcMat_D_MindlinShell(elem, propIndex, 3, 2, 3, 2, D, Ds, g.theta, mesh->AuxVectors, mesh->CoordSystems,
+                               ElasticRecords(mesh, kElasticIsotropic), ElasticRecords(mesh, kElasticOrthotropic),
+                               mesh->ElemProps);
         switch (part) {
-          case 1:
-            CalcMat_B_MindlinShell(nNodes, 'M', Bm, dNdx, N);
-            AddScaledBtDB(3, ndof, w * h, Bm, D, DB, Kl);
-            break;
-          case 2:
-            CalcMat_B_MindlinShell(nNodes, 'B', Bb, dNdx, N);
-            AddScaledBtDB(3, ndof, w * h * h * h / 12.0, Bb, D, DB, Kl);
-            break;
-          default:
-            CalcMat_B_MindlinShell(nNodes, 'S', Bs, dNdx, N);
-            AddScaledBtDB(2, ndof, w * h, Bs, Ds, DB, Kl);
-            break;
+          case 1: AddScaledBtDB(3, ndof, w * h, B, D, DB, K); break;
+          case 2: AddScaledBtDB(3, ndof, w * h * h * h / 12.0, B, D, DB, K); break;
+          default: AddScaledBtDB(2, ndof, w * h, B, Ds, DB, K); break;
         }
       }
   }
 
-  TransformElemMatMindlinShell(ndof, elem, nNodes, mesh->ElemNodes, K, Kl, T, PointTypes);
   PrintElementStiffMat(ndof, elem, _MINDLIN_SHELL_QUAD, OutputControl[OC_PRINT_MAT_KG_MINDLIN_SHELL_QUAD], K);
 
+  CloseMindlinShellNodes(&g);
   freed1(t);
-  freed1(N);
-  freed2(X2);
-  freed2(T);
-  freed2(Kl);
-  freed2(Jinv);
-  freed2(J);
-  freed2(dNdx);
-  freed2(dNds);
   freed2(DB);
   freed2(Ds);
   freed2(D);
-  freed2(Bs);
-  freed2(Bb);
-  freed2(Bm);
+  freed2(B);
 }
 
 void CalcMassMatMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, const char* OutputControl,
-                                 const MeshData* mesh, double** M, const char* PointTypes) {
+                                 const MeshData* mesh, double** M, const char* PointTypes, const int* ElemPropIndex,
+                                 const PointList* PointElementList) {
   if (ndof != 6 * nNodes) InternalError(__FILE__, __LINE__);
   const ElementProperty& p = mesh->ElemProps[propIndex];
   const double rho = ElemMaterialDensity(elem, _MINDLIN_SHELL_QUAD, propIndex, mesh);
-  double **dNds, **J, **Jinv, **Ml, **T, **X2;
-  double *N, *t;
-  allocd2(&dNds, nNodes, 2);
-  allocd2(&J, 2, 2);
-  allocd2(&Jinv, 2, 2);
-  allocd2(&Ml, ndof, ndof);
-  allocd2(&T, 3, 3);
-  allocd2(&X2, nNodes, 2);
-  allocd1(&N, nNodes);
+  double **Nm, **Nt, **Nr, **I3, **DB;
+  double* t;
+  allocd2(&Nm, 3, ndof);
+  allocd2(&Nt, 3, ndof);
+  allocd2(&Nr, 3, ndof);
+  allocd2(&I3, 3, 3);
+  allocd2(&DB, 3, ndof);
   allocd1(&t, nNodes);
-
-  ShellGeometry(elem, nNodes, propIndex, OutputControl, mesh, T, X2, t);
-  zerod2(Ml, ndof, ndof);
+  MindlinShellNodes g;
+  OpenMindlinShellNodes(elem, nNodes, OutputControl, ElemPropIndex, PointTypes, PointElementList, mesh, &g);
+  CalcShellNodeThickness(nNodes, propIndex, t, mesh->GeomPatterns, mesh->LamThicks, mesh->ElemProps);
+  zerod2(M, ndof, ndof);
+  zerod2(I3, 3, 3);
+  for (int a = 1; a <= 3; a++) I3[a][a] = 1.0;
   const int order = nNodes == 4 ? 1 : 2;
   const int degree[3] = {0, order, order};
   int c[3];
@@ -347,29 +363,32 @@ void CalcMassMatMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, 
   for (int i = 1; i <= c[1]; i++)
     for (int j = 1; j <= c[2]; j++) {
       const double s[3] = {0.0, a1[i], a2[j]};
-      CalcShapeFuncQuad(nNodes, N, s);
-      const double h = dotd1(N, t, nNodes);
-      CalcShapeFuncDerivQuad(nNodes, dNds, s);
-      CalcMat_Jacobian(nNodes, 2, 2, X2, dNds, J);
-      const double w = w1[i] * w2[j] * CalcInvJacobian(elem, kCtxMass, 2, J, Jinv);
-      // Point inertia: translations, rotations about x' and y', none about the normal.
-      const double Dm[7] = {0.0, rho * h, rho * h, rho * h, rho * h * h * h / 12.0, rho * h * h * h / 12.0, 0.0};
-      for (int k = 1; k <= nNodes; k++)
-        for (int l = 1; l <= nNodes; l++)
-          for (int d = 1; d <= 5; d++) Ml[6 * (k - 1) + d][6 * (l - 1) + d] += w * N[k] * N[l] * Dm[d];
+      const double w = w1[i] * w2[j] * MindlinShellPoint(&g, s, kCtxMass, nullptr, MindlinShellRows{});
+      const double h = dotd1(g.N, t, nNodes), hz = h / g.fibre;
+      // u = u0 + z (the change of the director): the translations weigh rho h, the
+      // director's turn rho h^3/12 per unit normal distance; the drill of a coplanar
+      // point turns nothing.
+      const double unitZ[4] = {0.0, s[1], s[2], 1.0};
+      CalcMat_N_AhmadShell(elem, 3, ndof, 6, 3, nNodes, mesh->ElemNodes, Nm, g.N, unitZ, g.Tgn, g.unit, PointTypes);
+      for (int a = 1; a <= 3; a++)
+        for (int k = 1; k <= ndof; k++) {
+          const bool rotation = (k - 1) % 6 >= 3;
+          Nt[a][k] = rotation ? 0.0 : Nm[a][k];
+          Nr[a][k] = rotation ? Nm[a][k] : 0.0;
+        }
+      AddScaledBtDB(3, ndof, w * rho * h, Nt, I3, DB, M);
+      AddScaledBtDB(3, ndof, w * rho * h * hz * hz / 12.0, Nr, I3, DB, M);
     }
 
-  TransformElemMatMindlinShell(ndof, elem, nNodes, mesh->ElemNodes, M, Ml, T, PointTypes);
   PrintElementMassMat(ndof, elem, _MINDLIN_SHELL_QUAD, OutputControl[OC_PRINT_MAT_MG_MINDLIN_SHELL_QUAD], M);
 
+  CloseMindlinShellNodes(&g);
   freed1(t);
-  freed1(N);
-  freed2(X2);
-  freed2(T);
-  freed2(Ml);
-  freed2(Jinv);
-  freed2(J);
-  freed2(dNds);
+  freed2(DB);
+  freed2(I3);
+  freed2(Nr);
+  freed2(Nt);
+  freed2(Nm);
 }
 
 // ---- layers of the layered shell of a nonlinear analysis --------------------------------
@@ -404,8 +423,10 @@ void CalcMat_D_MindlinShell_NL(int elem, int layerProp, int kind, int nD, int nD
 
 // ---- behaviour-row adapters ----
 void MindlinShellQuadStiffness(const ElementCall& c, double** K) {
-  CalcStiffMindlinShellQuad(c.n, c.element, c.nNodes, c.property, c.OutputControl, c.mesh, K, c.PointTypes);
+  CalcStiffMindlinShellQuad(c.n, c.element, c.nNodes, c.property, c.OutputControl, c.mesh, K, c.PointTypes,
+                            c.ElemPropIndex, c.PointElemAdjacency);
 }
 void MindlinShellQuadMass(const ElementCall& c, double** K) {
-  CalcMassMatMindlinShellQuad(c.n, c.element, c.nNodes, c.property, c.OutputControl, c.mesh, K, c.PointTypes);
+  CalcMassMatMindlinShellQuad(c.n, c.element, c.nNodes, c.property, c.OutputControl, c.mesh, K, c.PointTypes,
+                              c.ElemPropIndex, c.PointElemAdjacency);
 }

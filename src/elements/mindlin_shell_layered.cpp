@@ -1,10 +1,11 @@
-// Layered Mindlin shell of a nonlinear analysis (type 20 on a layer pattern). At each
-// point of the element's rule the layers are summed into section matrices (tangent) or
-// section forces: the linear layers exactly through their thickness from the total
-// displacement, the nonlinear layers at their middle surface from the strain increment,
-// which advances their records. With large deflections (total Lagrangian) the membrane
-// strains gain the squares of the slopes and the tangent the stress stiffness of the
-// membrane forces.
+// Layered Mindlin shell of a nonlinear analysis (type 20 on a layer pattern), on the
+// geometry of the linear element (mindlin_shell.cpp): strains in the lamina axes of each
+// point. At each point of the element's rule the layers are summed into section matrices
+// (tangent) or section forces: the linear layers exactly through their thickness from the
+// total displacement, the nonlinear layers at their middle surface from the strain
+// increment, which advances their records. With large deflections (total Lagrangian) the
+// membrane strains gain the squares of the slopes of the normal displacement and the
+// tangent the stress stiffness of the membrane forces.
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -21,16 +22,18 @@ namespace {
 // One call: the element, what is asked of it and its layer stack (shared with the Ahmad shell).
 using LayeredCall = LayerStackCall;
 
-// Work arrays of every call. T the element axes, X2 the nodes in the element plane; B6
-// the membrane rows 1..3 over the curvature rows 4..6, Bs the transverse shear; De, Dse a
-// layer's elastic matrices, Dt, Dst its tangents; A6, As the section matrices; z and h
-// the layers' bottom, middle, top and thickness at the point. Kl, ul, dul, Fl: tangent,
-// displacements and forces in element axes.
+// Work arrays of every call. g the nodes and directors; Xl the nodes in the lamina axes
+// of the point and dNdx the derivatives along them; B6 the membrane rows 1..3 over the
+// curvature rows 4..6, Bs the transverse shear; De, Dse a layer's elastic matrices, Dt, Dst
+// its tangents; A6, As the section matrices; z and h the layers' bottom, middle, top and
+// thickness at the point. K, ul, dul, Fe: tangent, displacements and forces.
 struct LayeredWork {
-  double **T, **X2, **dNds, **dNdx, **J, **Jinv, **B6, **Bs, **De, **Dse, **Dt, **Dst, **A6, **As, **DB;
-  double *N, *zb, *zm, *zt, *h;
-  double** Kl = nullptr;
-  double *ul = nullptr, *dul = nullptr, *Fl = nullptr;
+  MindlinShellNodes g;
+  double **Xl, **dNdx, **B6, **Bs, **De, **Dse, **Dt, **Dst, **A6, **As, **DB;
+  double *zb, *zm, *zt, *h;
+  double** K = nullptr;
+  const double *ul = nullptr, *dul = nullptr;
+  double* Fe = nullptr;
 };
 
 // Large deflections: the slopes matrix G, B_NL of the total (or current) displacement
@@ -71,28 +74,6 @@ struct LayerSlice {
   double hl, z1, z2;
 };
 
-// Node by node out := T in (back: T^T in) on the translations and on the rotations of a
-// general point; the rotations of a coplanar point ('M') are in element axes already.
-void RotateShellNodeVectors(int elem, int nNodes, int** elemNodes, const char* PointTypes, double** T, bool back,
-                            const double* in, double* out) {
-  for (int k = 1; k <= nNodes; k++) {
-    const char kind = PointTypes[elemNodes[elem][k]];
-    if (kind != 'G' && kind != 'M') InternalError(__FILE__, __LINE__);
-    for (int half = 0; half < 2; half++) {
-      const int o = 6 * (k - 1) + 3 * half;
-      for (int i = 1; i <= 3; i++) {
-        if (half == 1 && kind == 'M') {
-          out[o + i] = in[o + i];
-          continue;
-        }
-        double v = 0.0;
-        for (int j = 1; j <= 3; j++) v += (back ? T[j][i] : T[i][j]) * in[o + j];
-        out[o + i] = v;
-      }
-    }
-  }
-}
-
 // Only the total Lagrangian description is offered for the shell.
 void CheckShellKinematicDescription(const MeshData* mesh) {
   const int k = mesh->Main.KinematicDescription;
@@ -109,33 +90,21 @@ void CheckShellKinematicDescription(const MeshData* mesh) {
 
 void AllocLayeredWork(const LayeredCall& c, double** K, double* Fe, LayeredWork* w) {
   const int n = c.nNodes, ndof = c.ndof, nL = c.nL;
-  for (double*** a : {&w->T, &w->De, &w->Dt}) allocd2(a, 3, 3);
-  for (double*** a : {&w->J, &w->Jinv, &w->Dse, &w->Dst, &w->As}) allocd2(a, 2, 2);
-  for (double*** a : {&w->X2, &w->dNds, &w->dNdx}) allocd2(a, n, 2);
+  for (double*** a : {&w->De, &w->Dt}) allocd2(a, 3, 3);
+  for (double*** a : {&w->Dse, &w->Dst, &w->As}) allocd2(a, 2, 2);
+  for (double*** a : {&w->Xl, &w->dNdx}) allocd2(a, n, 2);
   allocd2(&w->B6, 6, ndof);
   allocd2(&w->Bs, 2, ndof);
   allocd2(&w->A6, 6, 6);
   allocd2(&w->DB, 6, ndof);
-  allocd1(&w->N, n);
   for (double** a : {&w->zb, &w->zm, &w->zt, &w->h}) allocd1(a, nL);
   if (c.stiffness) {
     zerod2(K, ndof, ndof);
-    allocd2(&w->Kl, ndof, ndof);
-    zerod2(w->Kl, ndof, ndof);
+    w->K = K;
   } else {
-    for (double** a : {&w->ul, &w->dul, &w->Fl}) allocd1(a, ndof);
-    zerod1(w->Fl, ndof);
     zerod1(Fe, ndof);
+    w->Fe = Fe;
   }
-  zerod2(w->B6, 6, ndof);
-  zerod2(w->Bs, 2, ndof);
-}
-
-// The displacements of the forces in element axes: the total u and the increment du.
-void ElementAxesDisplacements(const LayeredCall& c, const double* du, const double* u, LayeredWork* w) {
-  if (c.stiffness) return;
-  RotateShellNodeVectors(c.elem, c.nNodes, c.mesh->ElemNodes, c.PointTypes, w->T, false, u, w->ul);
-  RotateShellNodeVectors(c.elem, c.nNodes, c.mesh->ElemNodes, c.PointTypes, w->T, false, du, w->dul);
 }
 
 // Large deflections: the tangent takes the slopes of the current iterate uNow, as the
@@ -146,56 +115,48 @@ void SetUpSlopes(const LayeredCall& c, const double* uNow, LayeredWork* w, Slope
   allocd2(&g->BNL, 3, ndof);
   allocd2(&g->BNL0, 3, ndof);
   allocd2(&g->Nm, 2, 2);
-  zerod2(g->G, 2, ndof);
-  zerod2(g->BNL, 3, ndof);
-  zerod2(g->BNL0, 3, ndof);
   if (c.stiffness) {
-    allocd1(&w->ul, ndof);
-    RotateShellNodeVectors(c.elem, c.nNodes, c.mesh->ElemNodes, c.PointTypes, w->T, false, uNow, w->ul);
+    w->ul = uNow;
   } else {
     allocd1(&g->ul0, ndof);
     for (int k = 1; k <= ndof; k++) g->ul0[k] = w->ul[k] - w->dul[k];
   }
 }
 
-// Shape functions, Jacobian, the B rows and the layer positions at the point.
+// Shape functions, Jacobian, the B rows (and with large deflections the slopes) and the
+// layer positions at the point.
 void PointKinematics(LayeredShell& el, SectionPoint* pt) {
   const LayeredCall& c = el.call;
   LayeredWork& w = el.work;
   const int n = c.nNodes;
-  CalcShapeFuncDerivQuad(n, w.dNds, pt->s);
-  const double det = PointCartesianDerivWith(n, 2, w.X2, w.dNds, w.J, w.Jinv, w.dNdx, [&](double** Jm, double** Ji) {
-    return c.stiffness ? CalcInvJacobian(c.elem, c.context, 2, Jm, Ji)
-                       : CalcInvJacobianPart(c.elem, "shear", Jm, Ji, c.context);
-  });
-  CalcShapeFuncQuad(n, w.N, pt->s);
-  // Rows of B6 as 3 x ndof views for the element's B builders.
+  // Rows of B6 as 3 x ndof views for the point's rows.
   double* Bm[4] = {nullptr, w.B6[1], w.B6[2], w.B6[3]};
   double* Bb[4] = {nullptr, w.B6[4], w.B6[5], w.B6[6]};
-  CalcMat_B_MindlinShell(n, 'M', Bm, w.dNdx, w.N);
-  CalcMat_B_MindlinShell(n, 'B', Bb, w.dNdx, w.N);
-  CalcMat_B_MindlinShell(n, 'S', w.Bs, w.dNdx, w.N);
+  MindlinShellRows rows;
+  rows.Bm = Bm;
+  rows.Bb = Bb;
+  rows.Bs = w.Bs;
+  rows.Gs = c.geometric ? el.slope.G : nullptr;
+  rows.dNdx = w.dNdx;
+  rows.Xl = w.Xl;
+  const double area = MindlinShellPoint(&w.g, pt->s, c.context, c.stiffness ? nullptr : "shear", rows);
   double total;
-  CalcLayerGeomProp(c.nL, c.pattern, n, &total, w.N, w.zb, w.zm, w.zt, w.h, c.mesh->GeomPatterns,
+  CalcLayerGeomProp(c.nL, c.pattern, n, &total, w.g.N, w.zb, w.zm, w.zt, w.h, c.mesh->GeomPatterns,
                     c.mesh->LamThicks, c.mesh->LayerPatterns, c.mesh->LayerProps);
-  pt->wdet = el.rules.w1[pt->i1] * el.rules.w2[pt->i2] * det;
+  pt->wdet = el.rules.w1[pt->i1] * el.rules.w2[pt->i2] * area;
 }
 
-// Large deflections: the membrane rows over w are cleared for the linear strains, and G
-// and B_NL built from the slopes.
+// Large deflections: B_NL of the slopes of the current displacement (and of the one
+// before the increment).
 void SlopeRows(LayeredShell& el) {
   const LayeredCall& c = el.call;
-  LayeredWork& w = el.work;
   SlopeWork& g = el.slope;
-  for (int k = 1; k <= c.nNodes; k++)
-    for (int i = 1; i <= 3; i++) w.B6[i][6 * (k - 1) + 3] = 0.0;
-  CalcMat_G_MindlinShellQuad_NLMG(g.G, w.dNdx, c.nNodes);
-  CalcMat_BNL_MindlinShellQuad_NLMG(g.BNL, w.dNdx, g.G, w.ul, c.nNodes, c.ndof);
-  if (!c.stiffness) CalcMat_BNL_MindlinShellQuad_NLMG(g.BNL0, w.dNdx, g.G, g.ul0, c.nNodes, c.ndof);
+  CalcMat_BNL_MindlinShellQuad_NLMG(g.BNL, g.G, el.work.ul, c.ndof);
+  if (!c.stiffness) CalcMat_BNL_MindlinShellQuad_NLMG(g.BNL0, g.G, g.ul0, c.ndof);
 }
 
-// The membrane strains of the slopes on the initial element axes hold for slopes up to
-// 0.1: a rigid turn by theta leaves a membrane strain of -theta^4/8, 1.25e-5 at 0.1 (an
+// The membrane strains of the slopes on the initial axes of each point hold for slopes up
+// to 0.1: a rigid turn by theta leaves a membrane strain of -theta^4/8, 1.25e-5 at 0.1 (an
 // eighth of the cracking strain of concrete), and a strip bent to the slope theta deflects
 // theta^2/12 more than the elastica. An iterate beyond that stops the run.
 void CheckSlope(const LayeredCall& c, const LayeredWork& w, const SlopeWork& g, const SectionPoint& pt) {
@@ -213,14 +174,14 @@ void CheckSlope(const LayeredCall& c, const LayeredWork& w, const SlopeWork& g, 
   std::fprintf(stderr, "   -> Sampling point: %d\n", pt.ip);
   std::fprintf(stderr, "   -> Slope of the deflection: %.4g\n", slope);
   errexit("The deflection of the shell turns it beyond a slope of 0.1, the range of its\n"
-          "large-deflection strains (the membrane strains of the slopes on the initial element\n"
-          "axes): the results would be wrong. Model the member with hexahedra.",
+          "large-deflection strains (the membrane strains of the slopes on the initial axes of\n"
+          "each point): the results would be wrong. Model the member with hexahedra.",
           0);
 }
 
 // Large deflections: the membrane strain 1/2 (w,)^2 of the current iterate joins e6, its
-// exact increment 1/2 (B_NL(a) + B_NL(a - da)) da joins de6, and the membrane rows over w
-// become those of B_NL.
+// exact increment 1/2 (B_NL(a) + B_NL(a - da)) da joins de6, and the membrane rows of the
+// tangent gain B_NL.
 void SlopeStrains(LayeredShell& el, SectionPoint* pt) {
   const LayeredCall& c = el.call;
   LayeredWork& w = el.work;
@@ -235,8 +196,8 @@ void SlopeStrains(LayeredShell& el, SectionPoint* pt) {
     for (int i = 1; i <= 3; i++) pt->de6[i] += 0.5 * (t1[i] + t2[i]);
   }
   for (int i = 1; i <= 3; i++) pt->e6[i] += eL[i];
-  for (int k = 1; k <= c.nNodes; k++)
-    for (int i = 1; i <= 3; i++) w.B6[i][6 * (k - 1) + 3] = g.BNL[i][6 * (k - 1) + 3];
+  for (int i = 1; i <= 3; i++)
+    for (int k = 1; k <= c.ndof; k++) w.B6[i][k] += g.BNL[i][k];
   zerod2(g.Nm, 2, 2);
 }
 
@@ -255,7 +216,7 @@ void SectionStrains(LayeredShell& el, SectionPoint* pt) {
   if (c.geometric) SlopeStrains(el, pt);
 }
 
-// Layer l at the point, with its elastic matrices De, Dse in element axes.
+// Layer l at the point, with its elastic matrices De, Dse in the lamina axes.
 LayerSlice SliceOf(LayeredShell& el, int l) {
   const LayeredCall& c = el.call;
   LayeredWork& w = el.work;
@@ -264,7 +225,7 @@ LayerSlice SliceOf(LayeredShell& el, int l) {
   s.q = c.mesh->LayerPatterns[c.pattern].Layer[l];
   s.code = c.mesh->LayerProps[s.q].MaterialKind;
   s.mat = &MaterialOf(c.mesh, s.code, c.mesh->LayerProps[s.q].MaterialNumber);
-  CalcMat_D_MindlinShell_NL(c.elem, s.q, s.code, 3, 2, 3, 2, w.De, w.Dse, w.T, c.mesh);
+  CalcMat_D_MindlinShell_NL(c.elem, s.q, s.code, 3, 2, 3, 2, w.De, w.Dse, w.g.theta, c.mesh);
   const double *zb = w.zb, *zm = w.zm, *zt = w.zt;
   s.hl = zt[l] - zb[l];
   s.linear = LinearElasticity(s.code) != kElasticNone;
@@ -331,7 +292,7 @@ const CrackBandGeometry* LayerCrackBand(LayeredShell& el, const SectionPoint& pt
   const double wp[3] = {0.0, CrackZoneWeight(2, c.nNodes, r.c[1], r.w1, pt.i1),
                         CrackZoneWeight(2, c.nNodes, r.c[2], r.w2, pt.i2)};
   return QuadCrackBandAt(&el.bands[oliver - 4],
-                         OliverPointContext{c.comb, c.iter, c.elem, pt.ip, MaterialKindName(s.code)}, el.work.X2,
+                         OliverPointContext{c.comb, c.iter, c.elem, pt.ip, MaterialKindName(s.code)}, el.work.Xl,
                          el.work.dNdx, pt.s, wp);
 }
 
@@ -346,7 +307,7 @@ void NonlinearLayerStress(LayeredShell& el, const SectionPoint& pt, const LayerS
   double deps[4];
   if (ShellLayerTotalStrain(s.code)) {
     for (int i = 1; i <= 3; i++) deps[i] = pt.e6[i] + w.zm[s.l] * pt.e6[i + 3];
-    ShellLayerTotalStress(s.code, pc, *s.mat, c.hd, r, w.De, w.Dse, w.T, c.mesh, deps, pt.g, sig, tau);
+    ShellLayerTotalStress(s.code, pc, *s.mat, c.hd, r, w.De, w.Dse, w.g.theta, c.mesh, deps, pt.g, sig, tau);
   } else {
     for (int i = 1; i <= 3; i++) deps[i] = pt.de6[i] + w.zm[s.l] * pt.de6[i + 3];
     ShellLayerStress(s.code, pc, *s.mat, c.hd, r, w.De, deps, sig);
@@ -381,14 +342,14 @@ void AddLayerForces(LayeredShell& el, SectionPoint* pt, const LayerSlice& s) {
 void AddPointStiffness(LayeredShell& el, const SectionPoint& pt) {
   const int ndof = el.call.ndof;
   LayeredWork& w = el.work;
-  AddScaledBtDB(6, ndof, pt.wdet, w.B6, w.A6, w.DB, w.Kl);
-  AddScaledBtDB(2, ndof, pt.wdet, w.Bs, w.As, w.DB, w.Kl);
+  AddScaledBtDB(6, ndof, pt.wdet, w.B6, w.A6, w.DB, w.K);
+  AddScaledBtDB(2, ndof, pt.wdet, w.Bs, w.As, w.DB, w.K);
   if (!el.call.geometric) return;
   double** Nm = el.slope.Nm;
   Nm[1][1] = pt.Nmem[1];
   Nm[2][2] = pt.Nmem[2];
   Nm[1][2] = Nm[2][1] = pt.Nmem[3];
-  AddScaledBtDB(2, ndof, pt.wdet, el.slope.G, Nm, w.DB, w.Kl);
+  AddScaledBtDB(2, ndof, pt.wdet, el.slope.G, Nm, w.DB, w.K);
 }
 
 // B^T (N, M; Q) of the section forces.
@@ -398,7 +359,7 @@ void AddPointForces(LayeredShell& el, const SectionPoint& pt) {
     double f = 0.0;
     for (int i = 1; i <= 6; i++) f += w.B6[i][k] * pt.S6[i];
     for (int i = 1; i <= 2; i++) f += w.Bs[i][k] * pt.Q[i];
-    w.Fl[k] += pt.wdet * f;
+    w.Fe[k] += pt.wdet * f;
   }
 }
 
@@ -432,27 +393,15 @@ void IntegrateLayered(LayeredShell& el) {
     }
 }
 
-// The tangent or the forces turned to global axes.
-void FinishLayered(LayeredShell& el, double** K, double* Fe) {
-  const LayeredCall& c = el.call;
-  LayeredWork& w = el.work;
-  if (c.stiffness) {
-    TransformElemMatMindlinShell(c.ndof, c.elem, c.nNodes, c.mesh->ElemNodes, K, w.Kl, w.T, c.PointTypes);
-    PrintElementStiffMat(c.ndof, c.elem, _MINDLIN_SHELL_QUAD, c.oc[OC_PRINT_MAT_KG_MINDLIN_SHELL_QUAD], K);
-  } else {
-    RotateShellNodeVectors(c.elem, c.nNodes, c.mesh->ElemNodes, c.PointTypes, w.T, true, w.Fl, Fe);
-  }
-}
-
 void FreeLayeredShell(LayeredShell* el) {
   LayeredWork& w = el->work;
   SlopeWork& g = el->slope;
-  for (double* a : {w.ul, w.dul, w.Fl, g.ul0, w.N, w.zb, w.zm, w.zt, w.h})
+  for (double* a : {g.ul0, w.zb, w.zm, w.zt, w.h})
     if (a != nullptr) freed1(a);
-  for (double** a : {w.Kl, g.G, g.BNL, g.BNL0, g.Nm})
+  for (double** a : {g.G, g.BNL, g.BNL0, g.Nm})
     if (a != nullptr) freed2(a);
-  for (double** a : {w.T, w.X2, w.dNds, w.dNdx, w.J, w.Jinv, w.B6, w.Bs, w.De, w.Dse, w.Dt, w.Dst, w.A6, w.As, w.DB})
-    freed2(a);
+  for (double** a : {w.Xl, w.dNdx, w.B6, w.Bs, w.De, w.Dse, w.Dt, w.Dst, w.A6, w.As, w.DB}) freed2(a);
+  CloseMindlinShellNodes(&w.g);
   FreeQuadCrackBand(&el->bands[1]);
   FreeQuadCrackBand(&el->bands[0]);
 }
@@ -462,8 +411,9 @@ void FreeLayeredShell(LayeredShell* el) {
 // the slopes of the current iterate uNow.
 void MindlinShellLayered(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                          const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd, const int* elemToHD,
-                         const char* PointTypes, const double* du, const double* u, double** K, double* Fe,
-                         bool geometric = false, const double* uNow = nullptr) {
+                         const char* PointTypes, const int* ElemPropIndex, const PointList* adjacency,
+                         const double* du, const double* u, double** K, double* Fe, bool geometric = false,
+                         const double* uNow = nullptr) {
   if (ndof != 6 * nNodes) InternalError(__FILE__, __LINE__);
   const bool stiffness = K != nullptr;
   LayeredShell el{};
@@ -472,14 +422,15 @@ void MindlinShellLayered(int comb, int ndof, int elem, int iter, int nNodes, int
   if (geometric) CheckShellKinematicDescription(mesh);
   FindLayerStack(&el.call, _MINDLIN_SHELL_QUAD);
   AllocLayeredWork(el.call, K, Fe, &el.work);
-  ShellGeometry(elem, nNodes, prop, oc, mesh, el.work.T, el.work.X2, nullptr);
-  ElementAxesDisplacements(el.call, du, u, &el.work);
+  OpenMindlinShellNodes(elem, nNodes, oc, ElemPropIndex, PointTypes, adjacency, mesh, &el.work.g);
+  el.work.ul = u;
+  el.work.dul = du;
   if (geometric) SetUpSlopes(el.call, uNow, &el.work, &el.slope);
   StartQuadCrackBand(stiffness ? 0 : 4, nNodes, &el.bands[0]);
   StartQuadCrackBand(stiffness ? 0 : 5, nNodes, &el.bands[1]);
   FetchLayeredRules(el.call, &el.rules);
   IntegrateLayered(el);
-  FinishLayered(el, K, Fe);
+  if (stiffness) PrintElementStiffMat(ndof, elem, _MINDLIN_SHELL_QUAD, oc[OC_PRINT_MAT_KG_MINDLIN_SHELL_QUAD], K);
   FreeLayeredShell(&el);
 }
 
@@ -487,66 +438,65 @@ void MindlinShellLayered(int comb, int ndof, int elem, int iter, int nNodes, int
 
 void CalcStiffMindlinShellQuad_NL(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                   const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd, const int* elemToHD,
-                                  double** K, const char* PointTypes) {
-  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes, nullptr,
-                      nullptr, K, nullptr);
+                                  double** K, const char* PointTypes, const int* ElemPropIndex,
+                                  const PointList* PointElementList) {
+  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes,
+                      ElemPropIndex, PointElementList, nullptr, nullptr, K, nullptr);
 }
 
 void CalcInt_Fg_MindlinShellQuad_NL(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                     const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd, const int* elemToHD,
-                                    const double* du, const double* u, double* Fe, const char* PointTypes) {
-  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes, du, u,
-                      nullptr, Fe);
+                                    const double* du, const double* u, double* Fe, const char* PointTypes,
+                                    const int* ElemPropIndex, const PointList* PointElementList) {
+  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes,
+                      ElemPropIndex, PointElementList, du, u, nullptr, Fe);
 }
 
-void CalcMat_G_MindlinShellQuad_NLMG(double** G, double** dNdx, int nNodes) {
-  for (int k = 1; k <= nNodes; k++) {
-    G[1][6 * (k - 1) + 3] = dNdx[k][1];
-    G[2][6 * (k - 1) + 3] = dNdx[k][2];
-  }
-}
-
-void CalcMat_BNL_MindlinShellQuad_NLMG(double** BNL, double** dNdx, double** G, const double* a, int nNodes,
-                                       int ndof) {
+void CalcMat_BNL_MindlinShellQuad_NLMG(double** BNL, double** G, const double* a, int ndof) {
   double p[3];
   multd2d1(p, G, a, 2, ndof);
-  for (int k = 1; k <= nNodes; k++) {
-    const int c = 6 * (k - 1) + 3;
-    BNL[1][c] = p[1] * dNdx[k][1];
-    BNL[2][c] = p[2] * dNdx[k][2];
-    BNL[3][c] = p[2] * dNdx[k][1] + p[1] * dNdx[k][2];
+  for (int c = 1; c <= ndof; c++) {
+    BNL[1][c] = p[1] * G[1][c];
+    BNL[2][c] = p[2] * G[2][c];
+    BNL[3][c] = p[2] * G[1][c] + p[1] * G[2][c];
   }
 }
 
 void CalcStiffMindlinShellQuad_NLMG(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                     const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd,
-                                    const int* elemToHD, double** K, const char* PointTypes, const double* a) {
-  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes, nullptr,
-                      nullptr, K, nullptr, true, a);
+                                    const int* elemToHD, double** K, const char* PointTypes,
+                                    const int* ElemPropIndex, const PointList* PointElementList, const double* a) {
+  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes,
+                      ElemPropIndex, PointElementList, nullptr, nullptr, K, nullptr, true, a);
 }
 
 void CalcInt_Fg_MindlinShellQuad_NLMG(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                       const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd,
                                       const int* elemToHD, const double* du, const double* u, double* Fe,
-                                      const char* PointTypes) {
-  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes, du, u,
-                      nullptr, Fe, true, nullptr);
+                                      const char* PointTypes, const int* ElemPropIndex,
+                                      const PointList* PointElementList) {
+  MindlinShellLayered(comb, ndof, elem, iter, nNodes, prop, oc, indexHD, mesh, hd, elemToHD, PointTypes,
+                      ElemPropIndex, PointElementList, du, u, nullptr, Fe, true, nullptr);
 }
 
 // ---- behaviour-row adapters ----
 void MindlinShellQuadTangent(const ElementCall& c, double** K) {
   CalcStiffMindlinShellQuad_NL(c.combination, c.n, c.element, c.iteration, c.nNodes, c.property, c.OutputControl,
-                               c.index, c.mesh, c.table, c.elemToHD, K, c.PointTypes);
+                               c.index, c.mesh, c.table, c.elemToHD, K, c.PointTypes, c.ElemPropIndex,
+                               c.PointElemAdjacency);
 }
 void MindlinShellQuadForces(const ElementCall& c, double* F) {
   CalcInt_Fg_MindlinShellQuad_NL(c.combination, c.n, c.element, c.iteration, c.nNodes, c.property, c.OutputControl,
-                                 c.index, c.mesh, c.table, c.elemToHD, c.da, c.a, F, c.PointTypes);
+                                 c.index, c.mesh, c.table, c.elemToHD, c.da, c.a, F, c.PointTypes, c.ElemPropIndex,
+                                 c.PointElemAdjacency);
 }
 void MindlinShellQuadGeometricTangent(const ElementCall& c, double** K) {
   CalcStiffMindlinShellQuad_NLMG(c.combination, c.n, c.element, c.iteration, c.nNodes, c.property, c.OutputControl,
-                                 c.index, c.mesh, c.table, c.elemToHD, K, c.PointTypes, c.a);
+                                 c.index, c.mesh, c.table, c.elemToHD, K, c.PointTypes, c.ElemPropIndex,
+                                 c.PointElemAdjacency, c.a);
 }
 void MindlinShellQuadGeometricForces(const ElementCall& c, double* F) {
   CalcInt_Fg_MindlinShellQuad_NLMG(c.combination, c.n, c.element, c.iteration, c.nNodes, c.property, c.OutputControl,
-                                   c.index, c.mesh, c.table, c.elemToHD, c.da, c.a, F, c.PointTypes);
+                                   c.index, c.mesh, c.table, c.elemToHD, c.da, c.a, F, c.PointTypes, c.ElemPropIndex,
+                                   c.PointElemAdjacency);
 }

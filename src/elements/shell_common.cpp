@@ -40,19 +40,21 @@ void CalcShellNodeThickness(int n, int propIndex, double* t, const GeometryPatte
   freei1(rec);
 }
 
-double CalcInvJacobianPart(int elem, const char* part, double** J, double** Jinv, const char* context) {
+double CalcInvJacobianPart(int elem, const char* part, double** J, double** Jinv, const char* context, int m) {
+  if (m != 2 && m != 3) InternalError(__FILE__, __LINE__);
+  if (part == nullptr) return CalcInvJacobian(elem, context, m, J, Jinv);
   char msg[256];
-  const double det = detd2(J, 2);
+  const double det = detd2(J, m);
   const char* what = nullptr;
-  if (JacobianIsNull(det, 2, 2, J))
+  if (JacobianIsNull(det, m, m, J))
     what = "null";
   else if (det < 0.0)
     what = "negative";
   if (what == nullptr) {
-    double buf[3][3];
-    double* W[3] = {nullptr, buf[1], buf[2]};
-    copyd2(W, J, 2, 2);
-    if (invertd2(Jinv, W, 2)) return det;
+    double buf[4][4];
+    double* W[4] = {nullptr, buf[1], buf[2], buf[3]};
+    copyd2(W, J, m, m);
+    if (invertd2(Jinv, W, m)) return det;
   }
   if (what != nullptr)
     std::snprintf(msg, sizeof msg,

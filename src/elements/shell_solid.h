@@ -1,5 +1,5 @@
 // Shell and solid elements, linear: the solid hexahedron (type 24), the Mindlin slab
-// (type 18), the flat Mindlin shell (type 20) and the Ahmad shell (type 22), with the
+// (type 18), the Mindlin shell (type 20) and the Ahmad shell (type 22), with the
 // builders of their strain-displacement and constitutive matrices and the geometry and
 // layer kernels of the Ahmad shell.
 //
@@ -104,16 +104,58 @@ void CalcMat_D_MindlinSlab(int propIndex, int nb, int ns, int nb2, int ns2, doub
 
 // ---- Mindlin shell ------------------------------------------------------------------
 
-// K (6 nNodes square) of a flat 4-, 8- or 9-node shell in space, in global axes.
+// The element's mid-surface runs through its nodes; through the thickness it is the
+// degenerate solid x = x0 + z d, d = sum N_i V3_i the interpolated nodal directors, and a
+// node's rotations turn its director (u = u0 + z sum N_i omega_i x V3_i). At each point
+// the strains are taken in the lamina axes of the mid-surface's normal (x' = e3 x z' /
+// |e3 x z'|, the element axes of a flat element) and linearised in z: membrane strains
+// plus z times the curvatures, with the curvature of the surface in both. At a general
+// point ('G') a node's director is the element's own normal there and its rotations are
+// global; at a coplanar point ('M') every shell takes the point's coplanar axes, director
+// V3 and rotations about V1, V2 (the drill turns nothing). Matrices are returned in these
+// dofs.
+//
+// Nodes, nodal triads Tgn (rows V1, V2, V3; CalcShellNodeTriads), the element axes T at the
+// centre (printed under PRINT_MAT_T_QUAD) and the work arrays of the element's points:
+// theta (3 x 3) the lamina axes, N the shape functions and fibre = n . d (the normal
+// distance per unit of z) of the last point.
+struct MindlinShellNodes {
+  int elem = 0, n = 0, ndof = 0;
+  double fibre = 1.0;
+  const MeshData* mesh = nullptr;
+  const char* PointTypes = nullptr;
+  double **X = nullptr, **T = nullptr, **theta = nullptr, ***Tgn = nullptr;
+  double *unit = nullptr, *N = nullptr;
+  double **dNds = nullptr, **J0 = nullptr, **Jinv = nullptr, **G0 = nullptr, **G1 = nullptr;
+};
+void OpenMindlinShellNodes(int elem, int n, const char* OutputControl, const int* ElemPropIndex,
+                           const char* PointTypes, const PointList* PointElementList, const MeshData* mesh,
+                           MindlinShellNodes* g);
+void CloseMindlinShellNodes(MindlinShellNodes* g);
+// Rows of a point, each along the lamina axes (null: not wanted): Bm (3 x ndof) membrane
+// strains (eps_x, eps_y, gamma_xy), Bb (3 x ndof) curvatures (their derivatives along the
+// normal), Bs (2 x ndof) transverse shear (gamma_yz, gamma_xz), Gs (2 x ndof) the slopes
+// (w,x', w,y') of the normal displacement; dNdx (n x 2) the shape functions' derivatives
+// along x', y'; Xl (n x 2) the nodes in the lamina axes.
+struct MindlinShellRows {
+  double **Bm = nullptr, **Bb = nullptr, **Bs = nullptr, **Gs = nullptr, **dNdx = nullptr, **Xl = nullptr;
+};
+// At s (s[1], s[2]): g->N, g->theta, the rows asked for; returns the area factor
+// |x,1 x x,2|. The Jacobian (x,1 x,2 d) is checked: null, negative (the director against
+// the normal of the surface: a folded element) or not invertible stop the run after the
+// context line, the message naming `part` ("membrane", "bending", "shear"; null: none).
+double MindlinShellPoint(MindlinShellNodes* g, const double* s, const char* context, const char* part,
+                         const MindlinShellRows& r);
+// K (6 nNodes square) of a 4-, 8- or 9-node shell: membrane, bending and transverse shear,
+// each over its own rule.
 void CalcStiffMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, const char* OutputControl,
-                               const MeshData* mesh, double** K, const char* PointTypes);
-// Consistent mass in global axes: rho h on the translations, rho h^3/12 on the rotations
-// about the element's in-plane axes, nothing on the drill, over the "_G" rule in s1, s2.
+                               const MeshData* mesh, double** K, const char* PointTypes, const int* ElemPropIndex,
+                               const PointList* PointElementList);
+// Consistent mass: rho h on the translations, rho h^3/12 on the turn of the director,
+// over the mass rule in s1, s2.
 void CalcMassMatMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, const char* OutputControl,
-                                 const MeshData* mesh, double** M, const char* PointTypes);
-// kind 'M' membrane (eps_x, eps_y, gamma_xy), 'B' curvatures, 'S' transverse shear
-// (gamma_yz, gamma_xz); dNdx along the element axes x', y'. Non-zero entries only.
-void CalcMat_B_MindlinShell(int nNodes, char kind, double** B, double** dNdx, const double* N);
+                                 const MeshData* mesh, double** M, const char* PointTypes, const int* ElemPropIndex,
+                                 const PointList* PointElementList);
 // In-plane D (3 x 3) and transverse-shear Ds (2 x 2) per unit thickness, in the element
 // axes T, of the element's "_LIN_ISO" or "_LIN_ORTHO" material.
 void CalcMat_D_MindlinShell(int elem, int propIndex, int nD, int nDs, int nD2, int nDs2, double** D, double** Ds,
@@ -130,14 +172,6 @@ void CalcMat_D_MindlinShellOrtho(int coordSys, int elem, int nD, int nDs, int nD
 // Tm (3 x 3): engineering strains (eps_x, eps_y, gamma_xy) from element to material axes
 // at angle alpha (from x' to l1); Ts (2 x 2) the same for (gamma_yz, gamma_xz).
 void CalcMat_T_MatAxes(double alpha, double** Tm, double** Ts);
-// Element axes T at the centre (rows: local axes), the nodal coordinates X2 (n x 2) in
-// the element plane and, unless t is null, the nodal thicknesses t.
-void ShellGeometry(int elem, int nNodes, int propIndex, const char* OutputControl, const MeshData* mesh, double** T,
-                   double** X2, double* t);
-// Kg = A^T Kl A, A block-diagonal per node: T on the translations, T on the rotations of
-// a general point ('G'), the identity on the rotations of any other point. Kl unchanged.
-void TransformElemMatMindlinShell(int ndof, int elem, int nNodes, int** elemNodes, double** Kg, double** Kl,
-                                  double** T, const char* PointTypes);
 
 // ---- Ahmad shell: geometry and layer kernels ------------------------------------------
 
@@ -159,6 +193,11 @@ void CalcMat_du_ds_AhmadShell(int elem, int n3ndof, int d3, int ndof, int dofsPe
 // dofs); mode 'S': rows (gamma2'3', gamma1'3') on every column. theta: lamina axes.
 void CalcMat_B_AhmadShell(int d3, int ndof, int n3ndof, int f, int l, int stride, int d3b, int nn, int m, char mode,
                           double** B, double** G, double** theta, double** Jinv);
+// C[k][m] = ds_k/dx'_m of the lamina axes theta and the inverse Jacobian.
+void CalcLaminaAxesInverse(double** theta, double** Jinv, double C[4][4]);
+// dU[a][q]: derivative of the lamina component a of the displacement along x'_q per unit
+// value of column c of G.
+void CalcLaminaDisplDeriv(int ndof, int c, double** G, double** theta, const double C[4][4], double dU[4][4]);
 void CalcMat_D_AhmadShell(int propIndex, int nDm, int nDs, int nDm2, int nDs2, double** Dm, double** Ds,
                           const MaterialRecord* linIso, const ElementProperty* props);
 // Nmat (3 x ndof): u(s) = Nmat a, global components.
@@ -174,11 +213,12 @@ void CalcNodeElementThick_Layered(int nL, int layerPattern, int nn, double* t, c
 void CalcLayerGeomProp_Ahmad(int nL, int layerPattern, int nn, double* T, const double* N, double* z, double* tL,
                              const GeometryPattern* geomPatterns, const LaminateThickness* lamThicks,
                              const LayerPattern* layerPatterns, const LayerProperty* layerProps);
-// Rotation T (rows V1, V2, V3) from global axes to the coplanar axes of a point shared by
-// Ahmad shells: V3 the normalised sum of their unit normals at the point.
-void CalcMat_T_CoplanarPointAhmad(int point, const int* ElemPropIndex, const int* ElemNodeCount, int** ElemNodes,
-                                  double** T, double** PointCoord, const PointList* PointElementList,
-                                  const ElementProperty* props);
+// Nodal triads Tgn of a shell quadrilateral (Ahmad or Mindlin): at a general point ('G')
+// the element's own normal triad at the node (printed under printFlag), at a coplanar one
+// ('A', 'M') the point's coplanar axes (CalcMat_T_GCStoCCS_Point), shared by its shells.
+void CalcShellNodeTriads(int elem, int nn, char printFlag, const int* ElemPropIndex, const int* ElemNodeCount,
+                         int** ElemNodes, double*** Tgn, double** X, double** PointCoord, const char* PointTypes,
+                         const PointList* PointElementList, const ElementProperty* props);
 
 // ---- Ahmad shell: linear stiffness ----------------------------------------------------
 
@@ -203,11 +243,11 @@ void CalcShellNodeNormal(int elem, int type, int n, int localNode, int** elemNod
 // thickness that is not positive stops the run with a message naming the property record.
 void CalcShellNodeThickness(int n, int propIndex, double* t, const GeometryPattern* geomPatterns,
                             const LaminateThickness* lamThicks, const ElementProperty* props);
-// det J of a 2 x 2 Jacobian with the null / negative / not invertible checks whose
-// messages name the part integrated ("membrane", "bending", "shear").
-// context: the line written before the message (one %d: elem).
+// det J of an m x m Jacobian (m = 2, 3) with the null / negative / not invertible checks
+// whose messages name the part integrated ("membrane", "bending", "shear"; null: the
+// messages of CalcInvJacobian). context: the line written before the message (one %d: elem).
 double CalcInvJacobianPart(int elem, const char* part, double** J, double** Jinv,
-                           const char* context = "Calculating the stiffness matrix of element n. %d\n");
+                           const char* context = "Calculating the stiffness matrix of element n. %d\n", int m = 2);
 // K (ndof square) += scale B^T D B with B nr x ndof, D nr x nr; DB (nr x ndof) is work space.
 void AddScaledBtDB(int nr, int ndof, double scale, double** B, double** D, double** DB, double** K);
 // Mass density of the element's own material record (of whatever kind it is); a kind
@@ -236,27 +276,31 @@ void CalcMat_D_MindlinShell_NL(int elem, int layerProp, int kind, int nD, int nD
                                double** Dse, double** T, const MeshData* mesh);
 void CalcStiffMindlinShellQuad_NL(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                   const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd, const int* elemToHD,
-                                  double** K, const char* PointTypes);
+                                  double** K, const char* PointTypes, const int* ElemPropIndex,
+                                  const PointList* PointElementList);
 void CalcInt_Fg_MindlinShellQuad_NL(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                     const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd, const int* elemToHD,
-                                    const double* du, const double* u, double* Fe, const char* PointTypes);
+                                    const double* du, const double* u, double* Fe, const char* PointTypes,
+                                    const int* ElemPropIndex, const PointList* PointElementList);
 // Large deflections of the layered shell (behaviour 'N', total Lagrangian only): the
-// membrane strains gain 1/2 (w,1^2, w,2^2, 2 w,1 w,2) in element axes and the tangent the
-// geometric term G^T N G of the membrane forces. a: element displacements in global axes
-// at the current iterate; u, du: the total and the increment. Forces and tangent take the
-// slopes of the current iterate on the initial geometry (moderate rotations).
+// membrane strains gain 1/2 (w,1^2, w,2^2, 2 w,1 w,2) of the slopes of the normal
+// displacement along the lamina axes, and the tangent the geometric term G^T N G of the
+// membrane forces. a: element displacements at the current iterate; u, du: the total and
+// the increment. Forces and tangent take the slopes of the current iterate on the initial
+// geometry (moderate rotations).
 void CalcStiffMindlinShellQuad_NLMG(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                     const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd,
-                                    const int* elemToHD, double** K, const char* PointTypes, const double* a);
+                                    const int* elemToHD, double** K, const char* PointTypes,
+                                    const int* ElemPropIndex, const PointList* PointElementList, const double* a);
 void CalcInt_Fg_MindlinShellQuad_NLMG(int comb, int ndof, int elem, int iter, int nNodes, int prop, const char* oc,
                                       const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd,
                                       const int* elemToHD, const double* du, const double* u, double* Fe,
-                                      const char* PointTypes);
-// G (2 x ndof): the slopes (w,1, w,2) in its u3 columns; B_NL (3 x ndof): the slopes of a
-// times G in the membrane rows, so that 1/2 B_NL(a) a = 1/2 (w,1^2, w,2^2, 2 w,1 w,2).
-void CalcMat_G_MindlinShellQuad_NLMG(double** G, double** dNdx, int nNodes);
-void CalcMat_BNL_MindlinShellQuad_NLMG(double** BNL, double** dNdx, double** G, const double* a, int nNodes,
-                                       int ndof);
+                                      const char* PointTypes, const int* ElemPropIndex,
+                                      const PointList* PointElementList);
+// B_NL (3 x ndof) of the slopes G (2 x ndof, the rows Gs of MindlinShellPoint) and the
+// displacements a: with (p1, p2) = G a, the rows (p1 G1, p2 G2, p2 G1 + p1 G2), so that
+// 1/2 B_NL(a) a = 1/2 (w,1^2, w,2^2, 2 w,1 w,2).
+void CalcMat_BNL_MindlinShellQuad_NLMG(double** BNL, double** G, const double* a, int ndof);
 // The Ahmad shell samples each layer at its middle surface, weighted by its thickness and
 // the in-plane Jacobian determinant in the lamina axes, membrane-bending and transverse
 // shear in two passes over the same points.

@@ -227,9 +227,10 @@ void CalcMat_T_GCStoCCS_PointCore(int point, int nAdj, const int* adjElems, cons
                                   const int* elemTypeCode, const int* elemNodeCount, int** elemNodes, double** T,
                                   double** pointCoords) {
   (void)point;
-  double candidate[4] = {0.0, 0.0, 0.0, 0.0};
+  // The normal of the point: the normalised sum of the unit normals of its shells, so that
+  // every shell at the point takes the same axes.
   double sum[4] = {0.0, 0.0, 0.0, 0.0};
-  bool haveMindlin = false, haveAhmad = false;
+  int nShells = 0;
   for (int k = 1; k <= nAdj; k++) {
     const int e = adjElems[k];
     const int type = elemTypeCode[e];
@@ -240,21 +241,13 @@ void CalcMat_T_GCStoCCS_PointCore(int point, int nAdj, const int* adjElems, cons
     if (local < 1 || local > n) InternalError(__FILE__, __LINE__);
     double normal[4];
     CalcShellNodeNormal(e, type, n, local, elemNodes, pointCoords, normal);
-    if (type == _MINDLIN_SHELL_QUAD) {
-      copyd1(candidate, normal, 3);
-      haveMindlin = true;
-      break;
-    }
     addd1(sum, normal, 3);
-    haveAhmad = true;
+    nShells++;
   }
   // A point of no quadrilateral shell has no coplanar system: refuse rather than guess.
-  if (!haveMindlin && !haveAhmad) InternalError(__FILE__, __LINE__);
-  if (haveAhmad) {
-    copyd1(candidate, sum, 3);
-    normalized1(candidate, 3);
-  }
-  CalcOrthonormalTriad(candidate, T);
+  if (nShells == 0) InternalError(__FILE__, __LINE__);
+  normalized1(sum, 3);
+  CalcOrthonormalTriad(sum, T);
 }
 
 void CalcMat_T_GCStoCCS_Point(int point, const char* outputControl, const int* elemPropIndex,

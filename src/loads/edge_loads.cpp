@@ -189,8 +189,8 @@ void Calc_Fg_EdgeLoad(int Size, int Record, int Element, int ElementType, int Lo
       Calc_Fg_EdgeLoadMindlinSlabQuad(Size, Record, Element, LoadCaseNumber, nNodes, Params, Mesh, Fe, EdgeLoads);
       return;
     case _MINDLIN_SHELL_QUAD:
-      Calc_Fg_EdgeLoadMindlinShellQuad(Size, Record, Element, LoadCaseNumber, nNodes, OutputControl, Params, Mesh, Fe,
-                                       PointTypes, EdgeLoads);
+      Calc_Fg_EdgeLoadMindlinShellQuad(Size, Record, Element, LoadCaseNumber, nNodes, OutputControl, Params, Mesh,
+                                       ElemPropIndex, Fe, PointTypes, EdgeLoads, PointElemAdjacency);
       return;
     case _AHMAD_SHELL_QUAD:
       Calc_Fg_EdgeLoadAhmadShellQuad(Size, Record, Element, LoadCaseNumber, nNodes, OutputControl, Params, Mesh,

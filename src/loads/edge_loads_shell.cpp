@@ -16,8 +16,8 @@ struct EdgeFamily {
   int typeCode;                 // _MINDLIN_SLAB_QUAD, _MINDLIN_SHELL_QUAD or _AHMAD_SHELL_QUAD
   const char* OutputControl;    // shells
   const char* PointTypes;       // shells
-  const int* ElemPropIndex;     // Ahmad shell
-  const PointList* Adjacency;   // Ahmad shell
+  const int* ElemPropIndex;     // shells
+  const PointList* Adjacency;   // shells
 };
 
 // The record's edge, number of values, kind of force and direction.
@@ -56,33 +56,19 @@ void CheckSlabEdgeLoadDofs(const LoadReportContext& ctx, int nNodes, const doubl
                    "along XG3 or a moment about XG1 or XG2.");
 }
 
-// Edge moments of a shell turned to the axes of each point that is not a global-axes point
-// (element axes of the Mindlin shell, coplanar axes of the Ahmad shell); a drilling
-// component is refused.
-void ShellEdgeMomentsToPointAxes(const EdgeFamily& fam, const LoadReportContext& ctx, int Element, int nNodes, int m,
-                                 int edge, const int* en, const MeshData* Mesh, double* Fe) {
+// Edge moments of a shell turned to the coplanar axes of each point that is not a
+// global-axes point; a drilling component is refused.
+void ShellEdgeMomentsToPointAxes(const EdgeFamily& fam, const LoadReportContext& ctx, int Element, int m, int edge,
+                                 const int* en, const MeshData* Mesh, double* Fe) {
   int** ElemNodes = Mesh->ElemNodes;
-  double** PointCoord = Mesh->PointCoord;
   char line[200];
-  double **T, **X = nullptr;
+  double** T;
   allocd2(&T, 3, 3);
-  bool haveT = false;
   for (int k = 1; k <= m; k++) {
     const int pt = ElemNodes[Element][en[k]];
     if (fam.PointTypes[pt] == 'G') continue;
-    if (fam.typeCode == _MINDLIN_SHELL_QUAD) {
-      // Element axes at the centre, on the element's own node order.
-      if (!haveT) {
-        allocd2(&X, nNodes, 3);
-        CalcMat_ElemNodeCoord(Element, _MINDLIN_SHELL_QUAD, nNodes, ElemNodes, X, PointCoord);
-        const double s0[3] = {0.0, 0.0, 0.0};
-        CalcMat_T_ElemNormal(Element, _MINDLIN_SHELL_QUAD, nNodes, fam.OutputControl[OC_PRINT_MAT_T_QUAD], s0, T, X);
-        haveT = true;
-      }
-    } else {
-      CalcMat_T_CoplanarPointAhmad(pt, fam.ElemPropIndex, Mesh->ElemNodeCount, ElemNodes, T, PointCoord,
-                                   fam.Adjacency, Mesh->ElemProps);
-    }
+    CalcMat_T_GCStoCCS_Point(pt, fam.OutputControl, fam.ElemPropIndex, Mesh->ElemNodeCount, ElemNodes, T,
+                             Mesh->PointCoord, fam.Adjacency, Mesh->ElemProps);
     double* mom = &Fe[6 * (en[k] - 1) + 3];
     double mp[4];
     multd2d1(mp, T, mom, 3, 3);
@@ -97,7 +83,6 @@ void ShellEdgeMomentsToPointAxes(const EdgeFamily& fam, const LoadReportContext&
     }
     copyd1(mom, mp, 3);
   }
-  if (X != nullptr) freed2(X);
   freed2(T);
 }
 
@@ -197,7 +182,7 @@ void EdgeLoadQuad(const EdgeFamily& fam, int Size, int RecordNumber, int Element
   if (!shell)
     CheckSlabEdgeLoadDofs(ctx, nNodes, Fe);
   else if (rec.ForceKind == 2)
-    ShellEdgeMomentsToPointAxes(fam, ctx, Element, nNodes, m, edge, en, Mesh, Fe);
+    ShellEdgeMomentsToPointAxes(fam, ctx, Element, m, edge, en, Mesh, Fe);
 
   freed2(Xe);
   if (Xr != nullptr) freed2(Xr);
@@ -214,9 +199,10 @@ void Calc_Fg_EdgeLoadMindlinSlabQuad(int Size, int Record, int Element, int Load
 
 void Calc_Fg_EdgeLoadMindlinShellQuad(int Size, int Record, int Element, int LoadCaseNumber, int nNodes,
                                       const char* OutputControl, const LoadCaseParameters* Params,
-                                      const MeshData* Mesh, double* Fe, const char* PointTypes,
-                                      const EdgeLoad* EdgeLoads) {
-  const EdgeFamily fam{_MINDLIN_SHELL_QUAD, OutputControl, PointTypes, nullptr, nullptr};
+                                      const MeshData* Mesh, const int* ElemPropIndex, double* Fe,
+                                      const char* PointTypes, const EdgeLoad* EdgeLoads,
+                                      const PointList* PointElemAdjacency) {
+  const EdgeFamily fam{_MINDLIN_SHELL_QUAD, OutputControl, PointTypes, ElemPropIndex, PointElemAdjacency};
   EdgeLoadQuad(fam, Size, Record, Element, LoadCaseNumber, nNodes, Params, Mesh, Fe, EdgeLoads);
 }
 

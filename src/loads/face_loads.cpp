@@ -88,7 +88,7 @@ void FaceCoplanarMoments(const FaceLoad& rec, int type, int Element, int n, int 
   for (int a = 1; a <= n; a++) {
     const int p = mesh->ElemNodes[Element][a];
     if (PointTypes[p] == 'G') continue;
-    ShellCoplanarRotation(Element, type, n, a, OutputControl, mesh, ElemPropIndex, adj, T);
+    ShellCoplanarRotation(Element, type, a, OutputControl, mesh, ElemPropIndex, adj, T);
     double* node = Fe + 6 * (a - 1) + 3;  // node[1..3]: the moments
     copyd1(m, node, 3);
     multd2d1(mp, T, m, 3, 3);
@@ -179,7 +179,7 @@ void Calc_Fg_FaceLoad(int Size, int Element, int ElementType, int Record, int Lo
       return;
     case _MINDLIN_SHELL_QUAD:
       Calc_Fg_FaceLoadMindlinShellQuad(Size, Element, Record, LoadCaseNumber, nNodes, OutputControl, Params, Mesh, Fe,
-                                       PointTypes, FaceLoads);
+                                       PointTypes, ElemPropIndex, FaceLoads, PointElemAdjacency);
       return;
     case _AHMAD_SHELL_QUAD:
       Calc_Fg_FaceLoadAhmadShellQuad(Size, Element, Record, LoadCaseNumber, nNodes, OutputControl, Params, Mesh, Fe,
@@ -218,9 +218,10 @@ void Calc_Fg_FaceLoadMindlinSlabQuad(int Size, int Element, int Record, int Load
 
 void Calc_Fg_FaceLoadMindlinShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,
                                       const char* OutputControl, const LoadCaseParameters* Params, const MeshData* Mesh,
-                                      double* Fe, const char* PointTypes, const FaceLoad* FaceLoads) {
+                                      double* Fe, const char* PointTypes, const int* ElemPropIndex,
+                                      const FaceLoad* FaceLoads, const PointList* PointElemAdjacency) {
   FaceLoadQuad(_MINDLIN_SHELL_QUAD, Size, Element, Record, LoadCaseNumber, nNodes, OutputControl, Params, Mesh, Fe,
-               FaceLoads, nullptr, PointTypes, nullptr);
+               FaceLoads, ElemPropIndex, PointTypes, PointElemAdjacency);
 }
 
 void Calc_Fg_FaceLoadAhmadShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,

@@ -10,20 +10,28 @@
 #include "model/outputcontrol.h"
 
 void GravityPlate(const LoadReportContext& ctx, int Size, int nNodes, const double* t, const LoadCaseParameters* Params,
-                  const MeshData* Mesh, double** X2, const double* f, double* Fe) {
+                  const MeshData* Mesh, double** X, const double* f, double* Fe, int dim) {
+  if (dim != 2 && dim != 3) InternalError(__FILE__, __LINE__);
   double *N, **dN, **J;
   allocd1(&N, nNodes);
   allocd2(&dN, nNodes, 2);
-  allocd2(&J, 2, 2);
+  allocd2(&J, dim, 2);
   const TensorRule rule = GetLoadTensorRule(ctx, Params, Mesh, 2);
   zerod1(Fe, Size);
   ForEachRulePoint(rule, RuleOrder::kLastFastest, [&](const RulePoint& pt) {
     CalcShapeFuncQuad(nNodes, N, pt.s);
     const double h = t != nullptr ? dotd1(N, t, nNodes) : 1.0;
     CalcShapeFuncDerivQuad(nNodes, dN, pt.s);
-    CalcMat_Jacobian(nNodes, 2, 2, X2, dN, J);
-    const double d = detd2(J, 2);
-    CheckLoadDeterminant(ctx, d, 2, J);
+    CalcMat_Jacobian(nNodes, dim, 2, X, dN, J);
+    double d;
+    if (dim == 2) {
+      d = detd2(J, 2);
+      CheckLoadDeterminant(ctx, d, 2, J);
+    } else {
+      d = SurfaceAreaFactor(J);
+      if (JacobianIsNull(d, 3, 2, J))
+        RefuseLoad(ctx, nullptr, "Jacobian determinant is null:\nelement geometry and/or mesh connectivity must be changed.");
+    }
     const double scale = pt.weight * d * h;
     for (int k = 1; k <= nNodes; k++)
       for (int c = 1; c <= 3; c++) Fe[6 * (k - 1) + c] += N[k] * f[c] * scale;

@@ -13,23 +13,16 @@
 
 namespace {
 
-// Mindlin shell: GravityPlate in the element axes of the centre, the load per unit of the
-// nodal values t given in global axes.
-void GravityMindlinShell(const LoadReportContext& ctx, int Size, int Element, int nNodes, const char* OutputControl,
+// Mindlin shell: GravityPlate over the mid-surface, the load per unit of the nodal values t
+// given in global axes.
+void GravityMindlinShell(const LoadReportContext& ctx, int Size, int Element, int nNodes,
                          const LoadCaseParameters* Params, const MeshData* Mesh, const double* t, const double* load,
                          double* Fe) {
-  double **X2, **T;
-  allocd2(&X2, nNodes, 2);
-  allocd2(&T, 3, 3);
-  ShellGeometry(Element, nNodes, 0, OutputControl, Mesh, T, X2, nullptr);
-  // The load turned into the element axes and back: the area is measured in the plane of
-  // the local axes 1 and 2.
-  double r[4], f[4];
-  multd2d1(r, T, load, 3, 3);
-  multtd2d1(f, T, r, 3, 3);
-  GravityPlate(ctx, Size, nNodes, t, Params, Mesh, X2, f, Fe);
-  freed2(T);
-  freed2(X2);
+  double** X;
+  allocd2(&X, nNodes, 3);
+  CalcMat_ElemNodeCoordXYZ(Element, nNodes, Mesh->ElemNodes, X, Mesh->PointCoord);
+  GravityPlate(ctx, Size, nNodes, t, Params, Mesh, X, load, Fe, 3);
+  freed2(X);
 }
 
 }  // namespace
@@ -61,8 +54,9 @@ void Calc_Fg_GravityLoadMindlinShellQuad(int Size, int Element, int LoadCaseNumb
   CalcShellNodeThickness(nNodes, PropIndex, t, Mesh->GeomPatterns, Mesh->LamThicks, Mesh->ElemProps);
   double g[4];
   for (int c = 1; c <= 3; c++) g[c] = Density * GravityVector[c];
+  (void)OutputControl;
   GravityMindlinShell(GravityReportContext(LoadCaseNumber, Element, _MINDLIN_SHELL_QUAD), Size, Element, nNodes,
-                      OutputControl, Params, Mesh, t, g, Fe);
+                      Params, Mesh, t, g, Fe);
   freed1(t);
 }
 
@@ -153,8 +147,9 @@ void Calc_Fg_GravityLoadMindlinShellQuad_NL(int Size, int Element, int LoadCaseN
                       Mesh->LayerPatterns, Mesh->LayerProps);
     for (int k = 1; k <= L; k++) mu[a] += rho[k] * h[k];
   }
+  (void)OutputControl;
   GravityMindlinShell(GravityReportContext(LoadCaseNumber, Element, _MINDLIN_SHELL_QUAD), Size, Element, nNodes,
-                      OutputControl, Params, Mesh, mu, GravityVector, Fe);
+                      Params, Mesh, mu, GravityVector, Fe);
   freed1(h);
   freed1(zt);
   freed1(zm);

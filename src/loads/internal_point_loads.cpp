@@ -47,7 +47,7 @@ void IntPointLoadElement(int type, int Size, int Element, int r, int lc, int n, 
   double m[4], mp[4];
   for (int i = 1; i <= n; i++) {
     if (PointTypes[mesh->ElemNodes[Element][i]] == 'G') continue;
-    ShellCoplanarRotation(Element, type, n, i, OutputControl, mesh, ElemPropIndex, adj, T);
+    ShellCoplanarRotation(Element, type, i, OutputControl, mesh, ElemPropIndex, adj, T);
     double* node = Fe + 6 * (i - 1) + 3;
     copyd1(m, node, 3);
     multd2d1(mp, T, m, 3, 3);
@@ -100,7 +100,7 @@ void Calc_Fg_IntPointLoad(int Size, int Element, int ElementType, int Record, in
       return;
     case _MINDLIN_SHELL_QUAD:
       Calc_Fg_IntPointLoadMindlinShellQuad(Size, Element, Record, LoadCaseNumber, nNodes, OutputControl, Mesh, Fe,
-                                           PointTypes, IntPointLoads);
+                                           PointTypes, ElemPropIndex, IntPointLoads, PointElemAdjacency);
       return;
     case _AHMAD_SHELL_QUAD:
       Calc_Fg_IntPointLoadAhmadShellQuad(Size, Element, Record, LoadCaseNumber, nNodes, OutputControl, Mesh, Fe,
@@ -149,9 +149,11 @@ void Calc_Fg_IntPointLoadTimoshenkoBeam3D(int Size, int Element, int Record, int
 
 void Calc_Fg_IntPointLoadMindlinShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,
                                           const char* OutputControl, const MeshData* Mesh, double* Fe,
-                                          const char* PointTypes, const InternalPointLoad* IntPointLoads) {
+                                          const char* PointTypes, const int* ElemPropIndex,
+                                          const InternalPointLoad* IntPointLoads,
+                                          const PointList* PointElemAdjacency) {
   IntPointLoadElement(_MINDLIN_SHELL_QUAD, Size, Element, Record, LoadCaseNumber, nNodes, OutputControl, Mesh, Fe,
-                      IntPointLoads, PointTypes, nullptr, nullptr);
+                      IntPointLoads, PointTypes, ElemPropIndex, PointElemAdjacency);
 }
 
 void Calc_Fg_IntPointLoadAhmadShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,

@@ -256,24 +256,11 @@ void LocateLoadPoint(const LoadReportContext& c, const char* failText, int point
   }
 }
 
-void ShellCoplanarRotation(int Element, int ElementType, int nNodes, int node, const char* OutputControl,
-                           const MeshData* Mesh, const int* ElemPropIndex, const PointList* PointElemAdjacency,
-                           double** T) {
-  if (ElementType == _MINDLIN_SHELL_QUAD) {
-    double** X;
-    allocd2(&X, nNodes, 3);
-    CalcMat_ElemNodeCoordXYZ(Element, nNodes, Mesh->ElemNodes, X, Mesh->PointCoord);
-    const double s[3] = {0.0, 0.0, 0.0};
-    CalcMat_T_ElemNormal(Element, _MINDLIN_SHELL_QUAD, nNodes, OutputControl[OC_PRINT_MAT_T_QUAD], s, T, X);
-    freed2(X);
-    return;
-  }
-  if (ElementType == _AHMAD_SHELL_QUAD) {
-    CalcMat_T_GCStoCCS_Point(Mesh->ElemNodes[Element][node], OutputControl, ElemPropIndex, Mesh->ElemNodeCount,
-                             Mesh->ElemNodes, T, Mesh->PointCoord, PointElemAdjacency, Mesh->ElemProps);
-    return;
-  }
-  InternalError(__FILE__, __LINE__);
+void ShellCoplanarRotation(int Element, int ElementType, int node, const char* OutputControl, const MeshData* Mesh,
+                           const int* ElemPropIndex, const PointList* PointElemAdjacency, double** T) {
+  if (ElementType != _MINDLIN_SHELL_QUAD && ElementType != _AHMAD_SHELL_QUAD) InternalError(__FILE__, __LINE__);
+  CalcMat_T_GCStoCCS_Point(Mesh->ElemNodes[Element][node], OutputControl, ElemPropIndex, Mesh->ElemNodeCount,
+                           Mesh->ElemNodes, T, Mesh->PointCoord, PointElemAdjacency, Mesh->ElemProps);
 }
 
 void CarryAuxPointLoads(const LoadReportContext& c, int nAux, const int* auxPoints, const double* Fa, int ElementType,
@@ -299,7 +286,7 @@ void CarryAuxPointLoads(const LoadReportContext& c, int nAux, const int* auxPoin
       if (!coplanar) continue;
       // The share of a coplanar node: its moments in the point's coplanar axes.
       for (int d = 1; d <= 3; d++) m[d] = N[j] * f[3 + d];
-      ShellCoplanarRotation(Element, ElementType, nNodes, j, OutputControl, Mesh, ElemPropIndex, PointElemAdjacency, T);
+      ShellCoplanarRotation(Element, ElementType, j, OutputControl, Mesh, ElemPropIndex, PointElemAdjacency, T);
       multd2d1(mp, T, m, 3, 3);
       if (std::fabs(mp[3]) > kSmall) {
         std::snprintf(line, sizeof line, "   -> Auxiliary point with the load: %d\n", p);

@@ -180,11 +180,12 @@ void CheckLoadComponents(const char* block, const char* counterFormat, int LoadC
 double LoadJacobianInverse(const LoadReportContext& c, int m, double** J, double** Jinv, bool tabbed = false);
 // The null and negative refusals of LoadJacobianInverse for det = det J (m x m).
 void CheckLoadDeterminant(const LoadReportContext& c, double det, int m, double** J, bool tabbed = false);
-// Gravity of a quadrilateral (plane element, slab, shell in its element axes X2, n x 2):
-// Fe[node a] += N_a h w det J f, h interpolated from the nodal values t (thicknesses or
-// masses per unit area; 1 where t is null), f the load per unit of them in global axes.
+// Gravity of a quadrilateral (plane element or slab in its plane: X n x 2, dim 2; shell on
+// its mid-surface in space: X n x 3, dim 3): Fe[node a] += N_a h w dA f, dA = det J (dim 2)
+// or |x,1 x x,2| (dim 3), h interpolated from the nodal values t (thicknesses or masses
+// per unit area; 1 where t is null), f the load per unit of them in global axes.
 void GravityPlate(const LoadReportContext& ctx, int Size, int nNodes, const double* t, const LoadCaseParameters* Params,
-                  const MeshData* Mesh, double** X2, const double* f, double* Fe);
+                  const MeshData* Mesh, double** X, const double* f, double* Fe, int dim = 2);
 
 // Natural coordinates s and shape values N[1..nNodes] of global point `point` inside
 // element e of type 8, 10, 13, 18, 20, 22 or 24, found by the inverse mapping of the
@@ -199,12 +200,10 @@ void LocateLoadPoint(const LoadReportContext& c, const char* failText, int point
 // The text handed to the inverse mapping: heading, load case, block and counter of c,
 // then "\nERROR:\nIterative process could not be completed.\n...". buf holds 512 chars.
 void InverseMappingFailureText(const LoadReportContext& c, char* buf);
-// T (3 x 3): global axes to the coplanar axes of node `node` of shell element e: the
-// element's own axes at its centre (type 20) or the coplanar system of the node's
-// point (type 22).
-void ShellCoplanarRotation(int Element, int ElementType, int nNodes, int node, const char* OutputControl,
-                           const MeshData* Mesh, const int* ElemPropIndex, const PointList* PointElemAdjacency,
-                           double** T);
+// T (3 x 3): global axes to the coplanar axes of the point of node `node` of shell element
+// e (type 20 or 22), shared by every shell at the point.
+void ShellCoplanarRotation(int Element, int ElementType, int node, const char* OutputControl, const MeshData* Mesh,
+                           const int* ElemPropIndex, const PointList* PointElemAdjacency, double** T);
 // Adds the loads Fa (6 per point: forces, moments, global axes) of the points
 // auxPoints[1..nAux] into the element vector Fe of the element that holds them: each
 // point located as LocateLoadPoint does, each node taking its shape function's share of
@@ -399,7 +398,9 @@ void Calc_Fg_IntPointLoadTimoshenkoBeam3D(int Size, int Element, int Record, int
                                           const MeshData* Mesh, double* Fe, const InternalPointLoad* IntPointLoads);
 void Calc_Fg_IntPointLoadMindlinShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,
                                           const char* OutputControl, const MeshData* Mesh, double* Fe,
-                                          const char* PointTypes, const InternalPointLoad* IntPointLoads);
+                                          const char* PointTypes, const int* ElemPropIndex,
+                                          const InternalPointLoad* IntPointLoads,
+                                          const PointList* PointElemAdjacency);
 void Calc_Fg_IntPointLoadAhmadShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,
                                         const char* OutputControl, const MeshData* Mesh, double* Fe,
                                         const char* PointTypes, const int* ElemPropIndex,
@@ -503,7 +504,8 @@ void Calc_Fg_FaceLoadMindlinSlabQuad(int Size, int Element, int Record, int Load
 void Calc_Fg_FaceLoadMindlinShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,
                                       const char* OutputControl, const LoadCaseParameters* Params,
                                       const MeshData* Mesh, double* Fe, const char* PointTypes,
-                                      const FaceLoad* FaceLoads);
+                                      const int* ElemPropIndex, const FaceLoad* FaceLoads,
+                                      const PointList* PointElemAdjacency);
 void Calc_Fg_FaceLoadAhmadShellQuad(int Size, int Element, int Record, int LoadCaseNumber, int nNodes,
                                     const char* OutputControl, const LoadCaseParameters* Params, const MeshData* Mesh,
                                     double* Fe, const char* PointTypes, const int* ElemPropIndex,
@@ -539,8 +541,9 @@ void Calc_Fg_EdgeLoadMindlinSlabQuad(int Size, int Record, int Element, int Load
                                      const EdgeLoad* EdgeLoads);
 void Calc_Fg_EdgeLoadMindlinShellQuad(int Size, int Record, int Element, int LoadCaseNumber, int nNodes,
                                       const char* OutputControl, const LoadCaseParameters* Params,
-                                      const MeshData* Mesh, double* Fe, const char* PointTypes,
-                                      const EdgeLoad* EdgeLoads);
+                                      const MeshData* Mesh, const int* ElemPropIndex, double* Fe,
+                                      const char* PointTypes, const EdgeLoad* EdgeLoads,
+                                      const PointList* PointElemAdjacency);
 void Calc_Fg_EdgeLoadAhmadShellQuad(int Size, int Record, int Element, int LoadCaseNumber, int nNodes,
                                     const char* OutputControl, const LoadCaseParameters* Params, const MeshData* Mesh,
                                     const int* ElemPropIndex, double* Fe, const char* PointTypes,
@@ -664,7 +667,8 @@ void Calc_Fg_TempVarPlaneStrainQuad(int nComp, int Element, int LoadCaseNumber, 
                                     double* Fe, const TemperatureVariationRecord* TempVarRecords);
 void Calc_Fg_TempVarMindlinShellQuad(int nComp, int Element, int LoadCaseNumber, int NodeCount, int PropIndex,
                                      int RecordIndex, const char* OutputControl, const LoadCaseParameters* Params,
-                                     const MeshData* Mesh, double* Fe,
+                                     const int* ElemPropIndex, const MeshData* Mesh, double* Fe,
+                                     const char* PointTypes, const PointList* PointElemAdjacency,
                                      const TemperatureVariationRecord* TempVarRecords);
 void Calc_Fg_TempVarAhmadShellQuad(int nComp, int Element, int LoadCaseNumber, int NodeCount, int PropIndex,
                                    int RecordIndex, const char* OutputControl, const LoadCaseParameters* Params,
@@ -737,7 +741,8 @@ void Calc_Fg_DiffTempVarMindlinSlabQuad(int RecordIndex, int nComp, int Element,
                                         double* Fe, const DiffTemperatureVariationRecord* DiffTempVarRecords);
 void Calc_Fg_DiffTempVarMindlinShellQuad(int RecordIndex, int nComp, int Element, int LoadCaseNumber, int NodeCount,
                                          int PropIndex, const char* OutputControl, const LoadCaseParameters* Params,
-                                         const MeshData* Mesh, double* Fe, const char* PointTypes,
+                                         const int* ElemPropIndex, const MeshData* Mesh, double* Fe,
+                                         const char* PointTypes, const PointList* PointElemAdjacency,
                                          const DiffTemperatureVariationRecord* DiffTempVarRecords);
 void Calc_Fg_DiffTempVarAhmadShellQuad(int RecordIndex, int nComp, int Element, int LoadCaseNumber, int NodeCount,
                                        int PropIndex, const char* OutputControl, const LoadCaseParameters* Params,

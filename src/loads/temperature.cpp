@@ -204,7 +204,7 @@ void Calc_Fg_TempVar(int nComp, int Element, int ElementType, int LoadCaseNumber
       return;
     case _MINDLIN_SHELL_QUAD:
       Calc_Fg_TempVarMindlinShellQuad(nComp, Element, LoadCaseNumber, NodeCount, PropIndex, RecordIndex, OutputControl,
-                                      Params, m, Fe, TempVarRecords);
+                                      Params, ElemPropIndex, m, Fe, PointTypes, PointElemAdjacency, TempVarRecords);
       return;
     case _AHMAD_SHELL_QUAD:
       Calc_Fg_TempVarAhmadShellQuad(nComp, Element, LoadCaseNumber, NodeCount, PropIndex, RecordIndex, OutputControl,
@@ -292,7 +292,8 @@ void Calc_Fg_DiffTempVar(int RecordIndex, int nComp, int Element, int ElementTyp
       return;
     case _MINDLIN_SHELL_QUAD:
       Calc_Fg_DiffTempVarMindlinShellQuad(RecordIndex, nComp, Element, LoadCaseNumber, NodeCount, PropIndex,
-                                          OutputControl, Params, m, Fe, PointTypes, DiffTempVarRecords);
+                                          OutputControl, Params, ElemPropIndex, m, Fe, PointTypes, PointElemAdjacency,
+                                          DiffTempVarRecords);
       return;
     case _AHMAD_SHELL_QUAD:
       Calc_Fg_DiffTempVarAhmadShellQuad(RecordIndex, nComp, Element, LoadCaseNumber, NodeCount, PropIndex,

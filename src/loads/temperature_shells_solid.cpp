@@ -18,6 +18,7 @@
 
 namespace {
 
+constexpr const char* kCtxTemperatureLoad = "Calculating the temperature load of element n. %d\n";
 
 void NodalThickness(const MeshData* m, int PropIndex, int n, double* t) {
   CalcShellNodeThickness(n, PropIndex, t, m->GeomPatterns, m->LamThicks, m->ElemProps);
@@ -30,9 +31,9 @@ void CheckThickness(const LoadReportContext& c, double h) {
   RefuseLoad(c, line, "The thickness of the element must be positive\nfor a differential temperature variation.");
 }
 
-// Thermal strain per unit temperature in the element axes of a Mindlin shell: the same
-// alpha in both directions, or the orthotropic alpha1, alpha2 of the material axes turned
-// to the element axes (T: rows = element axes).
+// Thermal strain per unit temperature in the lamina axes T of a point of a Mindlin shell
+// (rows: the axes): the same alpha in both directions, or the orthotropic alpha1, alpha2 of
+// the material axes turned to the lamina axes.
 void ShellThermalStrain(const ThermalMaterial& tm, int Element, int PropIndex, const MeshData* m, double** T,
                         double* eps) {
   if (ExpansionCount(tm.kind) != 3) {
@@ -49,99 +50,59 @@ void ShellThermalStrain(const ThermalMaterial& tm, int Element, int PropIndex, c
   eps[3] = 2.0 * s * c * (a1 - a2);
 }
 
-// Common data of the Mindlin shell routines: element axes T (at the centre), nodal
-// coordinates in those axes (first two columns), D in the element axes, thicknesses.
-struct MindlinShellData {
-  double **X, **Xl, **T, **D, **Ds, *t;
-};
-
-void OpenMindlinShell(int Element, int n, int PropIndex, const char* OutputControl, const MeshData* m,
-                      MindlinShellData* s) {
-  allocd2(&s->X, n, 3);
-  allocd2(&s->Xl, n, 3);
-  allocd2(&s->T, 3, 3);
-  allocd2(&s->D, 3, 3);
-  allocd2(&s->Ds, 2, 2);
-  allocd1(&s->t, n);
-  CalcMat_ElemNodeCoordXYZ(Element, n, m->ElemNodes, s->X, m->PointCoord);
-  const double s0[3] = {0.0, 0.0, 0.0};
-  CalcMat_T_ElemNormal(Element, _MINDLIN_SHELL_QUAD, n, OutputControl[OC_PRINT_MAT_T_QUAD], s0, s->T, s->X);
-  MatMatTMultSmall(3, n, s->X, s->Xl, s->T);
-  CalcMat_D_MindlinShell(Element, PropIndex, 3, 2, 3, 2, s->D, s->Ds, s->T, m->AuxVectors, m->CoordSystems,
-                         ElasticRecords(m, kElasticIsotropic), ElasticRecords(m, kElasticOrthotropic), m->ElemProps);
-  NodalThickness(m, PropIndex, n, s->t);
-}
-
-void CloseMindlinShell(MindlinShellData* s) {
-  freed1(s->t);
-  freed2(s->Ds);
-  freed2(s->D);
-  freed2(s->T);
-  freed2(s->Xl);
-  freed2(s->X);
-}
-
 // part 'M': membrane forces of a uniform temperature; part 'B': bending moments of a
-// differential one.
+// differential one, on the element's own geometry (MindlinShellPoint): the thermal strain
+// (or curvature) of each point against the membrane (bending) rows there.
 void MindlinShellThermal(char part, int nComp, int Element, int lc, int n, int PropIndex, int r,
                          const char* OutputControl, const LoadCaseParameters* params, const MeshData* m, double* Fe,
-                         const char* PointTypes, int valueCount, const double* values) {
+                         const char* PointTypes, const int* ElemPropIndex, const PointList* adj, int valueCount,
+                         const double* values) {
   const LoadReportContext c = part == 'M' ? TempVarReportContext(lc, r, Element, _MINDLIN_SHELL_QUAD)
                                           : DiffTempVarReportContext(lc, r, Element, _MINDLIN_SHELL_QUAD);
   if (n != 4 && n != 8 && n != 9) InternalError(__FILE__, __LINE__);
   if (nComp != 6 * n) InternalError(__FILE__, __LINE__);
   ThermalMaterial tm;
   GetThermalMaterial(c, PropIndex, m, KindsOfElementType(_MINDLIN_SHELL_QUAD, kBehaviourLinear).code, &tm);
-  MindlinShellData sd;
-  OpenMindlinShell(Element, n, PropIndex, OutputControl, m, &sd);
-  double eps1[4];
-  ShellThermalStrain(tm, Element, PropIndex, m, sd.T, eps1);
-  double **B, *f;
-  ThermalIsoWork iw;
-  OpenThermalIsoWork(n, 2, &iw);
-  allocd2(&B, 3, 6 * n);
-  allocd1(&f, 6 * n);
-  for (int a = 1; a <= n; a++) {
-    iw.X[a][1] = sd.Xl[a][1];
-    iw.X[a][2] = sd.Xl[a][2];
-  }
-  TempVarNodalValues(c, valueCount, values, n, iw.dT);
+  MindlinShellNodes g;
+  OpenMindlinShellNodes(Element, n, OutputControl, ElemPropIndex, PointTypes, adj, m, &g);
+  double **B, **D, **Ds, *t, *dT;
+  allocd2(&B, 3, nComp);
+  allocd2(&D, 3, 3);
+  allocd2(&Ds, 2, 2);
+  allocd1(&t, n);
+  allocd1(&dT, n);
+  NodalThickness(m, PropIndex, n, t);
+  TempVarNodalValues(c, valueCount, values, n, dT);
   const TensorRule rule = GetLoadTensorRule(c, params, m, 2);
-  zerod2(B, 3, 6 * n);
+  MindlinShellRows rows;
+  (part == 'M' ? rows.Bm : rows.Bb) = B;
   zerod1(Fe, nComp);
-  double eps[4], sig[4], v[4], vg[4];
   ForEachRulePoint(rule, RuleOrder::kLastFastest, [&](const RulePoint& pt) {
-    CalcShapeFuncQuad(n, iw.N, pt.s);
-    const double h = dotd1(iw.N, sd.t, n);
-    const double dTs = dotd1(iw.N, iw.dT, n);
+    const double area = MindlinShellPoint(&g, pt.s, kCtxTemperatureLoad, nullptr, rows);
+    const double h = dotd1(g.N, t, n);
+    const double dTs = dotd1(g.N, dT, n);
+    CalcMat_D_MindlinShell(Element, PropIndex, 3, 2, 3, 2, D, Ds, g.theta, m->AuxVectors, m->CoordSystems,
+                           ElasticRecords(m, kElasticIsotropic), ElasticRecords(m, kElasticOrthotropic), m->ElemProps);
+    double eps1[4], eps[4], sig[4];
+    ShellThermalStrain(tm, Element, PropIndex, m, g.theta, eps1);
     double fac;
-    const double det = LoadQuadCartesianDeriv(c, n, pt.s, iw.X, iw.dN, iw.J, iw.Jinv, iw.dNdx);
-    CalcMat_B_MindlinShell(n, part, B, iw.dNdx, iw.N);
     if (part == 'M') {
       for (int k = 1; k <= 3; k++) eps[k] = eps1[k] * dTs;
-      fac = pt.weight * h * det;
+      fac = pt.weight * h * area;
     } else {
       CheckThickness(c, h);
       for (int k = 1; k <= 3; k++) eps[k] = eps1[k] * dTs / h;  // curvatures
-      fac = pt.weight * det * h * h * h / 12.0;
+      fac = pt.weight * area * h * h * h / 12.0;
     }
-    multd2d1(sig, sd.D, eps, 3, 3);
-    multtd2d1(f, B, sig, 6 * n, 3);
-    for (int a = 1; a <= n; a++) {
-      const int off = part == 'M' ? 0 : 3;
-      for (int k = 1; k <= 3; k++) v[k] = f[6 * (a - 1) + off + k] * fac;
-      // Element axes to global; the rotations of a coplanar point stay in its axes.
-      if (part == 'B' && PointTypes[m->ElemNodes[Element][a]] != 'G')
-        copyd1(vg, v, 3);
-      else
-        multtd2d1(vg, sd.T, v, 3, 3);
-      for (int k = 1; k <= 3; k++) Fe[6 * (a - 1) + off + k] += vg[k];
-    }
+    multd2d1(sig, D, eps, 3, 3);
+    for (int k = 1; k <= nComp; k++) Fe[k] += fac * (B[1][k] * sig[1] + B[2][k] * sig[2] + B[3][k] * sig[3]);
   });
-  freed1(f);
-  CloseThermalIsoWork(&iw);
+  freed1(dT);
+  freed1(t);
+  freed2(Ds);
+  freed2(D);
   freed2(B);
-  CloseMindlinShell(&sd);
+  CloseMindlinShellNodes(&g);
 }
 
 // Ahmad shell: 'U' a uniform temperature (membrane strain alpha dT), 'D' a differential
@@ -229,20 +190,22 @@ void AhmadShellThermal(char kind, int nComp, int Element, int lc, int n, int Pro
 
 void Calc_Fg_TempVarMindlinShellQuad(int nComp, int Element, int LoadCaseNumber, int NodeCount, int PropIndex,
                                      int RecordIndex, const char* OutputControl, const LoadCaseParameters* Params,
-                                     const MeshData* Mesh, double* Fe,
+                                     const int* ElemPropIndex, const MeshData* Mesh, double* Fe,
+                                     const char* PointTypes, const PointList* PointElemAdjacency,
                                      const TemperatureVariationRecord* TempVarRecords) {
   const TemperatureVariationRecord& rec = TempVarRecords[RecordIndex];
   MindlinShellThermal('M', nComp, Element, LoadCaseNumber, NodeCount, PropIndex, RecordIndex, OutputControl, Params,
-                      Mesh, Fe, nullptr, rec.ValueCount, rec.Values);
+                      Mesh, Fe, PointTypes, ElemPropIndex, PointElemAdjacency, rec.ValueCount, rec.Values);
 }
 
 void Calc_Fg_DiffTempVarMindlinShellQuad(int RecordIndex, int nComp, int Element, int LoadCaseNumber, int NodeCount,
                                          int PropIndex, const char* OutputControl, const LoadCaseParameters* Params,
-                                         const MeshData* Mesh, double* Fe, const char* PointTypes,
+                                         const int* ElemPropIndex, const MeshData* Mesh, double* Fe,
+                                         const char* PointTypes, const PointList* PointElemAdjacency,
                                          const DiffTemperatureVariationRecord* DiffTempVarRecords) {
   const DiffTemperatureVariationRecord& rec = DiffTempVarRecords[RecordIndex];
   MindlinShellThermal('B', nComp, Element, LoadCaseNumber, NodeCount, PropIndex, RecordIndex, OutputControl, Params,
-                      Mesh, Fe, PointTypes, rec.ValueCount, rec.Values);
+                      Mesh, Fe, PointTypes, ElemPropIndex, PointElemAdjacency, rec.ValueCount, rec.Values);
 }
 
 void Calc_Fg_TempVarAhmadShellQuad(int nComp, int Element, int LoadCaseNumber, int NodeCount, int PropIndex,

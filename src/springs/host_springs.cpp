@@ -257,9 +257,9 @@ void ShellRotation(const HostContext& c, LineHostKind host, int node, const Line
                    const MeshData* mesh, double** Rm, double* r) {
   const int point = mesh->ElemNodes[c.elem][node];
   if (h.PointTypes[point] == 'G') return;
-  if (host == kLineAhmad)
-    CalcMat_T_GCStoCCS_Point(point, h.OutputControl, h.ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, Rm,
-                             mesh->PointCoord, h.PointElemAdjacency, mesh->ElemProps);
+  if (host != kLineAhmad && host != kLineMindlinShell) InternalError(__FILE__, __LINE__);
+  CalcMat_T_GCStoCCS_Point(point, h.OutputControl, h.ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, Rm,
+                           mesh->PointCoord, h.PointElemAdjacency, mesh->ElemProps);
   double rr[4];
   multd2d1(rr, Rm, r, 3, 3);
   if (std::fabs(rr[3]) > kTiny) {
@@ -303,14 +303,6 @@ void LineSpringSamples(const HostContext& c, LineHostKind host, int type, int el
     CalcPropNodeGeomRecords(nNodes, property, mesh->ElemProps[property], kGeomCs3D, mesh->GeomPatterns,
                             mesh->nFrame3DSections, recs);
     for (int i = 1; i <= nNodes; i++) angle[i] = mesh->Frame3DSections[recs[i]].v[11];
-  }
-  if (host == kLineMindlinShell && r.Char3 == 2) {
-    const double s0[3] = {0.0, 0.0, 0.0};
-    double** X;
-    allocd2(&X, nNodes, 3);
-    CalcMat_ElemNodeCoordXYZ(elem, nNodes, mesh->ElemNodes, X, mesh->PointCoord);
-    CalcMat_T_ElemNormal(elem, type, nNodes, 'N', s0, T, X);
-    freed2(X);
   }
   const int n = nd * nNodes;
   double* b;

@@ -147,7 +147,7 @@ LatticeJob HexaBlock(int nn, std::array<int, 3> n, std::array<double, 3> size, d
 }
 
 LatticeJob QuadMesh(int type, int nn, int nx, int ny, const SurfaceMap& f, double E, double nu, double rho, double t,
-                    const LatticeFixity& fixity, int firstCorner) {
+                    const LatticeFixity& fixity, int firstCorner, bool closed) {
   LatticeJob lj;
   Job& j = lj.job;
   j.model.main.title = "plate or shell";
@@ -157,6 +157,10 @@ LatticeJob QuadMesh(int type, int nn, int nx, int ny, const SurfaceMap& f, doubl
   for (int I = 0; I <= 2 * nx; I++)
     for (int J = 0; J <= 2 * ny; J++) {
       if (nn == 8 && I % 2 == 1 && J % 2 == 1) continue;
+      if (closed && I == 2 * nx) {
+        lj.at[{I, J, 0}] = lj.At(0, J);
+        continue;
+      }
       const std::array<double, 3> x = f(I / (2.0 * nx), J / (2.0 * ny));
       lj.at[{I, J, 0}] = AddPoint3D(j, x[0], x[1], x[2], mask, fixity(I, J, 0));
     }

@@ -79,10 +79,11 @@ LatticeJob HexaBlock(int nn, std::array<int, 3> n, std::array<double, 3> size, d
 // counterclockwise in (I, J) from corner `firstCorner` (0 = (-1, -1), 1 = (1, -1),
 // 2 = (1, 1), 3 = (-1, 1)), so that edge (1 - firstCorner) mod 4 + 1 lies on the side
 // I = 2a + 2 of element a. type 18 (slab), 20 (Mindlin shell) or 22 (Ahmad shell), linear
-// isotropic material E, nu, density rho, thickness t.
+// isotropic material E, nu, density rho, thickness t. A closed mesh (a cylinder, a
+// spherical zone) takes the points of I = 0 for I = 2nx: f(1, v) must equal f(0, v).
 using SurfaceMap = std::function<std::array<double, 3>(double u, double v)>;
 LatticeJob QuadMesh(int type, int nn, int nx, int ny, const SurfaceMap& f, double E, double nu, double rho, double t,
-                    const LatticeFixity& fixity, int firstCorner = 0);
+                    const LatticeFixity& fixity, int firstCorner = 0, bool closed = false);
 
 // TimoshenkoBeam3D elements of three nodes along the points (an odd number of them, in
 // order along the line), with their own linear isotropic material E, nu and 3-D section

@@ -32,13 +32,13 @@ tw::Model MixedPlaneModel() {
 // second folded up about that edge by `degrees`; `flip` numbers the second clockwise.
 tw::Model TwoShells(double degrees, int secondType = 20, bool flip = false) {
   tw::Model m = BaseModel();
-  const double h = std::tan(degrees * M_PI / 180.0);
+  const double c = std::cos(degrees * M_PI / 180.0), h = std::sin(degrees * M_PI / 180.0);
   tw::AddPoint(m, 0, 0, 0);
   tw::AddPoint(m, 1, 0, 0);
   tw::AddPoint(m, 1, 1, 0);
   tw::AddPoint(m, 0, 1, 0);
-  tw::AddPoint(m, 2, 0, h);
-  tw::AddPoint(m, 2, 1, h);
+  tw::AddPoint(m, 1 + c, 0, h);
+  tw::AddPoint(m, 1 + c, 1, h);
   tw::AddElement(m, {1, 2, 3, 4});
   if (flip)
     tw::AddElement(m, {2, 3, 6, 5});
@@ -168,19 +168,39 @@ TEST(Topology, SpecialCoordinateSystems) {
   freed2(U);
 }
 
-TEST(PointTypes, CoplanarWithinOneDegreeKinkBeyond) {
-  {
-    Built b(TwoShells(0.5), 1, "_05");
+TEST(PointTypes, CoplanarWithinTwentyDegreesFoldBeyond) {
+  for (double degrees : {0.5, 19.0}) {
+    Built b(TwoShells(degrees), 1, "_c" + std::to_string(static_cast<int>(degrees)));
     for (int p = 1; p <= 6; p++) EXPECT_EQ(b.w.PointTypes[p], 'M') << p;
     EXPECT_EQ(b.w.nDrillPoints, 6);
     EXPECT_EQ(b.Codes(2), "FFFFFF");  // the drill dof exists; the assembly holds it
   }
-  {
-    Built b(TwoShells(2.0), 1, "_2");
+  for (double degrees : {21.0, 175.0}) {  // a fold, and one folded back on itself
+    Built b(TwoShells(degrees), 1, "_f" + std::to_string(static_cast<int>(degrees)));
     EXPECT_EQ(b.w.PointTypes[2], 'G');
     EXPECT_EQ(b.w.PointTypes[3], 'G');
     EXPECT_EQ(b.w.PointTypes[1], 'M');  // a single shell is coplanar
     EXPECT_EQ(b.w.nDrillPoints, 4);
+  }
+  {
+    // A third shell from the same edge, 15 degrees below the second one's 15 above: each
+    // within 20 degrees of the first, 30 degrees apart from each other, a fold.
+    tw::Model m = TwoShells(15.0);
+    const double c = std::cos(15.0 * M_PI / 180.0), h = std::sin(15.0 * M_PI / 180.0);
+    tw::AddPoint(m, 1 + c, 0, -h);
+    tw::AddPoint(m, 1 + c, 1, -h);
+    tw::AddElement(m, {2, 7, 8, 3});
+    AddProperty(m, 3, 3, 20);
+    Built b(m, 1, "_three");
+    EXPECT_EQ(b.w.PointTypes[2], 'G');
+    EXPECT_EQ(b.w.PointTypes[3], 'G');
+  }
+  {
+    // Where Mindlin and Ahmad shells meet, a point is coplanar only within 1 degree
+    // (and refused there); at 2 degrees it is a fold.
+    Built b(TwoShells(2.0, 22), 1, "_mixed");
+    EXPECT_EQ(b.w.PointTypes[2], 'G');
+    EXPECT_EQ(b.w.PointTypes[5], 'A');
   }
   {
     tw::Model m = TwoShells(0.0, 22);

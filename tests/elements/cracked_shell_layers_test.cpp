@@ -54,14 +54,15 @@ TEST(CrackedShellLayers, TangentIsTheCentralDifferenceOfTheForcesOfUnloadingCrac
     const auto force = [&](const double* du, const double* u, double* F) {
       if (type == kMindlin)
         CalcInt_Fg_MindlinShellQuad_NL(1, n, 1, 2, 4, 1, oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, du, u, F,
-                                       types.data());
+                                       types.data(), el.prop.data(), nullptr);
       else
         CalcInt_Fg_AhmadShellQuad_NL(1, n, 1, 2, 4, 1, oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, el.prop.data(),
                                      du, u, F, types.data(), nullptr);
     };
     const auto tangent = [&](MeshHistory& h, double** K) {
       if (type == kMindlin)
-        CalcStiffMindlinShellQuad_NL(1, n, 1, 2, 4, 1, oc, &h.index, &lm.mesh, &h.hd, h.elemToHD, K, types.data());
+        CalcStiffMindlinShellQuad_NL(1, n, 1, 2, 4, 1, oc, &h.index, &lm.mesh, &h.hd, h.elemToHD, K, types.data(),
+                                     h.prop.data(), nullptr);
       else
         CalcStiffAhmadShellQuad_NL(1, n, 1, 2, 4, 1, oc, &h.index, &lm.mesh, &h.hd, h.elemToHD, h.prop.data(), K,
                                    types.data(), nullptr);

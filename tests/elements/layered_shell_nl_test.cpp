@@ -5,6 +5,7 @@
 // element that does not depend on its orientation in space.
 #include <set>
 
+#include "assembly/topology.h"
 #include "elements/shell_solid.h"
 #include "loads/load_kernel.h"
 #include "support/element_driver.h"
@@ -82,26 +83,34 @@ Model ShellModel(const ShellCase& s) {
   return m;
 }
 
-// The element with its history records (current and converged copies); every point is a
-// general point.
+// The element with its history records (current and converged copies) and its points'
+// element lists; every point is a general point unless a test says otherwise.
 struct Shell : MeshHistory {
   ShellCase sc;
   int nn, n;
   std::string types;
   Flags oc;
+  PointList* adj = nullptr;
   Shell(const MeshData* m, const ShellCase& s)
       : MeshHistory(m, {}, 1), sc(s), nn(static_cast<int>(s.nodes.size())), n(6 * nn),
-        types(static_cast<size_t>(m->nPoints + 2), 'G') {}
+        types(static_cast<size_t>(m->nPoints + 2), 'G') {
+    CalcPointElemAdjacency(m, prop.data(), &adj);
+  }
+  ~Shell() { FreePointLists(adj, mesh->nPoints); }
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
   void Tangent(double** K) {
     if (sc.type == kMindlin)
-      CalcStiffMindlinShellQuad_NL(1, n, 1, 2, nn, 1, oc, &index, mesh, &hd, elemToHD, K, types.data());
+      CalcStiffMindlinShellQuad_NL(1, n, 1, 2, nn, 1, oc, &index, mesh, &hd, elemToHD, K, types.data(), prop.data(),
+                                   adj);
     else
       CalcStiffAhmadShellQuad_NL(1, n, 1, 2, nn, 1, oc, &index, mesh, &hd, elemToHD, prop.data(), K, types.data(),
                                  nullptr);
   }
   void Force(const double* du, const double* u, double* F) {
     if (sc.type == kMindlin)
-      CalcInt_Fg_MindlinShellQuad_NL(1, n, 1, 2, nn, 1, oc, &index, mesh, &hd, elemToHD, du, u, F, types.data());
+      CalcInt_Fg_MindlinShellQuad_NL(1, n, 1, 2, nn, 1, oc, &index, mesh, &hd, elemToHD, du, u, F, types.data(),
+                                     prop.data(), adj);
     else
       CalcInt_Fg_AhmadShellQuad_NL(1, n, 1, 2, nn, 1, oc, &index, mesh, &hd, elemToHD, prop.data(), du, u, F,
                                    types.data(), nullptr);
@@ -152,7 +161,7 @@ void LinearMindlin(const std::vector<std::array<double, 3>>& nodes, double t, do
   LoadedMesh lm(m, "lin");
   const int nn = static_cast<int>(nodes.size());
   const std::string types(static_cast<size_t>(nn + 2), 'G');
-  CalcStiffMindlinShellQuad(6 * nn, 1, nn, 1, lm.oc, &lm.mesh, K, types.data());
+  CalcStiffMindlinShellQuad(6 * nn, 1, nn, 1, lm.oc, &lm.mesh, K, types.data(), nullptr, nullptr);
 }
 
 void Stiffness(const ShellCase& s, double** K) {
@@ -409,7 +418,7 @@ TEST(LayeredShellNLDeath, ElementsOfAnotherMaterialKindAndLayersTheShellCannotTa
   const std::string types(8, 'G');
   const int props[2] = {0, 1};
   EXPECT_EXIT(CalcStiffMindlinShellQuad_NL(1, 24, 1, 2, 4, 1, lm.oc, nullptr, &lm.mesh, nullptr, nullptr, K.a,
-                                           types.data()),
+                                           types.data(), props, nullptr),
               testing::ExitedWithCode(1),
               StderrIs("\nCalculating the stiffness matrix of element n. 1\n   -> Element type: _MINDLIN_SHELL_QUAD\n"
                        "   -> Material kind: _LIN_ISO\n\nERROR:\nThis type of element requires a material of kind "
@@ -430,9 +439,10 @@ TEST(LayeredShellNLDeath, IncompleteRuleIsRefused) {
   LoadedMesh lm(ShellModel(s), "rule");
   Mat K(24, 24);
   const std::string types(6, 'G');
+  const int props[2] = {0, 1};
   // The counts are refused before any record is asked for.
   EXPECT_EXIT(CalcStiffMindlinShellQuad_NL(1, 24, 1, 2, 4, 1, lm.oc, nullptr, &lm.mesh, nullptr, nullptr, K.a,
-                                           types.data()),
+                                           types.data(), props, nullptr),
               testing::ExitedWithCode(1), "The parameters _G_S1_k and/or _G_S2_k are missing");
 }
 
@@ -455,7 +465,7 @@ TEST(LayeredShellNLMG, SlopeIncrementsSumToTheMembraneStrainOfTheLinearLayer) {
       for (int k = 0; k < 4; k++) u.v[6 * k + 3] = p * s.nodes[static_cast<size_t>(k)][0];
       for (int i = 1; i <= 24; i++) du.v[i] = u.v[i] - uPrev.v[i];
       CalcInt_Fg_MindlinShellQuad_NLMG(1, 24, 1, 2, 4, 1, oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, du.v, u.v,
-                                       F.v, el.types.data());
+                                       F.v, el.types.data(), el.prop.data(), el.adj);
       el.Accept();
       copyd1(uPrev.v, u.v, 24);
     }
@@ -490,16 +500,16 @@ TEST(LayeredShellNLMG, TangentIsTheCentralDifferenceOfTheForcesOfALinearLayer) {
   for (int i = 1; i <= n; i++) a.v[i] = 0.02 * std::sin(1.7 * i);
   Mat K(n, n);
   CalcStiffMindlinShellQuad_NLMG(1, n, 1, 2, 4, 1, oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, K.a,
-                                 el.types.data(), a.v);
+                                 el.types.data(), el.prop.data(), el.adj, a.v);
   const double h = 1e-6;
   double worst = 0.0;
   for (int k = 1; k <= n; k++) {
     a.v[k] += h;
     CalcInt_Fg_MindlinShellQuad_NLMG(1, n, 1, 2, 4, 1, oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, zero.v, a.v,
-                                     Fp.v, el.types.data());
+                                     Fp.v, el.types.data(), el.prop.data(), el.adj);
     a.v[k] -= 2 * h;
     CalcInt_Fg_MindlinShellQuad_NLMG(1, n, 1, 2, 4, 1, oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, zero.v, a.v,
-                                     Fm.v, el.types.data());
+                                     Fm.v, el.types.data(), el.prop.data(), el.adj);
     a.v[k] += h;
     for (int i = 1; i <= n; i++) worst = std::max(worst, std::fabs((Fp.v[i] - Fm.v[i]) / (2 * h) - K.a[i][k]));
   }
@@ -526,10 +536,10 @@ TEST(LayeredShellNLMG, TangentIsTheCentralDifferenceOfTheForcesAfterPlasticFlow)
   auto force = [&](const double* d, double* Fe) {
     for (int i = 1; i <= n; i++) u.v[i] = u0.v[i] + d[i];
     CalcInt_Fg_MindlinShellQuad_NLMG(1, n, 1, 2, 4, 1, el.oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, d, u.v, Fe,
-                                     el.types.data());
+                                     el.types.data(), el.prop.data(), el.adj);
   };
   CalcInt_Fg_MindlinShellQuad_NLMG(1, n, 1, 2, 4, 1, el.oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, u0.v, u0.v,
-                                   F.v, el.types.data());
+                                   F.v, el.types.data(), el.prop.data(), el.adj);
   el.Accept();
   force(du.v, F.v);
   const NLMM121_HD* r = NLMM_HDCurrent<NLMM121_HD>(&el.hd, NlmmSlotOfCode(MAT_NLMM121));
@@ -538,7 +548,7 @@ TEST(LayeredShellNLMG, TangentIsTheCentralDifferenceOfTheForcesAfterPlasticFlow)
   EXPECT_GT(plastic, 0);
   Mat K(n, n);
   CalcStiffMindlinShellQuad_NLMG(1, n, 1, 2, 4, 1, el.oc, &el.index, &lm.mesh, &el.hd, el.elemToHD, K.a,
-                                 el.types.data(), u.v);
+                                 el.types.data(), el.prop.data(), el.adj, u.v);
   elemdrv::ElementUnderTest e;
   e.n = n;
   e.force = force;
@@ -556,7 +566,7 @@ TEST(LayeredShellNLMG, UpdatedLagrangianIsRefusedBeforeAnyWork) {
   Mat K(24, 24);
   Vec a(24);
   EXPECT_EXIT(CalcStiffMindlinShellQuad_NLMG(1, 24, 1, 2, 4, 1, oc, nullptr, &lm.mesh, nullptr, nullptr, K.a,
-                                             nullptr, a.v),
+                                             nullptr, nullptr, nullptr, a.v),
               testing::ExitedWithCode(1),
               StderrIs("\nCalculating the stiffness matrix: _MindlinShellQuad_NLMG\n\nERROR:\nThis option "
                        "(_UPDATED_LAGRANGIAN) is not avaiable. Please use for the\n KINEMATIC_DESCRIPTION the "

@@ -1,5 +1,6 @@
-// Flat Mindlin shell: element stiffness properties, materials, the transformation to
-// global axes and the messages.
+// Mindlin shell: element stiffness of flat and curved elements (the slab plus membrane,
+// rigid motions, objectivity in space, the drills of general and coplanar points),
+// materials and the messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,53 @@ std::vector<std::array<double, 3>> Rotated(const std::vector<std::array<double, 
   for (size_t k = 1; k < c.size(); k++)
     for (int i = 0; i < 3; i++) r[k][i] = Q[i + 1][1] * c[k][0] + Q[i + 1][2] * c[k][1] + Q[i + 1][3] * c[k][2];
   return r;
+}
+
+// A doubly curved, warped quadrilateral of nn (8 or 9) nodes on z = 0.3 x^2 - 0.2 x y +
+// 0.15 y^2 over a skewed patch, with the element's property.
+int CurvedQuad(HandMesh& h, int nn, int prop) {
+  static const double kNat[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {0, 0}};
+  std::vector<int> nodes;
+  for (int k = 0; k < nn; k++) {
+    const double a = kNat[k][0], b = kNat[k][1];
+    const double x = 1.0 * a + 0.2 * b + 0.05 * a * b, y = 0.1 * a + 0.8 * b;
+    nodes.push_back(h.AddPoint(x, y, 0.3 * x * x - 0.2 * x * y + 0.15 * y * y));
+  }
+  return h.AddElement(nodes, prop);
+}
+
+// The six rigid motions of the element's nodes (translations, then turns about the
+// origin), rotations in the dofs of each node's point: global at 'G', (V1, V2, V3) of the
+// point's axes at a coplanar one.
+std::vector<std::vector<double>> RigidMotions(HandMesh& h, int e) {
+  const int nn = h.nodeCount[e];
+  std::vector<std::vector<double>> modes;
+  for (int m = 0; m < 6; m++) {
+    std::vector<double> u(6 * nn + 1, 0.0);
+    for (int k = 1; k <= nn; k++) {
+      const int p = h.nodes[e][k];
+      const auto& x = h.pts[p];
+      double w[4] = {0, 0, 0, 0}, t[4] = {0, 0, 0, 0};
+      if (m < 3) t[m + 1] = 1.0;
+      if (m >= 3) {
+        w[m - 2] = 1.0;
+        t[1] = w[2] * x[3] - w[3] * x[2];  // w x x
+        t[2] = w[3] * x[1] - w[1] * x[3];
+        t[3] = w[1] * x[2] - w[2] * x[1];
+      }
+      Sq T(3);
+      for (int i = 1; i <= 3; i++) T[i][i] = 1.0;
+      if (h.pointTypes[p] != 'G')
+        CalcMat_T_GCStoCCS_Point(p, nullptr, h.ElemPropIndex(), h.m.ElemNodeCount, h.m.ElemNodes, T.a, h.m.PointCoord,
+                                 h.adj, h.m.ElemProps);
+      for (int i = 1; i <= 3; i++) {
+        u[6 * (k - 1) + i] = t[i];
+        u[6 * (k - 1) + 3 + i] = T[i][1] * w[1] + T[i][2] * w[2] + T[i][3] * w[3];
+      }
+    }
+    modes.push_back(u);
+  }
+  return modes;
 }
 
 }  // namespace
@@ -85,8 +133,14 @@ TEST(MindlinShell, StiffnessIsObjectiveUnderARotationInSpace) {
     HandMesh h;
     const int full = nn == 4 ? 0 : h.AddIntegration({0, 0, 0}, {3, 3, 0}, {3, 3, 0}, {3, 3, 0});
     const int prop = h.AddProperty(20, MAT_LIN_ISO, h.AddIso(1e4, 0.3), GEOM_LAM_THICK, h.AddThickness(0.2), 1, full);
-    const int e0 = Quad(h, nn, kPara, prop);
-    const int e1 = Quad(h, nn, Rotated(kPara, Q), prop);
+    const int e0 = nn == 4 ? Quad(h, nn, kPara, prop) : CurvedQuad(h, nn, prop);
+    const int first = h.nPoints();
+    const int e1 = nn == 4 ? Quad(h, nn, Rotated(kPara, Q), prop) : CurvedQuad(h, nn, prop);
+    if (nn != 4)
+      for (int p = first + 1; p <= h.nPoints(); p++) {
+        const auto x = h.pts[p];
+        for (int i = 1; i <= 3; i++) h.pts[p][i] = Q[i][1] * x[1] + Q[i][2] * x[2] + Q[i][3] * x[3];
+      }
     h.Build();
     for (int p = 1; p <= h.nPoints(); p++) h.pointTypes[p] = 'G';
     const int n = 6 * nn;
@@ -114,34 +168,31 @@ TEST(MindlinShell, StiffnessIsObjectiveUnderARotationInSpace) {
   }
 }
 
-TEST(MindlinShell, TransformationTurnsOnlyGeneralPointRotations) {
-  const int nn = 4, n = 24;
-  HandMesh h;
-  for (int k = 0; k < nn; k++) h.AddPoint(k, 0, 0);
-  h.AddElement({1, 2, 3, 4}, 0);
-  h.Build();
-  h.pointTypes = {'G', 'G', 'M', 'G', 'A', '\0'};
-  double Q[4][4];
-  RotationQ(Q);
-  Sq Kl(n), Kg(n), T(3);
-  for (int i = 1; i <= n; i++)
-    for (int j = 1; j <= n; j++) Kl[i][j] = std::sin(i + 3.0 * j) + std::cos(j + 3.0 * i);
-  for (int i = 1; i <= 3; i++)
-    for (int j = 1; j <= 3; j++) T[i][j] = Q[i][j];
-  TransformElemMatMindlinShell(n, 1, nn, h.m.ElemNodes, Kg.a, Kl.a, T.a, h.PointTypes());
-  // A: T on translations, T on rotations of 'G' points (1 and 3), identity elsewhere.
-  auto Ablk = [&](int I, int a, int b) {
-    const bool turn = I % 2 == 0 || I == 1 || I == 5;  // blocks 0-based: 2k translations, 2k+1 rotations
-    return turn ? Q[a][b] : (a == b ? 1.0 : 0.0);
-  };
-  for (int i = 1; i <= n; i++)
-    for (int j = 1; j <= n; j++) {
-      const int I = (i - 1) / 3, J = (j - 1) / 3, a = (i - 1) % 3 + 1, b = (j - 1) % 3 + 1;
-      double s = 0.0;
-      for (int k = 1; k <= 3; k++)
-        for (int l = 1; l <= 3; l++) s += Ablk(I, k, a) * Kl[3 * I + k][3 * J + l] * Ablk(J, l, b);
-      ASSERT_NEAR(Kg[i][j], s, 1e-12) << i << "," << j;
+// A curved, warped element moves rigidly without strain: at general points (rotations
+// global, each node's director its own normal) the nullity is the six rigid motions and
+// one drill per node; at coplanar points, without the drill dofs (held by the assembly),
+// the six rigid motions alone.
+TEST(MindlinShell, CurvedElementMovesRigidlyWithoutStrain) {
+  for (int nn : {8, 9}) {
+    SCOPED_TRACE(nn);
+    HandMesh h;
+    const int full = h.AddIntegration({0, 0, 0}, {3, 3, 0}, {3, 3, 0}, {3, 3, 0});
+    const int e = CurvedQuad(h, nn, h.AddProperty(20, MAT_LIN_ISO, h.AddIso(1e4, 0.3), GEOM_LAM_THICK,
+                                                  h.AddThickness(0.05), 1, full));
+    h.Build();
+    const int n = 6 * nn;
+    Sq K(n);
+    for (char kind : {'G', 'M'}) {
+      for (int p = 1; p <= h.nPoints(); p++) h.pointTypes[p] = kind;
+      ElementStiffness(h, e, K.a, Flags());
+      ExpectSymmetric(K.a, n);
+      for (const auto& u : RigidMotions(h, e)) EXPECT_LT(ResidualOf(K.a, u), 1e-10) << kind;
+      std::vector<int> keep;
+      for (int i = 1; i <= n; i++)
+        if (kind == 'G' || i % 6 != 0) keep.push_back(i);
+      EXPECT_EQ(Nullity(K.a, n, 1e-9, keep), kind == 'G' ? 6 + nn : 6) << kind;
     }
+  }
 }
 
 TEST(MindlinShell, OrthotropicMaterialAxes) {
@@ -224,6 +275,11 @@ TEST(MindlinShellDeath, MaterialAxesJacobianAndKind) {
   const int eBow = Quad(h, 4, {{0, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0.2, 0.2, 0}, {0, 2, 0}},
                         h.AddProperty(20, MAT_LIN_ISO, h.AddIso(1.0, 0.3), GEOM_LAM_THICK, th));
   const int eKind = Quad(h, 4, kPara, h.AddProperty(20, 7, 1, GEOM_LAM_THICK, th));
+  // Material axes along the normal of the centre are not those of a curved element's
+  // other points.
+  const int global = h.AddCoordSystem(a1, a2, h.AddAux(0, 0, 1));
+  const int eCurved = CurvedQuad(h, 8, h.AddProperty(20, MAT_LIN_ORTHO, h.AddOrtho(1, 1, 1, 1, 1, 1, 0, 0, 0, global),
+                                                     GEOM_LAM_THICK, th));
   h.Build();
   Sq K(24);
   EXPECT_EXIT(ElementStiffness(h, eTilt, K.a, Flags()), testing::ExitedWithCode(1),
@@ -237,4 +293,8 @@ TEST(MindlinShellDeath, MaterialAxesJacobianAndKind) {
               Lit("element n. 3\n\nERROR:\nJacobian determinant (membrane) is negative:\n"));
   EXPECT_EXIT(ElementStiffness(h, eKind, K.a, Flags()), testing::ExitedWithCode(1),
               Lit("\nERROR:\nMindlin shell element: invalid material type.\n"));
+  Sq K8(48);
+  EXPECT_EXIT(ElementStiffness(h, eCurved, K8.a, Flags()), testing::ExitedWithCode(1),
+              Lit("\nERROR:\nThe specified material coordinate system must be\ncoplanar with the local coordinate "
+                  "system.\n"));
 }

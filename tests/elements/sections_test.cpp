@@ -269,11 +269,11 @@ TEST(Records, CoplanarRotationOfAShellPoint) {
       for (int j = 1; j <= 3; j++) EXPECT_NEAR(TTt[i][j], i == j ? 1.0 : 0.0, 1e-15);
   }
   {
-    // A Mindlin shell met first decides alone: the flat element's axes.
-    KinkedShells k(20, 22);
+    // Two Mindlin shells: the same mean, so that both take the same axes.
+    KinkedShells k(20, 20);
     k.Rotation(T);
-    for (int i = 1; i <= 3; i++)
-      for (int j = 1; j <= 3; j++) EXPECT_NEAR(T[i][j], i == j ? 1.0 : 0.0, 1e-15);
+    const double r = 1 / std::sqrt(2.0), n[4] = {0, -r, 0, 1 + r}, len = std::hypot(n[1], n[3]);
+    for (int j = 1; j <= 3; j++) EXPECT_NEAR(T[3][j], n[j] / len, 1e-15);
   }
   {
     // An element of the point without a property record in the phase.

@@ -268,7 +268,8 @@ TEST(Transforms, ElementNormalTriad) {
 }
 
 TEST(Transforms, CoplanarSystemOfShellPoints) {
-  // Two Ahmad quads folded along the x2 axis like a roof, and a Mindlin quad at point 2.
+  // Two Ahmad quads folded along the x2 axis like a roof, and a Mindlin quad at point 2:
+  // the normalised sum of their unit normals at the point.
   const double h = 0.5;
   double** P;
   allocd2(&P, 9, 3);
@@ -295,13 +296,13 @@ TEST(Transforms, CoplanarSystemOfShellPoints) {
   int adj[4] = {0, 1, 2, 3}, loc[4] = {0, 2, 1, 4};
   CalcMat_T_GCStoCCS_PointCore(2, 2, adj, loc, type, count, en, T, P);
   ExpectRows(T, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1e-14);
-  // A Mindlin quad met first ends the visit with its own normal.
-  int adjM[3] = {0, 3, 1}, locM[3] = {0, 4, 2};
-  CalcMat_T_GCStoCCS_PointCore(2, 2, adjM, locM, type, count, en, T, P);
-  expectNormal(-0.3, 0, 1);
-  // An Ahmad quad met before it: the Ahmad sum wins.
+  // Every shell of the point counts, the Mindlin quad's (-0.3, 0, 1) too, in any order.
+  const double a = 1 / std::sqrt(1 + h * h), b = 1 / std::sqrt(1.09);
+  int adjM[4] = {0, 3, 1, 2}, locM[4] = {0, 4, 2, 1};
+  CalcMat_T_GCStoCCS_PointCore(2, 3, adjM, locM, type, count, en, T, P);
+  expectNormal(-0.3 * b, 0, 2 * a + b);
   CalcMat_T_GCStoCCS_PointCore(2, 3, adj, loc, type, count, en, T, P);
-  ExpectRows(T, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1e-14);
+  expectNormal(-0.3 * b, 0, 2 * a + b);
   int a4[2] = {0, 4}, l4[2] = {0, 1};
   EXPECT_EXIT(CalcMat_T_GCStoCCS_PointCore(2, 1, a4, l4, type, count, en, T, P), testing::ExitedWithCode(1),
               kInternal);  // element without a property record

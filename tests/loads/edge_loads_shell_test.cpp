@@ -44,8 +44,8 @@ std::vector<double> Edge(HandMesh& h, EdgeCase& c, int rec, int e = 1) {
       Calc_Fg_EdgeLoadMindlinSlabQuad(6 * n, rec, e, 3, n, &c.P, &m, Fe.data(), c.recs.data());
       break;
     case 20:
-      Calc_Fg_EdgeLoadMindlinShellQuad(6 * n, rec, e, 3, n, Flags(), &c.P, &m, Fe.data(), h.PointTypes(),
-                                       c.recs.data());
+      Calc_Fg_EdgeLoadMindlinShellQuad(6 * n, rec, e, 3, n, Flags(), &c.P, &m, h.ElemPropIndex(), Fe.data(),
+                                       h.PointTypes(), c.recs.data(), h.adj);
       break;
     default:
       Calc_Fg_EdgeLoadAhmadShellQuad(6 * n, rec, e, 3, n, Flags(), &c.P, &m, h.ElemPropIndex(), Fe.data(),

@@ -258,11 +258,12 @@ struct HandMesh {
         kind = type == 20 ? 'M' : 'A';
       }
       if (normals.empty() || frame) continue;
+      // Coplanar: every pair of normals within 20 degrees (the run's rule for a point of
+      // one shell family).
       bool coplanar = true;
-      for (const auto& nv : normals) {
-        const double c = nv[1] * normals[0][1] + nv[2] * normals[0][2] + nv[3] * normals[0][3];
-        if (c < std::cos(M_PI / 180.0)) coplanar = false;
-      }
+      for (const auto& a : normals)
+        for (const auto& b : normals)
+          if (a[1] * b[1] + a[2] * b[2] + a[3] * b[3] < std::cos(20.0 * M_PI / 180.0)) coplanar = false;
       if (coplanar) pointTypes[p] = kind;
     }
     return &m;
@@ -281,7 +282,9 @@ inline void ElementStiffness(HandMesh& h, int e, double** K, const char* oc) {
   switch (type) {
     case 24: CalcStiffSolidHexa(3 * n, e, n, prop, oc, &h.m, K); break;
     case 18: CalcStiffMindlinSlabQuad(3 * n, e, n, prop, oc, &h.m, K); break;
-    case 20: CalcStiffMindlinShellQuad(6 * n, e, n, prop, oc, &h.m, K, h.PointTypes()); break;
+    case 20:
+      CalcStiffMindlinShellQuad(6 * n, e, n, prop, oc, &h.m, K, h.PointTypes(), h.ElemPropIndex(), h.adj);
+      break;
     case 22: CalcStiffAhmadShellQuad(6 * n, e, n, prop, oc, &h.m, h.ElemPropIndex(), K, h.PointTypes(), h.adj); break;
     default: FAIL() << "no stiffness for type " << type;
   }
