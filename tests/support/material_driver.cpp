@@ -215,29 +215,24 @@ std::vector<double> ContinuumPoint::Step(std::vector<double>& dEps, const std::v
     if (free[i]) f.push_back(i);
   // Predictor: the free strains that the tangent of the start state gives.
   if (keepFirst_ && first_.empty()) first_ = Tangent();
-  const auto heldAt = [&](int i) { return held_.empty() ? 0.0 : held_[static_cast<size_t>(i)]; };
   if (!f.empty()) {
     const std::vector<double> t = keepFirst_ ? first_ : Tangent();
     std::vector<double> r(n_, 0.0);
-    for (int i = 0; i < n_; i++) {
-      r[i] = stress_[static_cast<size_t>(i)] - heldAt(i);
+    for (int i = 0; i < n_; i++)
       for (int j = 0; j < n_; j++) r[i] += t[i * n_ + j] * dEps[j];
-    }
     FreeCorrection(t, n_, f, r, dEps, 0.0);
   }
   std::vector<double> s;
   for (int it = 0; it < 200; it++) {
     s = Update(1, dEps);
-    std::vector<double> r = s;
-    for (int i = 0; i < n_; i++) r[static_cast<size_t>(i)] -= heldAt(i);
     double worst = 0.0;
-    for (int i : f) worst = std::max(worst, std::fabs(r[static_cast<size_t>(i)]));
+    for (int i : f) worst = std::max(worst, std::fabs(s[i]));
     if (worst < heldTolerance_) {
       for (int i = 0; i < n_; i++) work_ += 0.5 * (stress_[i] + s[i]) * dEps[i];
       stress_ = s;
       return s;
     }
-    if (!FreeCorrection(keepFirst_ ? first_ : Tangent(), n_, f, r, dEps, heldTolerance_)) break;
+    if (!FreeCorrection(keepFirst_ ? first_ : Tangent(), n_, f, s, dEps, heldTolerance_)) break;
   }
   ADD_FAILURE() << "the held stress components did not vanish: " << s[f.empty() ? 0 : f[0]] << " " << s[0];
   return s;

@@ -84,9 +84,6 @@ class ContinuumPoint {
   // Largest stress magnitude left in a held component (1e-11 unless set; a law whose
   // return mapping stops at a looser tolerance needs more).
   void SetHeldTolerance(double t) { heldTolerance_ = t; }
-  // The free components held at these stresses (n components, 0-based) instead of zero,
-  // as a pressure held on the faces of a specimen.
-  void SetHeldStress(const std::vector<double>& s) { held_ = s; }
   // The held components corrected with the tangent of the first step throughout, as
   // the initial-stiffness strategy of a run does.
   void KeepFirstTangent() { keepFirst_ = true; }
@@ -110,7 +107,6 @@ class ContinuumPoint {
   double heldTolerance_ = 1e-11;
   bool keepFirst_ = false;
   std::vector<double> first_;
-  std::vector<double> held_;  // stresses of the free components (empty: zero)
   MaterialRecord mat_;
   const RecordOps* ops_;
   unsigned char* block_;  // records 1 (the point), 2 (converged at the step start), 3 (work)
