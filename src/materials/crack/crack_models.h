@@ -350,7 +350,7 @@ CrackView CrackViewOf(NLMM141_HD& r);
 CrackView CrackPartView(CrackPart111& r);
 CrackView CrackPartView(CrackPart104& r);
 int CalcNumActiveCr(const CrackView& v);
-// A cracked plane point that carries a principal tension above twice its tensile
+// A cracked plane point that carries a principal tension above 1.5 times its tensile
 // strength: its fixed cracks lock (the element cannot open them where they lie). The
 // first such point of a run is named in a warning with the remedy.
 void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model);

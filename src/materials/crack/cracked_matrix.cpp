@@ -330,7 +330,7 @@ void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const Cr
   const double ft = MatSlotValue(m, v.model->code, v.model->ft);
   double angle, major, minor;
   CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
-  if (!(ft > 0.0) || !(major > 2.0 * ft)) return;
+  if (!(ft > 0.0) || !(major > 1.5 * ft)) return;
   warned = true;
   char msg[900];
   std::snprintf(msg, sizeof msg,
