@@ -404,8 +404,9 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
     EXPECT_NEAR(-Work(u, f) / gfA, 0.80, 0.03);
     EXPECT_EQ(r.err.find(locking), std::string::npos);
   }
+  // The locked column, to 0.6 mm: named on the way.
   NotchedBeam beam(MAT_NLMM104, 2, X, Y, 2, 50.0);
-  PulledInSteps(beam.job, u);
+  PulledInSteps(beam.job, std::vector<double>(u.begin(), u.begin() + static_cast<long>(IndexOf(u, 0.6)) + 1));
   nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
   beam.job.model.main.convergenceCriterion = 2;
   const ChildResult r = Start(beam.job, "locked");
