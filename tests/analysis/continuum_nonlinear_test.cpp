@@ -603,8 +603,9 @@ const char* ConcreteBlock(int kind) {
 }
 
 // The 1 x 1 x 1 hexahedron on rollers at x1 = 0, x2 = 0, x3 = 0, its end face pressed
-// along x1 by the factor of each combination.
-Job Cube(int kind, int law, std::vector<int>* end, std::vector<int>* side = nullptr) {
+// along x1 by the factor of each combination; the points of its end face, and of its free
+// faces x2 = 1 and x3 = 1 where asked.
+Job Cube(int kind, int law, std::vector<int>* end, std::vector<int>* side = nullptr, std::vector<int>* top = nullptr) {
   linmodel::LatticeJob lj = linmodel::HexaBar(8, 1, 1.0, 0.0, 0.0, 30000.0, 0.2, 0.0, false, [](int I, int J, int K) {
     return std::string(I == 0 || I == 2 ? "1" : "0") + (J == 0 ? "1" : "0") + (K == 0 ? "1" : "0") + "000";
   });
@@ -621,6 +622,10 @@ Job Cube(int kind, int law, std::vector<int>* end, std::vector<int>* side = null
   if (side != nullptr)
     for (int I : {0, 2})
       for (int K : {0, 2}) side->push_back(lj.At(I, 2, K));
+  // The free lateral face x3 = 1.
+  if (top != nullptr)
+    for (int I : {0, 2})
+      for (int J : {0, 2}) top->push_back(lj.At(I, J, 2));
   j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, pulls)};
   return j;
 }
@@ -725,6 +730,39 @@ TEST_F(ContinuumRun, ConcreteCubePeaksAndSoftens) {
     // Before the peak the solvers agree to the convergence of the combinations.
     for (size_t k = 0; k < f.size() && f[k] < 0.0018; k++)
       EXPECT_NEAR(force[0][k], force[1][k], 1e-3 * force[1][k]) << f[k];
+  }
+}
+
+// The triaxial test of law 1: the unit hexahedron held at 0.3 fc on its lateral faces
+// x2 = 1 and x3 = 1 (point loads, load case 2: alone in the first combination, then in
+// every one) and shortened along x1 in 49 steps of 2e-4. Every model runs to the end: the axial stress peaks at 2.35 (the
+// Ottosen surfaces) and 2.5 fc (the meridian one) and softens down to the lateral
+// pressure, the yield stress nearly gone (the meridian surface then a narrow sheath round
+// the hydrostatic axis, where its return stopped before).
+TEST_F(ContinuumRun, ConfinedTriaxialTestOfLawOneRunsToItsEnd) {
+  const struct Case {
+    int kind;
+    double peak;
+  } cases[] = {{MAT_NLMM122, 70.37}, {MAT_NLMM123, 70.37}, {MAT_NLMM125, 75.06}};
+  const double p = 0.3 * 30.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<int> end, side, top;
+    Job j = Cube(c.kind, 1, &end, &side, &top);
+    std::vector<tw::Rec> lateral;
+    for (const int q : side) lateral.push_back(tw::PointLoad(q, {0.0, -p / 4, 0.0, 0.0, 0.0, 0.0}));
+    for (const int q : top) lateral.push_back(tw::PointLoad(q, {0.0, 0.0, -p / 4, 0.0, 0.0, 0.0}));
+    j.model.loadCases.push_back(linmodel::ElementLoads(lateral));
+    Nonlinear(j, 1);
+    j.model.main.tolerance = c.kind == MAT_NLMM122 ? 1e-3 : 1e-6;
+    Factors(j.model, Ramp(49 * 2e-4, 2e-4), 2);
+    const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "triaxial");
+    ASSERT_EQ(dr.records.size(), 50u);
+    std::vector<double> r;
+    for (const auto& rec : dr.records) r.push_back(Reaction(rec, j, end, 1));
+    EXPECT_NEAR(*std::min_element(r.begin(), r.end()), -c.peak, 0.01 * c.peak);
+    EXPECT_LT(r.back(), -p);
+    EXPECT_GT(r.back(), -p - 0.03 * 30.0);
   }
 }
 

@@ -296,6 +296,51 @@ TEST_F(SolidCrackRun, QuadraticElementsDissipateTheFractureEnergyOverTheBandOfTh
       }
 }
 
+// A notched beam in three-point bending, plane stress: a column of quadrilaterals of
+// `code` (record P1, the band the root of the element's area, under the rule `rule`) at mid-span from the notch
+// tip to the top, elastic quadrilaterals (E 30000, nu 0) elsewhere; the two sides part
+// below the notch tip. X: the stations from the column's right edge to the support (the
+// mesh is mirrored), Y: the rows, the notch tip at Y[notchRow]. The two top points of the
+// column are pushed down together by load case 1.
+struct NotchedBeam {
+  Job job;
+  std::vector<int> top;
+  NotchedBeam(int code, int rule, std::vector<double> X, const std::vector<double>& Y, size_t notchRow,
+              double thickness) {
+    Job& j = job;
+    tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("elastic", 0.0, 0.0, 30000.0, 0.0));
+    tw::AddRecord(j.model, PlaneBlock(code), P1(code, 1, 3.0, 2));
+    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", thickness));
+    tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("column", {rule, rule, 0}));
+    const size_t half = X.size();
+    for (size_t i = 0; i < half; i++) X.insert(X.begin(), -X[2 * i]);
+    const int nx = static_cast<int>(X.size()), ny = static_cast<int>(Y.size()), c0 = nx / 2 - 1;
+    std::vector<std::vector<int>> P(static_cast<size_t>(nx), std::vector<int>(static_cast<size_t>(ny)));
+    const auto at = [&](int i, int k) { return P[static_cast<size_t>(i)][static_cast<size_t>(k)]; };
+    for (int i = 0; i < nx; i++)
+      for (int k = 0; k < ny; k++) {
+        const char* fix = k > 0 ? "000000" : i == 0 ? "011000" : i == nx - 1 ? "001000" : "000000";
+        P[static_cast<size_t>(i)][static_cast<size_t>(k)] =
+            linmodel::AddPoint2D(j, X[static_cast<size_t>(i)], Y[static_cast<size_t>(k)], linmodel::kPlaneMask, fix);
+      }
+    int ne = 0;
+    for (int i = 0; i + 1 < nx; i++)
+      for (int k = 0; k + 1 < ny && i != c0; k++, ne++)
+        tw::AddElement(j.model, {at(i, k), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)});
+    const int first = ne + 1;
+    for (int k = static_cast<int>(notchRow); k + 1 < ny; k++, ne++)
+      tw::AddElement(j.model, {at(c0, k), at(c0 + 1, k), at(c0 + 1, k + 1), at(c0, k + 1)});
+    j.model.blocks["<ELEMENT_PROPERTIES>"] = {
+        tw::ElementProperty(1, first - 1, 10, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1),
+        tw::ElementProperty(first, ne, 10, code, 1, GEOM_LAM_THICK, 1, 1, 1)};
+    top = {at(c0, ny - 1), at(c0 + 1, ny - 1)};
+    for (const int p : top) linmodel::AddSupport(j, p, "001000");
+    j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0},
+                                                {tw::PrescribedDisplacement(top[0], 3, -1.0),
+                                                 tw::PrescribedDisplacement(top[1], 3, -1.0)})};
+  }
+};
+
 // The notched three-point-bending beam of plain concrete: span 2000, depth 200, notch 100,
 // thickness 100 mm, a column of 5 mm _NLMM104 quadrilaterals (P1, beta 0.2, the band the
 // root of the element area) with the one-point rule above the notch, elastic
@@ -305,57 +350,68 @@ TEST_F(SolidCrackRun, QuadraticElementsDissipateTheFractureEnergyOverTheBandOfTh
 // iterations: with 500 allowed the beam passes its peak (1244 N at 0.30 mm) and falls
 // steadily to 864 N at 0.6 mm, on the curve of the falling-slope tangent.
 TEST_F(SolidCrackRun, NotchedBeamPastItsPeakWithEnoughIterations) {
-  Job j;
-  tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("elastic", 0.0, 0.0, 30000.0, 0.0));
-  tw::AddRecord(j.model, "<NLMM104>", P1(MAT_NLMM104, 1, 3.0, 2));
-  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 100.0));
-  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("one", {1, 1, 0}));
   // Stations: the crack column [-2.5, 2.5] and columns widening to the supports at +-1000;
   // rows of 20 mm below the notch tip, 5 mm above.
   std::vector<double> X = {2.5};
   for (double w : {5, 5, 10, 10, 20, 20, 40, 40, 80, 80, 160, 160, 200}) X.push_back(X.back() + w);
   X.push_back(1000.0);
-  for (size_t i = X.size(); i-- > 0;) X.insert(X.begin(), -X[X.size() - 1 - i]);
   std::vector<double> Y = {0, 20, 40, 60, 80};
   for (int k = 0; k <= 20; k++) Y.push_back(100.0 + 5.0 * k);
-  const int nx = static_cast<int>(X.size()), ny = static_cast<int>(Y.size()), c0 = nx / 2 - 1;
-  std::vector<std::vector<int>> P(static_cast<size_t>(nx), std::vector<int>(static_cast<size_t>(ny)));
-  const auto at = [&](int i, int k) { return P[static_cast<size_t>(i)][static_cast<size_t>(k)]; };
-  for (int i = 0; i < nx; i++)
-    for (int k = 0; k < ny; k++) {
-      const char* fix = k > 0 ? "000000" : i == 0 ? "011000" : i == nx - 1 ? "001000" : "000000";
-      P[static_cast<size_t>(i)][static_cast<size_t>(k)] =
-          linmodel::AddPoint2D(j, X[static_cast<size_t>(i)], Y[static_cast<size_t>(k)], linmodel::kPlaneMask, fix);
-    }
-  // Elastic cells but the central column; the notch parts the two sides below y = 100.
-  int ne = 0;
-  for (int i = 0; i + 1 < nx; i++)
-    for (int k = 0; k + 1 < ny && i != c0; k++, ne++)
-      tw::AddElement(j.model, {at(i, k), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)});
-  const int first = ne + 1;
-  for (int k = 5; k + 1 < ny; k++, ne++)
-    tw::AddElement(j.model, {at(c0, k), at(c0 + 1, k), at(c0 + 1, k + 1), at(c0, k + 1)});
-  j.model.blocks["<ELEMENT_PROPERTIES>"] = {
-      tw::ElementProperty(1, first - 1, 10, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1),
-      tw::ElementProperty(first, ne, 10, MAT_NLMM104, 1, GEOM_LAM_THICK, 1, 1, 1)};
-  const std::vector<int> top = {at(c0, ny - 1), at(c0 + 1, ny - 1)};
-  for (const int p : top) linmodel::AddSupport(j, p, "001000");
-  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0},
-                                              {tw::PrescribedDisplacement(top[0], 3, -1.0),
-                                               tw::PrescribedDisplacement(top[1], 3, -1.0)})};
+  NotchedBeam beam(MAT_NLMM104, 1, X, Y, 5, 100.0);
+  Job& j = beam.job;
   const std::vector<double> u = Steps(0.0, 0.6, 0.01);
   PulledInSteps(j, u);
   j.model.main.convergenceCriterion = 2;
   j.model.main.tolerance = 1e-4;
   j.model.main.maxIterations = 500;
   const resultfile::DisplReactFile dr = Run(j, "beam");
-  const std::vector<double> f = EndForces(dr, j, top, 3);
+  const std::vector<double> f = EndForces(dr, j, beam.top, 3);
   ASSERT_EQ(f.size(), u.size());
   const double peak = -*std::min_element(f.begin(), f.end());
   EXPECT_NEAR(peak, 1244.0, 1.0);
   EXPECT_NEAR(-f[IndexOf(u, 0.3)], peak, 1e-9);
   EXPECT_NEAR(-f.back(), 864.0, 0.5);
   for (size_t i = IndexOf(u, 0.3) + 1; i < u.size(); i++) EXPECT_GT(f[i], f[i - 1]) << u[i];
+}
+
+// The notched beam of the fixed-crack kinds: span 400, depth 100, notch 50, thickness 50,
+// a column of 10 mm quadrilaterals (band 10) above the notch, pushed to 1.5 mm. With one
+// point per element the column runs to the end with every kind: the force falls to
+// nothing and the work is the energy of the column's cracks, G_f A but for the top
+// element, whose hourglass mode (the rule's mode without strain, which its neighbours
+// hold in shear but not in bending) lets the two halves turn about its centre: 0.80 G_f A
+// with five elements in the ligament. With 2 x 2 points the bending crack of the column
+// locks: the force climbs far past the peak, and the run names the locking and its remedy.
+TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
+  std::vector<double> X = {5.0, 15.0, 25.0, 45.0, 85.0, 140.0, 200.0};
+  const std::vector<double> Y = {0, 25, 50, 60, 70, 80, 90, 100};
+  std::vector<double> u = Steps(0.0, 0.2, 0.005);
+  for (double d : Steps(0.2, 1.5, 0.02)) u.push_back(d);
+  const double gfA = 0.1 * 50.0 * 50.0;
+  const std::string locking = "times its tensile strength, which its fixed cracks cannot release:\nthey lock";
+  for (const int code : {MAT_NLMM104, MAT_NLMM101, MAT_NLMM141, MAT_NLMM142}) {
+    SCOPED_TRACE(code);
+    NotchedBeam beam(code, 1, X, Y, 2, 50.0);
+    PulledInSteps(beam.job, u);
+    nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
+    beam.job.model.main.convergenceCriterion = 2;
+    const ChildResult r = Start(beam.job, "beam");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<double> f = EndForces(Results(beam.job, "beam"), beam.job, beam.top, 3);
+    ASSERT_EQ(f.size(), u.size());
+    const double peak = -*std::min_element(f.begin(), f.end());
+    EXPECT_LT(std::fabs(f.back()), 0.01 * peak);
+    EXPECT_NEAR(-Work(u, f) / gfA, 0.80, 0.03);
+    EXPECT_EQ(r.err.find(locking), std::string::npos);
+  }
+  // The locked column, to 0.6 mm: named on the way.
+  NotchedBeam beam(MAT_NLMM104, 2, X, Y, 2, 50.0);
+  PulledInSteps(beam.job, std::vector<double>(u.begin(), u.begin() + static_cast<long>(IndexOf(u, 0.6)) + 1));
+  nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
+  beam.job.model.main.convergenceCriterion = 2;
+  const ChildResult r = Start(beam.job, "locked");
+  EXPECT_NE(r.err.find(locking), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Give the elements of the band one integration point"), std::string::npos);
 }
 
 // ---- plane bars ------------------------------------------------------------------------------

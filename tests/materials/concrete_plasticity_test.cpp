@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -584,9 +585,9 @@ TEST(ConcretePlasticity, HydrostaticTensionEndsAsAFailedMapping) {
 }
 
 // The meridian model (law 2) shortened by a strain of 1000 in one increment, on the solid
-// and in plane strain: its return's Newton system is singular, and the fault says that
-// the load step is far too large.
-TEST(ConcretePlasticity, AnAbsurdShorteningNamesTheLoadStepWhereTheJacobianIsSingular) {
+// and in plane strain: no state of its return is found, and the fault says that the load
+// step is far too large.
+TEST(ConcretePlasticity, AnAbsurdShorteningNamesTheLoadStep) {
   const struct Case {
     int type;
     std::vector<double> de;
@@ -595,8 +596,7 @@ TEST(ConcretePlasticity, AnAbsurdShorteningNamesTheLoadStepWhereTheJacobianIsSin
     ContinuumPoint p(MAT_NLMM125, c.type, Record125(2));
     std::vector<double> de = c.de;
     EXPECT_EXIT(p.Step(de, std::vector<bool>(de.size(), false)), testing::ExitedWithCode(1),
-                "Nonlinear material model: _NLMM125(.|\n)*ERROR:\nSolving a system of linear equations.\nThe Jacobian "
-                "matrix is singular.\nIterative process could not be completed.\nThe strain increment of this iterate "
+                "Nonlinear material model: _NLMM125(.|\n)*ERROR:\n(.|\n)*The strain increment of this iterate "
                 "at the point reaches 1e\\+03:\nthe load step is far too large. Apply the load in smaller steps.")
         << c.type;
   }
@@ -836,4 +836,114 @@ TEST(ConcretePlasticity, TurnedPlaneStrainPointIsTheUnturnedOneTurned) {
       EXPECT_LT(worst, 1e-6);
     }
   }
+}
+
+namespace {
+
+// The state `after` (element order, kappa) of a return of the meridian model from `before`
+// over the strain increment de (model order) solves the equations of the law, checked on
+// the surface G itself: G = 0, the plastic strain Ce (trial - sigma) along dG/dsigma, and
+// kappa grown by dlambda (-dG/dsY), the plastic work over the yield stress.
+void ExpectMeridianReturn(const MaterialRecord& m, int n, const double* before, const double* de, double kappa0,
+                          const double* after, double kappa) {
+  const ConcretePlasticMaterial c = ConcretePlasticParameters(MAT_NLMM125, m);
+  Mat De(n), Ce(n);
+  CalcMat_De_IsoModel(n, c.nu, c.E, De.a);
+  ASSERT_TRUE(InvertKeeping(Ce.a, De.a, n));
+  double s[7], trial[7], d[7], dEp[7], a[7];
+  for (int i = 1; i <= n; i++) s[i] = after[ElementComponent(n, i)];
+  multd2d1(trial, De.a, de, n, n);
+  addd1(trial, before, n);
+  for (int i = 1; i <= n; i++) d[i] = trial[i] - s[i];
+  multd2d1(dEp, Ce.a, d, n, n);
+  const double sY = CalcHardFunc_CEB_FIP93(c.curve, kappa, kCebFip93Plasticity);
+  Inv inv(n, s);
+  Coefs mc(n, s, c.mer);
+  EXPECT_NEAR(CalcYieldFunc_NLMM151(inv.v.I1, inv.v.J2, mc.m.c, mc.m.b, mc.m.a, sY), 0.0, 1e-9 * kFc);
+  CalcDerivYieldFuncStress(n, inv.v, mc.m, sY, a);
+  const double dLambda = dotd1(dEp, a, n) / dotd1(a, a, n);
+  ASSERT_GT(dLambda, 0.0);
+  for (int i = 1; i <= n; i++) EXPECT_NEAR(dEp[i], dLambda * a[i], 1e-7 * maxabsd1(dEp, n)) << i;
+  EXPECT_NEAR(kappa - kappa0, -dLambda * CalcDerivHardYieldFunc(inv.v, mc.m, sY), 1e-7 * (kappa - kappa0));
+}
+
+}  // namespace
+
+// Law 1 of the meridian model yields first at alpha0 fc while its hardening curve starts
+// from sY = 0: at first yield the state jumps onto a lower surface, the flow confining
+// the point, as the Ottosen models' does. Strained along (e, -0.2 e, -0.2 e) in steps of
+// -5e-5 (the lateral strain the elastic Poisson's ratio gives) the point first yields at
+// the sixth step, onto the state that solves its equations (kappa 8.8e-6, sY 4.9, the
+// lateral stress -0.73), where Newton's iterates from the start of the curve do not reach.
+// On every law 1 and in solids and plane strain, this path then ends at the fold of the
+// softening under the confinement that the held lateral strains build, in its words.
+TEST(ConcretePlasticity, LawOneYieldsFirstOntoItsStateAndStopsAtTheFoldInItsWords) {
+  {
+    const MaterialRecord m = Record125(1);
+    ContinuumPoint p(MAT_NLMM125, _SOLID_HEXA, m);
+    const double de[7] = {0, -5e-5, 1e-5, 1e-5, 0, 0, 0};
+    for (int k = 1; k <= 6; k++) {
+      double before[7];
+      for (int i = 1; i <= 6; i++) before[i] = p.Record<NLMM121_HD>().Stress[i];
+      const double kappa0 = p.Record<NLMM121_HD>().EqPlasticStrain;
+      std::vector<double> d(de + 1, de + 7);
+      p.Step(d, std::vector<bool>(6, false));
+      const NLMM121_HD& r = p.Record<NLMM121_HD>();
+      if (k < 6) {
+        EXPECT_EQ(r.LoadingState, 1) << k;
+        continue;
+      }
+      ASSERT_EQ(r.LoadingState, 2);
+      EXPECT_NEAR(r.EqPlasticStrain, 8.8e-6, 0.1e-6);
+      EXPECT_NEAR(r.Stress[2], -0.73, 0.01);
+      ExpectMeridianReturn(m, 6, before, de, kappa0, r.Stress, r.EqPlasticStrain);
+    }
+  }
+  const struct Case {
+    int code, type;
+  } cases[] = {{MAT_NLMM122, _SOLID_HEXA},        {MAT_NLMM123, _SOLID_HEXA}, {MAT_NLMM125, _SOLID_HEXA},
+               {MAT_NLMM123, _PLANE_STRAIN_QUAD}, {MAT_NLMM125, _PLANE_STRAIN_QUAD}};
+  for (const Case& c : cases) {
+    const MaterialRecord m = c.code == MAT_NLMM122 ? Record122() : c.code == MAT_NLMM123 ? Record123(1) : Record125(1);
+    ContinuumPoint p(c.code, c.type, m);
+    const int n = p.n();
+    const auto path = [&] {
+      for (int k = 0; k < 400; k++) {
+        std::vector<double> d(static_cast<size_t>(n), 0.0);
+        d[0] = -5e-5;
+        d[1] = 1e-5;
+        if (n == 6) d[2] = 1e-5;
+        p.Step(d, std::vector<bool>(static_cast<size_t>(n), false));
+      }
+      std::exit(0);
+    };
+    EXPECT_EXIT(path(), testing::ExitedWithCode(1),
+        "The iterative algorithm did not converge.\nNo plastic state follows this strain increment: the point has "
+        "reached the limit of its softening under this confinement")
+        << c.code << " " << c.type;
+  }
+}
+
+// Confined far past its peak (the lateral stress -0.3 fc held while the axis shortens),
+// the yield stress of law 1 falls below 1e-5 of fc and the surface of the meridian model
+// becomes a narrow sheath round the hydrostatic axis: a state of a triaxial test at
+// kappa 0.496 and sY 3.1e-4, shortened by 1e-4. Its return comes back onto that surface
+// with the plastic work of its flow, where it stopped before.
+TEST(ConcretePlasticity, ReturnOntoTheNarrowSurfaceOfADeepSoftening) {
+  const MaterialRecord m = Record125(1);
+  ContinuumPoint p(MAT_NLMM125, _SOLID_HEXA, m);
+  NLMM121_HD& r = p.Record<NLMM121_HD>();
+  const double before[7] = {0, -9.2049241313793022, -8.9999999953197189, -8.9999999953187615, 0, 0, 0};
+  const double de[7] = {0, -1e-4, 5.0677043992645054e-05, 5.0677043980127458e-05, 0, 0, 0};
+  const double kappa0 = 0.49604038655145005;
+  for (int i = 1; i <= 6; i++) r.Stress[i] = before[i];
+  r.EqPlasticStrain = kappa0;
+  r.YieldStress = 0.00031380876640638372;
+  r.LoadingState = 2;
+  r.PointStatus = 3;
+  std::vector<double> d(de + 1, de + 7);
+  p.Step(d, std::vector<bool>(6, false));
+  ASSERT_EQ(r.LoadingState, 2);
+  EXPECT_GT(r.EqPlasticStrain, kappa0);
+  ExpectMeridianReturn(m, 6, before, de, kappa0, r.Stress, r.EqPlasticStrain);
 }

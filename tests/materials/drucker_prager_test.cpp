@@ -632,53 +632,83 @@ TEST(Nlmm124, VonMisesSoftenedAwayKeepsAFiniteTangent) {
     }
 }
 
-// A plane-stress von Mises point (E 200000, nu 0.3, c0 125, kappa_c 0.02) strained by
-// (0.008, -0.003, 0.006) in each of 50 steps, past the collapse of its cohesion, for
-// every cohesion law: each step ends on the surface, sqrt(3 J2) = 2 c(kappa); the point
-// carries the stresses and kappa of the solid point whose out-of-plane stress is held at
-// zero; its tangent, softening included, is the central difference of the update while
-// the cohesion keeps a thousandth of its start; and the law in units 1e6 times smaller
-// gives the same answer scaled.
-TEST(Nlmm124, PlaneStressVonMisesSoftensThroughCollapseWithItsTangent) {
-  const double c0 = 125.0, kc = 0.02;
-  for (int law : {1, 2, 3}) {
-    std::vector<std::vector<double>> ref;
-    for (double unit : {1.0, 1e6}) {
-      SCOPED_TRACE(testing::Message() << "law " << law << " unit " << unit);
-      MaterialRecord mE = Frictional(0.3, 2, law, c0 * unit, kc, 1, 0.0, 0.0, 1.0);
-      mE.Value[4] = 2e5 * unit;  // E
-      ContinuumPoint plane(MAT_NLMM124, _PLANE_STRESS_QUAD, mE), solid(MAT_NLMM124, _SOLID_HEXA, mE);
-      solid.SetHeldTolerance(1e-9 * unit);
-      for (size_t k = 0; k < 50; k++) {
-        std::vector<double> de{0.008, -0.003, 0.006}, de6{0.008, -0.003, 0.0, 0.0, 0.0, 0.006};
-        const std::vector<double> s = plane.Step(de, {false, false, false});
-        const std::vector<double> s6 = solid.Step(de6, {false, false, true, false, false, false});
-        const NLMM124_HD& r = plane.Record<NLMM124_HD>();
-        ASSERT_EQ(r.LoadingState, 2) << k;
-        const double t = r.EqPlasticStrain / kc;
-        const double c = c0 * unit * (law == 1 ? 1.0 : law == 2 ? std::exp(-t) : std::exp(-t * t));
-        // sqrt(3 J2) of the stress scaled to 1, which falls far below the squares' range.
-        const double sz = std::max({std::fabs(s[0]), std::fabs(s[1]), std::fabs(s[2])});
-        const double x = s[0] / sz, y = s[1] / sz, xy = s[2] / sz;
-        const double eq = sz > 0.0 ? sz * std::sqrt(x * x - x * y + y * y + 3.0 * xy * xy) : 0.0;
-        EXPECT_NEAR(eq, 2.0 * c, 1e-10 * c + 1e-250 * c0 * unit) << k;
-        const double held[3] = {s6[0], s6[1], s6[5]};
-        for (int i = 0; i < 3; i++) EXPECT_NEAR(s[i], held[i], 1e-7 * unit) << k << " " << i;
-        EXPECT_NEAR(r.EqPlasticStrain, solid.Record<NLMM124_HD>().EqPlasticStrain, 1e-9 * r.EqPlasticStrain) << k;
-        if (unit == 1.0) {
-          ref.push_back(s);
-        } else {
-          for (int i = 0; i < 3; i++) EXPECT_NEAR(s[i] / unit, ref[k][i], 1e-9 * std::fabs(ref[k][0]) + 1e-12) << k;
+// A plane-stress point of each Drucker-Prager cone whose friction angle stays put (von
+// Mises, and the outer and inner cones at 20 degrees; E 200000, nu 0.3, c0 125, kappa_c
+// 0.02) strained by (0.008, -0.003, 0.006) in each of 50 steps, past the collapse of its
+// cohesion, for every cohesion law: each step ends on the surface, sqrt(J2) + alpha I1 =
+// k0 c(kappa); the point carries the stresses and kappa of the solid point whose
+// out-of-plane stress is held at zero (the friction cones while the cohesion keeps a
+// thousandth of its start, past which the solid's own Newton return stops near the
+// apex); its tangent,
+// softening included, is the central
+// difference of the update while the cohesion keeps a thousandth of its start; the law
+// in units 1e6 times smaller gives the same answer scaled; and an increment a million
+// times the yield strain returns at once, onto the surface of a constant cohesion or to
+// no stress at all where the cohesion softens away.
+TEST(Nlmm124, PlaneStressConesSoftenThroughCollapseWithTheirTangent) {
+  const double c0 = 125.0, kc = 0.02, phi20 = 20.0 * 3.14159265358979323846 / 180.0;
+  const struct Cone {
+    int criterion;
+    double phi;
+  } cones[] = {{2, 0.0}, {2, phi20}, {3, phi20}};
+  for (const Cone& cone : cones)
+    for (int law : {1, 2, 3}) {
+      const double sg = cone.criterion == 2 ? 1.0 : -1.0, w = 3.0 + sg * std::sin(cone.phi);
+      const double alpha = (2.0 / std::sqrt(3.0)) * std::sin(cone.phi) / w;
+      const double k0 = (6.0 / std::sqrt(3.0)) * std::cos(cone.phi) / w;
+      std::vector<std::vector<double>> ref;
+      for (double unit : {1.0, 1e6}) {
+        SCOPED_TRACE(testing::Message() << "criterion " << cone.criterion << " phi " << cone.phi << " law " << law
+                                        << " unit " << unit);
+        MaterialRecord mE = Frictional(0.3, cone.criterion, law, c0 * unit, kc, 1, cone.phi, cone.phi, 1.0);
+        mE.Value[4] = 2e5 * unit;  // E
+        ContinuumPoint plane(MAT_NLMM124, _PLANE_STRESS_QUAD, mE), solid(MAT_NLMM124, _SOLID_HEXA, mE);
+        solid.SetHeldTolerance(1e-9 * unit);
+        bool beside = true;  // the solid point beside the plane one, while the cohesion holds
+        for (size_t k = 0; k < 50; k++) {
+          std::vector<double> de{0.008, -0.003, 0.006}, de6{0.008, -0.003, 0.0, 0.0, 0.0, 0.006};
+          const std::vector<double> s = plane.Step(de, {false, false, false});
+          const NLMM124_HD& r = plane.Record<NLMM124_HD>();
+          ASSERT_EQ(r.LoadingState, 2) << k;
+          const double t = r.EqPlasticStrain / kc;
+          const double c = c0 * unit * (law == 1 ? 1.0 : law == 2 ? std::exp(-t) : std::exp(-t * t));
+          beside = beside && (cone.phi == 0.0 || c >= 1e-3 * c0 * unit);
+          const std::vector<double> s6 = beside ? solid.Step(de6, {false, false, true, false, false, false}) : s;
+          // sqrt(J2) + alpha I1 of the stress scaled to 1, which falls far below the squares' range.
+          const double sz = std::max({std::fabs(s[0]), std::fabs(s[1]), std::fabs(s[2])});
+          const double x = s[0] / sz, y = s[1] / sz, xy = s[2] / sz;
+          const double eq = sz > 0.0 ? sz * (std::sqrt((x * x - x * y + y * y) / 3.0 + xy * xy) + alpha * (x + y)) : 0.0;
+          EXPECT_NEAR(eq, k0 * c, 1e-10 * c + 1e-250 * c0 * unit) << k;
+          if (beside) {
+            const double held[3] = {s6[0], s6[1], s6[5]};
+            for (int i = 0; i < 3; i++) EXPECT_NEAR(s[i], held[i], 1e-7 * unit) << k << " " << i;
+            EXPECT_NEAR(r.EqPlasticStrain, solid.Record<NLMM124_HD>().EqPlasticStrain, 1e-9 * r.EqPlasticStrain) << k;
+          }
+          if (unit == 1.0) {
+            ref.push_back(s);
+          } else {
+            for (int i = 0; i < 3; i++) EXPECT_NEAR(s[i] / unit, ref[k][i], 1e-9 * std::fabs(ref[k][0]) + 1e-12) << k;
+          }
+          if (c < 1e-3 * c0 * unit) continue;
+          const std::vector<double> tg = plane.Tangent(), fd = plane.DifferenceTangent(de, 1e-7);
+          double big = 0.0;
+          for (double v : fd) big = std::max(big, std::fabs(v));
+          for (size_t i = 0; i < 9; i++) EXPECT_NEAR(tg[i], fd[i], 1e-6 * big) << k << " " << i;
         }
-        if (c < 1e-3 * c0 * unit) continue;
-        const std::vector<double> tg = plane.Tangent(), fd = plane.DifferenceTangent(de, 1e-7);
-        double big = 0.0;
-        for (double v : fd) big = std::max(big, std::fabs(v));
-        for (size_t i = 0; i < 9; i++) EXPECT_NEAR(tg[i], fd[i], 1e-6 * big) << k << " " << i;
+        EXPECT_LT(std::fabs(plane.Record<NLMM124_HD>().Stress[1]), law == 1 ? 1e9 : 1e-6 * unit);
+        // A million times the yield strain at once.
+        ContinuumPoint once(MAT_NLMM124, _PLANE_STRESS_QUAD, mE);
+        std::vector<double> huge{-400.0, 0.0, 150.0};
+        const std::vector<double> s = once.Step(huge, {false, false, false});
+        if (law == 1) {
+          const double x = s[0], y = s[1], xy = s[2];
+          EXPECT_NEAR(std::sqrt((x * x - x * y + y * y) / 3.0 + xy * xy) + alpha * (x + y), k0 * c0 * unit,
+                      1e-9 * c0 * unit);
+        } else {
+          for (int i = 0; i < 3; i++) EXPECT_EQ(s[i], 0.0) << i;
+        }
       }
-      EXPECT_LT(std::fabs(plane.Record<NLMM124_HD>().Stress[1]), law == 1 ? 1e9 : 1e-6 * unit);
     }
-  }
 }
 
 // The hardening parameter is a scalar of the tensor: one point strained along axes turned
@@ -820,11 +850,11 @@ TEST(Nlmm124, StressUnitsScaleTheAnswerExactly) {
   }
 }
 
-// A plane-stress Drucker-Prager point hit by a strain increment a million times its
-// yield strain: the rows of the Newton system of the return collapse onto each other and
-// the law stops with its singular-Jacobian words, followed by the note that names the
-// increment and the load step as the cause.
-TEST(Nlmm124, AnAbsurdStrainIncrementNamesTheLoadStepWhereTheJacobianIsSingular) {
+// A plane-stress Drucker-Prager point whose friction angle changes with kappa (it returns
+// by Newton's method) hit by a strain increment a thousand or a million times its yield
+// strain: the law stops in its own words, followed by the note that names the increment
+// and the load step as the cause.
+TEST(Nlmm124, AnAbsurdStrainIncrementNamesTheLoadStep) {
   const struct Case {
     int cohesionLaw;
     std::vector<double> de;
@@ -832,11 +862,10 @@ TEST(Nlmm124, AnAbsurdStrainIncrementNamesTheLoadStepWhereTheJacobianIsSingular)
   } cases[] = {{2, {-1e3, 0, 0}, "1e\\+03"}, {3, {0, 0, 1e3}, "1e\\+03"}, {1, {-1e6, 0, 0}, "1e\\+06"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cohesionLaw);
-    ContinuumPoint p(MAT_NLMM124, _PLANE_STRESS_QUAD, Frictional(0.2, 2, c.cohesionLaw, 10.0, 0.002, 1, 0.5, 0.5, 1.0));
+    ContinuumPoint p(MAT_NLMM124, _PLANE_STRESS_QUAD, Frictional(0.2, 2, c.cohesionLaw, 10.0, 0.002, 2, 0.5, 0.4, 1.0));
     std::vector<double> de = c.de;
     EXPECT_EXIT(p.Step(de, std::vector<bool>(3, false)), testing::ExitedWithCode(1),
-                std::string("Nonlinear material model: _NLMM124(.|\n)*ERROR:\nSolving a system of linear equations.\n"
-                            "The Jacobian matrix is singular.\nIterative process could not be completed.\n"
+                std::string("Nonlinear material model: _NLMM124(.|\n)*ERROR:\n(.|\n)*"
                             "The strain increment of this iterate at the point reaches ") +
                     c.reaches + ":\nthe load step is far too large. Apply the load in smaller steps.");
   }

@@ -4,6 +4,7 @@
 // tangent D = Dco (I - T^T A).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "materials/crack/plane_cracks.h"
 #include "materials/material_slots.h"
@@ -321,6 +322,26 @@ CrackView CrackViewOf(NLMM141_HD& r) {
   v.angleVec = r.CrAngleVector;
   v.owenFig = &r.Pl;
   return v;
+}
+
+void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model) {
+  static bool warned = false;
+  if (warned || *v.nCr < 1) return;
+  const double ft = MatSlotValue(m, v.model->code, v.model->ft);
+  double angle, major, minor;
+  CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
+  if (!(ft > 0.0) || !(major > 1.5 * ft)) return;
+  warned = true;
+  char msg[900];
+  std::snprintf(msg, sizeof msg,
+                "Combination %d, iteration %d, element %d, sampling point %d (%s): the cracked point carries a\n"
+                "principal tension of %.4g, %.3g times its tensile strength, which its fixed cracks cannot release:\n"
+                "they lock (the element cannot open them where they lie: a crack band one element wide in bending\n"
+                "with 2 x 2 points, or cracks at an angle to the band), and the forces from here on are not those\n"
+                "of the cracked structure. Give the elements of the band one integration point (the band the\n"
+                "element's size), or take the rotating cracks of _NLMM211. (Only the first such point is named.)",
+                at.combination, at.iteration, at.element, at.point, model, major, major / ft);
+  warnmsg(msg, 0);
 }
 
 void AssignActCrData(int nA, const CrackView& v, ActiveCracks* c) {

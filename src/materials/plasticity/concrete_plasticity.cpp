@@ -175,18 +175,20 @@ bool Evaluate(const ConcretePlasticMaterial& c, int n, const double* s, double k
       return true;
     }
     case MAT_NLMM125: {
+      // The surface G = 0 in its polynomial form (concrete_surface.h): the same states,
+      // flow and kappa, without the square root that stalls the return where the yield
+      // stress has softened far below the pressure.
       MeridianCoefs& m = w->mc;
       MeridianCoefsAt(n, c, v, &m);
-      p->F = CalcYieldFunc_NLMM151(v.I1, v.J2, m.c, m.b, m.a, sY);
+      if (!derivs) {
+        p->F = CalcPolynomialYieldFunc_NLMM125(n, v, m, sY, nullptr, nullptr, nullptr, nullptr, nullptr);
+        p->eq = p->F + sY;
+        return true;
+      }
+      if (!(v.J2 >= VanishingJ2(c.fc)) || !(sY > 0.0)) return false;
+      p->F = CalcPolynomialYieldFunc_NLMM125(n, v, m, sY, p->a, p->A, p->m1, &p->g1, &p->g2);
       p->eq = p->F + sY;
-      if (!derivs) return true;
-      if (!ConcreteSurfaceRegular(v, m, sY, c.fc)) return false;
-      CalcDerivYieldFuncStress(n, v, m, sY, p->a);
-      CalcDeriv2YieldFunc_NLMM151(n, v, m, sY, p->A);
-      CalcYieldFuncHelper(n, v, m, sY, p->m1);
       CopyVecWrapper(n, p->m2, p->m1);
-      p->g1 = CalcDerivHardYieldFunc(v, m, sY);
-      p->g2 = CalcDeriv2HardYieldFunc_NLMM151(v, m, sY);
       return true;
     }
     default: InternalError(__FILE__, __LINE__);
@@ -290,6 +292,11 @@ namespace {
 
 // The residuals of a converged return: their rounding, far below any tolerance.
 constexpr double kRounding = 1e-9;
+// Where a yield stress has softened far below the pressure, the surface is a narrow
+// sheath round the hydrostatic axis and the rounding of its residuals grows: Newton's
+// steps stall there. A state they cannot better, within 1e-7 (a stress residual of 1e-7 of
+// the strength), is the converged one.
+constexpr double kNoiseFloor = 1e-7;
 // The strain that measures the stress residuals of a return (those of strain over the
 // compliance): about the strain at the peak of concrete in compression.
 constexpr double kReturnStrainScale = 0.0022;
@@ -329,6 +336,35 @@ double ContinuityModulus(const ConcretePlasticMaterial& c, int n, double** Ce, c
   return ratio;
 }
 
+// Sum of the squares of the return's residuals, each in the scale of its tolerance.
+double ReturnMerit(const ConcretePlasticMaterial& c, int n, const double* rs, double rF, double rk) {
+  double sum = 0.0;
+  for (int i = 1; i <= n; i++) sum += (rs[i] / kReturnStrainScale) * (rs[i] / kReturnStrainScale);
+  return sum + (rF / c.fc) * (rF / c.fc) + rk * rk;
+}
+
+// The Newton correction x of (sigma, kappa, dlambda) applied in the largest part 1, 1/2,
+// 1/4, ... that keeps the iterate where the surface has derivatives and lowers the
+// residuals (their merit before the step given): near a surface that has become narrow a
+// whole step overshoots it. False where no part down to 1e-6 does.
+bool CutBackStep(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0,
+                 const double* x, double merit, double* s, double* kappa, double* dLambda, Work* w, SurfacePoint* p) {
+  const int K = n + 1, L = n + 2;
+  for (double omega = 1.0; omega > 1e-6; omega *= 0.5) {
+    double st[7], kt = std::max(kappa0, *kappa + omega * x[K]), dlt = std::max(0.0, *dLambda + omega * x[L]);
+    for (int i = 1; i <= n; i++) st[i] = s[i] + omega * x[i];
+    if (!(maxabsd1(st, n) <= 1e8 * c.fc) || !Evaluate(c, n, st, kt, true, w, p)) continue;
+    double rt[7], rFt, rkt;
+    CalcReturnMappingUpdate(n, st, trial, Ce, p->a, p->F, dlt, kt - kappa0, p->g1, rt, &rFt, &rkt);
+    if (!(ReturnMerit(c, n, rt, rFt, rkt) < (1.0 - 1e-4 * omega) * merit)) continue;
+    copyd1(s, st, n);
+    *kappa = kt;
+    *dLambda = dlt;
+    return true;
+  }
+  return false;
+}
+
 // Newton's method in (sigma, kappa, dlambda) for the trial stress from the given state,
 // to the rounding of the residuals; false where it does not settle there.
 bool NewtonReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0, double* s,
@@ -336,7 +372,8 @@ bool NewtonReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const do
   double** J;
   allocd2(&J, n + 2, n + 2);
   const int K = n + 1, L = n + 2;
-  double previous = 0.0;
+  double previous = 0.0, best = 0.0, bestS[7], bestKappa = *kappa, bestLambda = *dLambda;
+  int bestAt = -1;
   bool ok = false;
   for (int it = 0; it < 60; it++) {
     if (!Evaluate(c, n, s, *kappa, true, w, p)) break;
@@ -348,19 +385,117 @@ bool NewtonReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const do
       ok = true;
       break;
     }
+    if (bestAt < 0 || err < 0.5 * best) {
+      best = err;
+      bestAt = it;
+      copyd1(bestS, s, n);
+      bestKappa = *kappa;
+      bestLambda = *dLambda;
+    } else if (best < kNoiseFloor && it - bestAt >= 4) {
+      // Stalled at the rounding of a narrow surface: the best iterate is the state.
+      copyd1(s, bestS, n);
+      *kappa = bestKappa;
+      *dLambda = bestLambda;
+      ok = Evaluate(c, n, s, *kappa, true, w, p);
+      break;
+    }
     previous = err;
     FillReturnJacobian(c, n, Ce, *p, *dLambda, J);
     for (int i = 1; i <= n; i++) b[i] = -rs[i];
     b[K] = -rk;
     b[L] = -rF;
     if (!SolveRowScaled(J, x, b, n + 2, n, c.E)) break;
-    for (int i = 1; i <= n; i++) s[i] += x[i];
-    *kappa = std::max(kappa0, *kappa + x[K]);
-    *dLambda = std::max(0.0, *dLambda + x[L]);
-    if (!(maxabsd1(s, n) <= 1e8 * c.fc)) break;
+    if (!CutBackStep(c, n, Ce, trial, kappa0, x, ReturnMerit(c, n, rs, rF, rk), s, kappa, dLambda, w, p)) break;
   }
   freed2(J);
   return ok;
+}
+
+// The return onto the surface of a fixed kappa (the perfectly plastic return at the yield
+// stress of kappa): Newton's method in (sigma, dlambda) from the trial stress, its steps
+// cut back where they overshoot. False where it does not settle.
+bool FixedKappaReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa,
+                      double* s, double* dLambda, Work* w, SurfacePoint* p) {
+  double** J;
+  allocd2(&J, n + 1, n + 1);
+  const auto residuals = [&](const double* st, double dl, double* r) {
+    double d[7];
+    for (int i = 1; i <= n; i++) d[i] = st[i] - trial[i];
+    multd2d1(r, Ce, d, n, n);
+    double sum = (p->F / c.fc) * (p->F / c.fc);
+    for (int i = 1; i <= n; i++) {
+      r[i] += dl * p->a[i];
+      sum += (r[i] / kReturnStrainScale) * (r[i] / kReturnStrainScale);
+    }
+    r[n + 1] = p->F;
+    return sum;
+  };
+  copyd1(s, trial, n);
+  *dLambda = 0.0;
+  bool ok = false;
+  for (int it = 0; it < 100 && Evaluate(c, n, s, kappa, true, w, p); it++) {
+    double r[8], x[8], b[8];
+    const double merit = residuals(s, *dLambda, r);
+    if (merit < 1e-26) {
+      ok = true;
+      break;
+    }
+    for (int i = 1; i <= n; i++) {
+      for (int j = 1; j <= n; j++) J[i][j] = Ce[i][j] + *dLambda * p->A[i][j];
+      J[i][n + 1] = J[n + 1][i] = p->a[i];
+      b[i] = -r[i];
+    }
+    J[n + 1][n + 1] = 0.0;
+    b[n + 1] = -r[n + 1];
+    if (!SolveRowScaled(J, x, b, n + 1, n, c.E)) break;
+    bool taken = false;
+    for (double omega = 1.0; omega > 1e-6 && !taken; omega *= 0.5) {
+      double st[7], rt[8];
+      for (int i = 1; i <= n; i++) st[i] = s[i] + omega * x[i];
+      const double dl = std::max(0.0, *dLambda + omega * x[n + 1]);
+      if (!Evaluate(c, n, st, kappa, true, w, p) || !(residuals(st, dl, rt) < (1.0 - 1e-4 * omega) * merit)) continue;
+      copyd1(s, st, n);
+      *dLambda = dl;
+      taken = true;
+    }
+    if (!taken) break;
+  }
+  freed2(J);
+  return ok && Evaluate(c, n, s, kappa, true, w, p);
+}
+
+// First yield under law 1, whose curve starts from sY = 0 while the point yields at
+// alpha0 fc: the state jumps onto a surface below alpha0 fc (the plastic flow confines the
+// point) and no Newton iterate from the start of the curve reaches it. The state is the
+// root in kappa of kappa - kappa0 - dlambda (-dF/dsY), the plastic work over the yield
+// stress, of the returns onto the surfaces of fixed kappa, found by bisection in ln kappa.
+bool FirstYieldReturn(const ConcretePlasticMaterial& c, int n, double** Ce, const double* trial, double kappa0,
+                      double* s, double* kappa, double* dLambda, Work* w, SurfacePoint* p) {
+  const auto excess = [&](double k, double* st, double* dl, double* g) {
+    if (!FixedKappaReturn(c, n, Ce, trial, k, st, dl, w, p)) return false;
+    *g = k - kappa0 + *dl * p->g1;
+    return true;
+  };
+  double st[7], dl, g, hi = StartKappa(c, kappa0), lo = 0.0;
+  // Upper end: past the root, where the work of the flow no longer fills kappa.
+  bool found = false;
+  for (int k = 0; k < 40 && !found; k++, hi *= 2.0) found = excess(hi, st, &dl, &g) && g > 0.0;
+  if (!found) return false;
+  hi /= 2.0;
+  for (double k = 0.5 * hi; k > 1e-12 * hi; k *= 0.5)
+    if (excess(k, st, &dl, &g) && g < 0.0) {
+      lo = k;
+      break;
+    }
+  if (!(lo > 0.0)) return false;
+  for (int it = 0; it < 80 && hi > lo * (1.0 + 1e-13); it++) {
+    const double mid = std::sqrt(lo) * std::sqrt(hi);
+    if (!excess(mid, st, &dl, &g)) return false;
+    (g > 0.0 ? hi : lo) = mid;
+  }
+  if (!excess(hi, s, dLambda, &g)) return false;
+  *kappa = hi;
+  return *dLambda > 0.0;
 }
 
 // The return followed along its branch: the increment grows from 0 to its whole size in
@@ -378,7 +513,10 @@ bool ContinuedReturn(const ConcretePlasticMaterial& c, int n, double** De, doubl
   multd2d1(step, De, dEps, n, n);
   copyd1(s, last, n);
   double modulus = 1.0;
-  bool plastic = false;
+  bool plastic = false, rated = false;
+  double rate[9];  // d(sigma, kappa, dlambda)/dt along the branch at t
+  double** J;
+  allocd2(&J, n + 2, n + 2);
   out->surfaceEnds = false;
   while (t < 1.0) {
     const double t1 = std::min(1.0, t + dt);
@@ -396,15 +534,38 @@ bool ContinuedReturn(const ConcretePlasticMaterial& c, int n, double** De, doubl
         copyd1(st, trial, n);
         kt = StartKappa(c, kappa0);
       } else {
+        // Predicted along the branch's tangent (the state at t1 to second order in dt),
+        // unless the prediction leaves the surface's domain.
         copyd1(st, s, n);
+        if (rated) {
+          double sp[7];
+          for (int i = 1; i <= n; i++) sp[i] = s[i] + (t1 - t) * rate[i];
+          const double kp = std::max(kappa0, kappa + (t1 - t) * rate[n + 1]);
+          if (Evaluate(c, n, sp, kp, true, &w, &p)) {
+            copyd1(st, sp, n);
+            kt = kp;
+            dlt = std::max(0.0, dLambda + (t1 - t) * rate[n + 2]);
+          }
+        }
       }
       ok = NewtonReturn(c, n, Ce, trial, kappa0, st, &kt, &dlt, &w, &p) && dlt > 0.0;
+      if (!ok && !plastic && kappa0 == 0.0 && c.curve.law == kHardeningCebFip93) {
+        ok = FirstYieldReturn(c, n, Ce, trial, kappa0, st, &kt, &dlt, &w, &p) &&
+             NewtonReturn(c, n, Ce, trial, kappa0, st, &kt, &dlt, &w, &p) && dlt > 0.0;
+      }
       if (ok) {
         const double m = ContinuityModulus(c, n, Ce, p, dlt);
         ok = m > 0.0;
         if (ok) modulus = m;
       }
-      if (ok) plastic = true;
+      if (ok) {
+        plastic = true;
+        // The residuals stay zero along the branch: J d(state)/dt = (dEps, 0, 0).
+        double b[9] = {};
+        copyd1(b, dEps, n);
+        FillReturnJacobian(c, n, Ce, p, dlt, J);
+        rated = SolveRowScaled(J, rate, b, n + 2, n, c.E);
+      }
     }
     if (!ok) {
       dt *= 0.25;
@@ -431,6 +592,7 @@ bool ContinuedReturn(const ConcretePlasticMaterial& c, int n, double** De, doubl
       zerod1(out->dEpsP, n);
     }
   }
+  freed2(J);
   FreeSurfacePoint(&p);
   FreeWork(&w);
   return done && Finite(n, out->sigma) && Finite(n, out->dEpsP);
@@ -546,11 +708,18 @@ bool ReturnMappingAlgor_Concrete(const PointContext& ctx, const ConcretePlasticM
                          "Solving a system of linear equations.\nThe Jacobian matrix is singular.\n"
                          "Iterative process could not be completed.");
     }
-    for (int i = 1; i <= n; i++) s[i] += omega * x[i];
-    kappa += omega * x[K];
-    dLambda += omega * x[L];
-    if (kappa - kappa0 < 0.0) kappa = kappa0;
-    if (dLambda < 0.0) dLambda = 0.0;
+    if (omega == 1.0) {
+      // Whole steps cut back where they overshoot; where no part of the step helps, the
+      // return is followed along its branch below.
+      if (!CutBackStep(c, n, Ce, trial, kappa0, x, ReturnMerit(c, n, rs, rF, rk), s, &kappa, &dLambda, &w, &p))
+        break;
+    } else {
+      for (int i = 1; i <= n; i++) s[i] += omega * x[i];
+      kappa += omega * x[K];
+      dLambda += omega * x[L];
+      if (kappa - kappa0 < 0.0) kappa = kappa0;
+      if (dLambda < 0.0) dLambda = 0.0;
+    }
     // Diverged: stresses beyond 1e8 times the strength (units of any size).
     if (!(maxabsd1(s, n) <= 1e8 * c.fc) || !(std::fabs(kappa) <= 1e8)) break;
   }
@@ -658,7 +827,8 @@ void CalcStress_ConcretePlasticity(const PointContext& ctx, int code, StressStat
     // an increment that its mapping does not bring back: 400 parts on a point that has
     // yielded before, 700 on one that yields now (whose first parts may stay elastic).
     ends = !ok && u.surfaceEnds;
-    if (!ok && code == MAT_NLMM125) {
+    // A fold of the branch is not passed in parts either: the parts follow the same branch.
+    if (!ok && !ends && code == MAT_NLMM125) {
       const bool yielded = r->EqPlasticStrain > 0.0;
       const PartMapping part = [&](const double* s0, const double* dp, double kappa, ConcreteMapping* v) {
         if (!(kappa > 0.0)) {

@@ -368,19 +368,41 @@ void CalcYieldFuncHelper(int n, const StressInvariants& v, const MeridianCoefs& 
   for (int i = 1; i <= n; i++) g[i] = 0.5 * dX[i] / sR - 0.25 * X * dR[i] / (R * sR);
 }
 
+namespace {
+
+// Entry (i, j) of d2R/dsigma2, the terms through b(theta) and c(theta) included.
+double SecondRadicand(const StressInvariants& v, const MeridianCoefs& m, double sY, int i, int j) {
+  const double sJ = std::sqrt(v.J2), k = kSqrt2 / m.a;
+  const double d2X = -k * (sJ * m.d2b[i][j] + (m.db[i] * v.dJ2[j] + v.dJ2[i] * m.db[j]) / (2.0 * sJ) +
+                           m.b * (v.d2J2[i][j] / (2.0 * sJ) - v.dJ2[i] * v.dJ2[j] / (4.0 * v.J2 * sJ)));
+  return sY * d2X - (2.0 / m.a) * (v.J2 * m.d2c[i][j] + m.dc[i] * v.dJ2[j] + v.dJ2[i] * m.dc[j] + m.c * v.d2J2[i][j]);
+}
+
+}  // namespace
+
 void CalcDeriv2YieldFunc_NLMM151(int n, const StressInvariants& v, const MeridianCoefs& m, double sY, double** A) {
   double dX[7], dR[7];
   Gradients(n, v, m, sY, dX, dR);
   const double R = Radicand(v, m, sY), sR = std::sqrt(R);
-  const double sJ = std::sqrt(v.J2), k = kSqrt2 / m.a;
   for (int i = 1; i <= n; i++)
-    for (int j = 1; j <= n; j++) {
-      const double d2X = -k * (sJ * m.d2b[i][j] + (m.db[i] * v.dJ2[j] + v.dJ2[i] * m.db[j]) / (2.0 * sJ) +
-                               m.b * (v.d2J2[i][j] / (2.0 * sJ) - v.dJ2[i] * v.dJ2[j] / (4.0 * v.J2 * sJ)));
-      const double d2R = sY * d2X - (2.0 / m.a) * (v.J2 * m.d2c[i][j] + m.dc[i] * v.dJ2[j] +
-                                                   v.dJ2[i] * m.dc[j] + m.c * v.d2J2[i][j]);
-      A[i][j] = 0.5 * d2R / sR - 0.25 * dR[i] * dR[j] / (R * sR);
-    }
+    for (int j = 1; j <= n; j++) A[i][j] = 0.5 * SecondRadicand(v, m, sY, i, j) / sR - 0.25 * dR[i] * dR[j] / (R * sR);
+}
+
+double CalcPolynomialYieldFunc_NLMM125(int n, const StressInvariants& v, const MeridianCoefs& m, double sY, double* a,
+                                       double** A, double* m1, double* g1, double* g2) {
+  const double R = Radicand(v, m, sY);
+  if (a == nullptr) return (R - sY * sY) / (2.0 * sY);
+  double dX[7], dR[7];
+  Gradients(n, v, m, sY, dX, dR);
+  for (int i = 1; i <= n; i++) {
+    a[i] = dR[i] / (2.0 * sY);
+    // d(dR)/dsY = dX, so d(a)/dsY = (sY dX - dR) / (2 sY^2) = (J2 dc + c dJ2) / (a sY^2).
+    m1[i] = (v.J2 * m.dc[i] + m.c * v.dJ2[i]) / (m.a * sY * sY);
+    for (int j = 1; j <= n; j++) A[i][j] = SecondRadicand(v, m, sY, i, j) / (2.0 * sY);
+  }
+  *g1 = (m.c / m.a) * v.J2 / (sY * sY) - 0.5;
+  *g2 = -2.0 * (m.c / m.a) * v.J2 / (sY * sY * sY);
+  return (R - sY * sY) / (2.0 * sY);
 }
 
 void CalcReturnMappingUpdate(int n, const double* sigma, const double* trial, double** Ce, const double* a,

@@ -101,6 +101,16 @@ void CalcYieldFuncHelper(int n, const StressInvariants& v, const MeridianCoefs& 
 // d2G/dsigma2 (n x n), the terms through b(theta) and c(theta) included.
 void CalcDeriv2YieldFunc_NLMM151(int n, const StressInvariants& v, const MeridianCoefs& m, double sY, double** A);
 
+// The same surface G = 0 written without the square root, P = (R - sY^2) / (2 sY): a
+// polynomial in the meridian coordinates, defined where R is not positive too, equal to G
+// with its gradients on the surface and, like G, of degree one in (sigma, sY) together.
+// Where the yield stress has softened far below the pressure the square root of G turns
+// sharply within a sliver of the stress, and Newton's steps of a return on G stall there;
+// on P they converge. Returns P; with a given, also dP/dsigma (a), d2P/dsigma2 (A),
+// d2P/dsigma dsY (m1), dP/dsY (g1) and d2P/dsY2 (g2). Needs J2 >= VanishingJ2(fc).
+double CalcPolynomialYieldFunc_NLMM125(int n, const StressInvariants& v, const MeridianCoefs& m, double sY, double* a,
+                                       double** A, double* m1, double* g1, double* g2);
+
 // Residuals of the backward-Euler return mapping at (sigma, kappa, dlambda):
 // rs = Ce (sigma - trial) + dlambda a, rF = F, rk = -dkappa - dlambda dF/dsY.
 void CalcReturnMappingUpdate(int n, const double* sigma, const double* trial, double** Ce, const double* a,

@@ -7,7 +7,7 @@
 #include "materials/elastic.h"
 #include "materials/plasticity/concrete_plasticity.h"
 #include "materials/plasticity/mohr_coulomb.h"
-#include "materials/plasticity/plane_stress_mises.h"
+#include "materials/plasticity/plane_stress_cone.h"
 #include "model/mesh.h"
 #include "model/validate.h"
 #include "numcore/numcore.h"
@@ -212,8 +212,9 @@ bool VonMisesSurface(const Nlmm124Material& p) {
 // Von Mises on a plane-strain or solid point (the radial return of the whole tensor).
 bool VonMisesCone(int n, const Nlmm124Material& p) { return n != 3 && VonMisesSurface(p); }
 
-// Von Mises in plane stress (the scalar return of the plane-stress components).
-bool PlaneStressMises(int n, const Nlmm124Material& p) { return n == 3 && VonMisesSurface(p); }
+// A Drucker-Prager cone in plane stress whose friction angle stays put (von Mises among
+// them): the scalar return of the plane-stress components.
+bool PlaneStressCone(int n, const Nlmm124Material& p) { return n == 3 && PlaneStressConeServes(p); }
 
 // F and its derivatives at (s, kappa); false at the apex.
 bool YieldAt(int n, const Nlmm124Material& p, const double* s, double kappa, StressInvariants* v, YieldDerivs* d,
@@ -512,13 +513,13 @@ bool ElasticTrial(int n, const Nlmm124Material& p, double** D, const double* las
   return true;
 }
 
-// Von Mises in plane stress: elastic inside the surface, else its scalar return.
-bool PlaneStressMisesUpdate(int n, const Nlmm124Material& p, double** D, const double* last, const double* dEps,
-                            double kappa0, Mapping* out) {
+// A cone in plane stress: elastic inside the surface, else its scalar return.
+bool PlaneStressConeUpdate(int n, const Nlmm124Material& p, double** D, const double* last, const double* dEps,
+                           double kappa0, Mapping* out) {
   double trial[7];
   if (ElasticTrial(n, p, D, last, dEps, kappa0, trial, out)) return true;
-  PlaneStressMisesReturn m;
-  if (!PlaneStressMisesReturn_NLMM124(p, trial, kappa0, &m)) return false;
+  PlaneStressConeReturn m;
+  if (!PlaneStressConeReturn_NLMM124(p, trial, kappa0, &m)) return false;
   out->dLambda = m.dLambda;
   out->kappa = m.kappa;
   out->eq = m.eq;
@@ -575,8 +576,8 @@ void CalcStress_NLMM124(const PointContext& ctx, StressState state, const Materi
       copyd1(r->TrialStress, trial, n);
       r->TrialSet = 1;
     }
-  } else if (PlaneStressMises(n, p)) {
-    ok = PlaneStressMisesUpdate(n, p, D, last, de, r->EqPlasticStrain, &u);
+  } else if (PlaneStressCone(n, p)) {
+    ok = PlaneStressConeUpdate(n, p, D, last, de, r->EqPlasticStrain, &u);
   } else if (r->EqPlasticStrain > 0.0) {
     ok = ReturnMappingAlgor_NLMM124_2ndOrder(ctx, n, p, D, last, de, r->EqPlasticStrain, &u) ||
          DividedReturn_NLMM124(ctx, n, p, D, last, de, r->EqPlasticStrain, &u);
@@ -641,10 +642,8 @@ void CalcMat_Dep_NLMM124(const PointContext& ctx, int n, const Nlmm124Material& 
   }
   double s[7];
   for (int i = 1; i <= n; i++) s[i] = r->Stress[ElementComponent(n, i)];
-  if (PlaneStressMises(n, p)) {
-    // A point whose cohesion has softened to nothing has no deviator to form the tangent
-    // from: the elastic matrix stands in, as at the apex of a cone.
-    if (!PlaneStressMisesTangent_NLMM124(p, s, r->DeltaLambda, r->EqPlasticStrain, Dep)) copyd2(Dep, D, n, n);
+  if (PlaneStressCone(n, p)) {
+    PlaneStressConeTangent_NLMM124(p, s, r->DeltaLambda, r->EqPlasticStrain, Dep);
     return;
   }
   StressInvariants v{};

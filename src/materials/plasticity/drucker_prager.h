@@ -1,8 +1,9 @@
 // Frictional plasticity _NLMM124 for plane stress, plane strain and solid points: a
 // Mohr-Coulomb surface or one of two Drucker-Prager cones in the invariants I1, J2, J3,
 // with cohesion c(kappa) and friction angle phi(kappa), associated flow and a Newton
-// return mapping in (s, dlambda, kappa) with the second derivatives of F; a cone without
-// friction in plane stress returns by its scalar equation (plane_stress_mises.h).
+// return mapping in (s, dlambda, kappa) with the second derivatives of F; in plane stress
+// a Drucker-Prager cone whose friction angle stays put returns by its scalar equation
+// (plane_stress_cone.h).
 //
 // Model order of the stress: plane stress (sxx, syy, txy), n = 3; plane strain
 // (szz, sxx, syy, txy), n = 4, so that the shear pairs with the out-of-plane stress; solid
