@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "assembly/reduced_rule_modes.h"
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "numcore/numcore.h"
@@ -61,8 +62,10 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
 }
 
 // A search direction of no positive curvature: the matrix is not positive definite. In a
-// Newton iterate a fault of the iterate (the history file closed first).
-[[noreturn]] static void CurvatureFault(int k, double d, FILE* hist) {
+// Newton iterate a fault of the iterate (the history file closed first). A direction of
+// null curvature is a motion that nothing holds: `note` names the zero-energy modes of
+// reduced rules where they are its cause.
+[[noreturn]] static void CurvatureFault(int k, double d, FILE* hist, const std::string& note) {
   char msg[768];
   std::snprintf(msg, sizeof msg,
                 "Conjugate gradient method failed at iteration %d:\n"
@@ -75,7 +78,7 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
                 "instance the initial stiffness of _NEWTON_RAPHSON_MOD_1), can solve it.",
                 k, d);
   if (hist != nullptr) CloseFile(hist);
-  IterateFault("", msg);
+  IterateFault("", (msg + note).c_str());
 }
 
 void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double tol,
@@ -160,7 +163,8 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
     SymSparseMatVec(nF, count, cols, vals, w, q);
     const double d = dotd1(w, q, nF);
     if (!(d > 1e-12 * normA * pp) || !std::isfinite(d)) {
-      CurvatureFault(k, d, hist);
+      const std::string note = std::isfinite(d) && dofs != nullptr ? ReducedRuleModeNote(dofs->mesh, dofs, w) : "";
+      CurvatureFault(k, d, hist, note);
     }
     const double rp = dotd1(r, p, nF);
     const double alpha = -rp / d;
