@@ -481,8 +481,7 @@ void ContinuumTangent(int code, StressState state, const PointContext& ctx, cons
     case MAT_NLMM102:
     case MAT_NLMM111:
     case MAT_NLMM151: SolidCrackPoint(code, ctx, m, hd, record, nullptr, nullptr, D); return;
-    // The bars always give their elastic stiffness.
-    case MAT_NLMM145: CalcMat_D_NLMM145(m, 3, D); return;
+    case MAT_NLMM145: CalcMat_D_NLMM145(m, 3, D, PointRecord<NLMM145_HD>(code, hd, record)); return;
     case MAT_NLMM211: PlaneConcretePoint(ctx, m, hd, record, nullptr, nullptr, D); return;
     case MAT_NLMM101:
     case MAT_NLMM104:
@@ -812,8 +811,7 @@ void ShellLayerTangent(int code, const PointContext& point, const MaterialRecord
       CalcMat_D_NLMM121(ctx, m, 3, PointRecord<NLMM121_HD>(code, hd, record), De, Dt);
       return;
     case MAT_NLMM211: CalcMat_D_NLMM211(m, *PointRecord<NLMM211_HD>(code, hd, record), De, Dt); return;
-    // The layer's elastic matrix is the bar stiffness E t^T t, its tangent too.
-    case MAT_NLMM145: copyd2(Dt, De, 3, 3); return;
+    case MAT_NLMM145: CalcMat_D_NLMM145(m, 3, Dt, PointRecord<NLMM145_HD>(code, hd, record)); return;
     case MAT_NLMM104: CalcMat_D_NLMM104(ctx, m, *PointRecord<NLMM104_HD>(code, hd, record), De, Dt); return;
     case MAT_NLMM101: CalcMat_D_NLMM101(ctx, m, *PointRecord<NLMM101_HD>(code, hd, record), De, Dt); return;
     case MAT_NLMM142: CalcMat_D_NLMM142(ctx, m, *PointRecord<NLMM142_HD>(code, hd, record), De, Dt); return;

@@ -156,7 +156,13 @@ TEST_F(LayeredShellRun, ReinforcedTieCracksAndLeavesTheBarsOnTheirSkeleton) {
   ASSERT_EQ(dr.records.size(), ends.size());
   const std::vector<int> end = {3, 6};
   EXPECT_NEAR(Reaction(dr.records[0], j, end, 1), 1e-4 * (30000 * 0.1 + 200000 * 0.001), 1e-4);
-  EXPECT_NEAR(Reaction(dr.records.back(), j, end, 1), 0.001 * 400 * 2.5 / std::pow(1 + std::pow(2.5, 10), 0.1), 1e-7);
+  // The bars are on their yield plateau: the element that cracked first has stretched its
+  // bar further, and the two share the end's 0.01 unequally. The bar being loaded carries
+  // its skeleton stress at a strain between the mean 0.005 and the whole 0.01.
+  const auto skeleton = [](double e) { return 0.001 * 400 * (e / 0.002) / std::pow(1 + std::pow(e / 0.002, 10), 0.1); };
+  const double R = Reaction(dr.records.back(), j, end, 1);
+  EXPECT_GE(R, skeleton(0.005) - 1e-9);
+  EXPECT_LE(R, skeleton(0.01) + 1e-9);
 }
 
 TEST_F(LayeredShellRun, EquibiaxialBendingReachesThePlasticMomentOfTheLayers) {

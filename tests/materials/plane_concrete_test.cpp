@@ -1,5 +1,5 @@
 // Reinforced-concrete panel points: the smeared bars _NLMM145 (the strain projected on
-// the bars, the bar stress rotated back, the elastic bar stiffness) and the plane cyclic
+// the bars, the bar stress rotated back, the bar stiffness) and the plane cyclic
 // concrete _NLMM211 (elastic start, principal directions, rotation of stress and matrix,
 // fracture energy of the tension softening, cyclic loading, the model data left alone).
 #include <gtest/gtest.h>
@@ -97,13 +97,21 @@ TEST(SmearedBars, ProjectionRotationAndStiffness) {
 }
 
 // A bar pulled past yield carries fy on its skeleton at the material point of a plane
-// element, while its matrix stays the elastic bar stiffness.
+// element, and its matrix takes the slope of the branch it is on: on the yield plateau
+// (the skeleton's slope E (1 + (E e / fy)^10)^-1.1 = 8.4 at e = 0.005) the trace 1e-4 E
+// it keeps, so that the iterations of a member whose bars yield converge; unloading from
+// there, the stiff slope of the unloading curve.
 TEST(SmearedBars, YieldAtThePlanePoint) {
   matdriver::ContinuumPoint p(MAT_NLMM145, _PLANE_STRESS_QUAD, Bars(0));
   const std::vector<double> s = p.Path({0.005, 0.001, 0.0}, {false, false, false}, 5);
   EXPECT_NEAR(s[0], 399.99581, 1e-5);
   EXPECT_EQ(s[1], 0.0);
-  EXPECT_NEAR(p.Tangent()[0], 200000, 1e-9);
+  EXPECT_LT(200000 / std::pow(1 + std::pow(2.5, 10), 1.1), 20.0);
+  EXPECT_NEAR(p.Tangent()[0], 20.0, 1e-9);
+  // Unloading: the slope of the unloading curve, stiff again (at most E).
+  p.Path({-0.0001, 0.0, 0.0}, {false, false, false}, 1);
+  EXPECT_GT(p.Tangent()[0], 0.5 * 200000);
+  EXPECT_LE(p.Tangent()[0], 200000);
 }
 
 // After a reversal the bars' rule 5 keeps its branch past its target within the call

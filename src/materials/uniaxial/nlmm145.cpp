@@ -43,11 +43,19 @@ void RecordStress_NLMM145(const MaterialRecord& m, int n, const NLMM145_HD& r, d
   for (int k = 1; k <= 3; k++) sigma[k] = r.Value[NLMM145_HD::kStress] * t[k];
 }
 
-void CalcMat_D_NLMM145(const MaterialRecord& m, int n, double** D) {
+// Share of E a bar keeps in the stiffness on a flat branch (a yield plateau).
+constexpr double kBarTangentFloor = 1e-4;
+
+void CalcMat_D_NLMM145(const MaterialRecord& m, int n, double** D, const NLMM145_HD* r) {
   if (n < 3) InternalError(__FILE__, __LINE__);
   double t[4];
   BarDirection(m, t);
-  const double E = MatValue(m, 3);
+  double E = MatValue(m, 3);
+  // Past yield the bars take the slope of their branch: with the elastic stiffness the
+  // iterations of a member whose bars yield converge as slowly as the bars are soft.
+  const bool evaluated = r != nullptr && (r->Value[NLMM145_HD::kTan] != 0.0 || r->Value[NLMM145_HD::kStrain] != 0.0 ||
+                                          r->Value[NLMM145_HD::kStress] != 0.0);
+  if (evaluated) E = std::fmin(E, std::fmax(r->Value[NLMM145_HD::kTan], kBarTangentFloor * E));
   zerod2(D, n, n);
   for (int i = 1; i <= 3; i++)
     for (int j = 1; j <= 3; j++) D[i][j] = E * t[i] * t[j];

@@ -50,5 +50,7 @@ void RecordStress_NLMM145(const MaterialRecord& m, int n, const NLMM145_HD& r, d
 // stress positive, the hardening modulus not negative, the hardening and ultimate strains
 // and the ultimate stress beyond the yield point.
 void CheckParameters_NLMM145(const MaterialRecord& m, const char* block, int record);
-// The bars' elastic stiffness E t^T t (n x n, zero beyond the third row and column).
-void CalcMat_D_NLMM145(const MaterialRecord& m, int n, double** D);
+// The bars' stiffness Et t^T t (n x n, zero beyond the third row and column): with a record
+// the slope Et of the bar's branch at its last evaluation (E before the first, at least
+// a trace of E on a flat branch), without one the elastic E.
+void CalcMat_D_NLMM145(const MaterialRecord& m, int n, double** D, const NLMM145_HD* r = nullptr);
