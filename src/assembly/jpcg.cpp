@@ -9,6 +9,7 @@
 
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
+#include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
 #include "model/fileio.h"
 #include "model/outputcontrol.h"
@@ -45,7 +46,7 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
     if (count[i] == 0) {
       char msg[96];
       std::snprintf(msg, sizeof msg, "Null row in the global stiffness matrix (KFF)\nEquation n. %d", i);
-      IterateFault("", (msg + UnheldEquationNote(dofs, i)).c_str());
+      IterateFault("", (msg + UnheldEquationNote(dofs, i)).c_str(), i);
     }
     if (cols[i][1] != i) NullDiagonalFault(i, dofs);
     double d = vals[i][1];
@@ -61,9 +62,15 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
 }
 
 // A search direction of no positive curvature: the matrix is not positive definite. In a
-// Newton iterate a fault of the iterate (the history file closed first).
-[[noreturn]] static void CurvatureFault(int k, double d, FILE* hist) {
-  char msg[768];
+// Newton iterate a fault of the iterate (the history file closed first). The direction
+// (dir, unscaled) is a motion the matrix does not resist: the dof it moves most is named.
+[[noreturn]] static void CurvatureFault(int k, double d, FILE* hist, int nF, const double* dir,
+                                        const MainWorkArrays* dofs) {
+  int most = 0;
+  for (int i = 1; i <= nF; i++)
+    if (std::isfinite(dir[i]) && (most == 0 || std::fabs(dir[i]) > std::fabs(dir[most]))) most = i;
+  const std::string dof = most > 0 ? EquationDofText(dofs, most) : "";
+  char msg[1024];
   std::snprintf(msg, sizeof msg,
                 "Conjugate gradient method failed at iteration %d:\n"
                 "the curvature %.3le of the search direction is null, negative, not finite\n"
@@ -74,8 +81,10 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
                 "stiffness-update strategy that keeps a positive-definite matrix (for\n"
                 "instance the initial stiffness of _NEWTON_RAPHSON_MOD_1), can solve it.",
                 k, d);
+  std::string text = msg;
+  if (!dof.empty()) text += "\nThe search direction moves " + dof + " most.";
   if (hist != nullptr) CloseFile(hist);
-  IterateFault("", msg);
+  IterateFault("", text.c_str(), dof.empty() ? 0 : most);
 }
 
 void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double tol,
@@ -159,9 +168,8 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
     }
     SymSparseMatVec(nF, count, cols, vals, w, q);
     const double d = dotd1(w, q, nF);
-    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d)) {
-      CurvatureFault(k, d, hist);
-    }
+    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d) || FaultProbed(FaultSite::kConjugateGradient, k))
+      CurvatureFault(k, d, hist, nF, w, dofs);
     const double rp = dotd1(r, p, nF);
     const double alpha = -rp / d;
     energy -= 0.5 * rp * rp / d;
