@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/arc_length.h"
 #include "analysis/drivers.h"
@@ -243,11 +244,6 @@ struct KeptMatrices {
   bool prepared;
 };
 
-// The norm of the out-of-balance forces at the free dofs over the iterates of an attempt.
-struct ForceCourse {
-  double first, smallest, last;
-};
-
 // What the steps of a nonlinear static (or transient) run share.
 struct NonlinearRun : DriverInput {
   bool transient;  // the time advances by the step duration of each combination
@@ -305,7 +301,9 @@ struct NonlinearRun : DriverInput {
   // The last attempt failed in the tangent of its iteration 1, or in its solve: that
   // tangent is the one of the converged start, which no smaller step changes.
   bool startTangentFailed;
-  ForceCourse force;  // of the last attempt
+  // The norm of the out-of-balance forces at the free dofs after each iterate of the last
+  // attempt.
+  std::vector<double> forces;
   bool rigidMotionsChecked;
   StepSummaryRecord step;
 };
@@ -662,11 +660,8 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   const bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                           run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
-  // The out-of-balance force of the attempt: after its first iterate, the smallest, the last.
-  const double force = std::sqrt(SquaredNorm(nl.rF, run->nF));
-  if (run->it == 1) run->force = ForceCourse{force, force, force};
-  run->force.smallest = std::fmin(run->force.smallest, force);
-  run->force.last = force;
+  if (run->it == 1) run->forces.clear();
+  run->forces.push_back(std::sqrt(SquaredNorm(nl.rF, run->nF)));
   // The first arc-length combination of a constant radius sets its radius in iteration 2.
   const bool ignored =
       run->arc && mesh->ArcLength.ConstantRadius == 1 && run->c == mesh->Main.nCombinations && run->it == 1;
@@ -786,29 +781,42 @@ double LargestMagnitude(const double* v, int n) {
   return m;
 }
 
-// What the iteration limit of a combination that cannot be divided further points at:
-// under prescribed displacements alone, a structure that snaps back (no equilibrium state
-// follows a larger displacement: its load and that displacement must fall together); under
-// loads whose out-of-balance force did not fall in the iterations, a load beyond what the
-// structure carries; otherwise a material that softens faster than the structure around
-// it can follow. Lines ending in a newline.
-std::string IterationLimitAdvice(const NonlinearRun& run) {
+// Where a combination divided down to its smallest part still fails: under prescribed
+// displacements alone, no equilibrium state follows the last converged one nearby, which
+// is where the structure snaps back (its load and the displacement of its loaded points
+// must fall together to follow its path); under loads, at the iteration limit, an
+// out-of-balance force that did not fall in the iterations and stands along the load is a
+// load beyond what the structure carries. Lines ending in a newline, or empty.
+std::string ExhaustedDivisionAdvice(const NonlinearRun& run, bool limit) {
   const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
-  const bool displacementsOnly = LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale);
-  if (displacementsOnly)
-    return "The combination moves its points by prescribed displacements only, and no equilibrium\n"
-           "state follows the last converged one: the structure snaps back there (its load and the\n"
-           "displacement of its loaded points must fall together to follow its path), which no\n"
-           "displacement control can follow. The arc-length control follows such a path: give the\n"
-           "load as forces and set ARC_LENGTH with a control that keeps growing past this point\n"
+  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
+    return "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
+           "state follows the last converged one nearby: there the structure snaps back (its load\n"
+           "and the displacement of its loaded points fall together past a peak), a path that no\n"
+           "displacement control can follow. The arc-length control follows it: give the load as\n"
+           "forces, with ARC_LENGTH and a control that keeps growing past this point\n"
            "(RELATIVE_DISPLACEMENT_CONTROL across the part that softens, or the radius).\n";
-  if (run.force.smallest >= 0.5 * run.force.first)
-    return "The out-of-balance force did not fall in the iterations: the load passes what the\n"
-           "structure can carry (its collapse load), or comes close to it. Lower the load, or\n"
-           "follow the path past the peak with the arc-length control (ARC_LENGTH).\n";
-  return "Look there for a material softening faster than the structure around it can\n"
-         "follow, or a part that has lost its hold; or apply the load in smaller steps.\n";
+  if (!limit || run.forces.size() < 2) return "";
+  // The force of the later half of the iterations against that of the earlier half, and
+  // the angle of the last one to the load increment.
+  const size_t half = run.forces.size() / 2;
+  double early = HUGE_VAL, late = HUGE_VAL;
+  for (size_t k = 0; k < run.forces.size(); k++) {
+    double& least = k < half ? early : late;
+    least = std::fmin(least, run.forces[k]);
+  }
+  double along = 0.0, load = 0.0;
+  for (int i = 1; i <= run.nF; i++) {
+    along += run.nl.rF[i] * run.inc.dF[i];
+    load += run.inc.dF[i] * run.inc.dF[i];
+  }
+  const double last = run.forces.back();
+  if (late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))
+    return "The out-of-balance force did not fall in the iterations and stands along the load:\n"
+           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
+           "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n";
+  return "";
 }
 
 // The stop after a fault of an iterate: its context and words, then `lines` (ending in a
@@ -822,8 +830,11 @@ std::string IterationLimitAdvice(const NonlinearRun& run) {
 
 // The end of a run that cannot go past a failed combination: at the iteration limit the
 // limit's message; after a fault of an iterate its words, then the combination and why no
-// smaller step is left. <job>_ep.bin ends with the last whole iteration.
-[[noreturn]] void CombinationFailed(const NonlinearRun& run, const IterateFailure& f, const char* why) {
+// smaller step is left, and `advice` (lines ending in a newline) where it says what the
+// failure points at; at the limit without it, a material that softens faster than the
+// structure can follow. <job>_ep.bin ends with the last whole iteration.
+[[noreturn]] void CombinationFailed(const NonlinearRun& run, const IterateFailure& f, const char* why,
+                                    const std::string& advice = "") {
   if (f.message.empty()) {
     // Where the last iterate is furthest out of balance, the place to look at.
     int worst = 0;
@@ -837,10 +848,14 @@ std::string IterationLimitAdvice(const NonlinearRun& run) {
                     dof.c_str(), run.nl.rF[worst]);
       note += line;
     }
-    note += IterationLimitAdvice(run);
+    note += !advice.empty() ? advice
+                            : "Look there for a material softening faster than the structure around it can\n"
+                              "follow, or a part that has lost its hold; or apply the load in smaller steps.\n";
     IterationLimitReached(run.c, run.mesh->Main.MaxIterations, run.files.fpEP, note);
   }
-  StopAfterFault(run, f, "Combination " + std::to_string(run.c) + ": " + why + ".");
+  std::string lines = "Combination " + std::to_string(run.c) + ": " + why + ".";
+  if (!advice.empty()) lines += "\n" + advice.substr(0, advice.size() - 1);
+  StopAfterFault(run, f, lines);
 }
 
 // The stop of an attempt whose tangent failed in iteration 1: that tangent is the one of
@@ -929,7 +944,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   double done = 0.0, part = 0.5;
   while (done < 1.0) {
     if (part < 1.0 / 1024.0)
-      CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there");
+      CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
+                        ExhaustedDivisionAdvice(*run, failure.message.empty()));
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
     std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
     TotalAt(nF, to, s.extF, s.dF, nl.extF);

@@ -264,6 +264,14 @@ void CheckRigidMotionsStopped(const MeshData* mesh, const MainWorkArrays* w, con
     D[i] = 1.0 / (D[i] * D[i]);  // the diagonal itself
     if (KFF->count[i] > longest) longest = KFF->count[i];
   }
+  // The measure of a unit motion in diag(K): a combination far below it moves no free dof
+  // but for the rounding (a turn about a line through every point of the model).
+  double unit = 0.0;
+  for (int b = 1; b <= k0; b++) {
+    double norm = 0.0;
+    for (int i = 1; i <= n; i++) norm += D[i] * U[b][i] * U[b][i];
+    unit = std::fmax(unit, norm);
+  }
   // Basis of those motions, orthonormal in the weight diag(K): W^T D W = I, with the
   // coefficients C of each basis vector in the six motions.
   double **W, **C;
@@ -291,7 +299,7 @@ void CheckRigidMotionsStopped(const MeshData* mesh, const MainWorkArrays* w, con
     double norm = 0.0;
     for (int i = 1; i <= n; i++) norm += D[i] * v[i] * v[i];
     // A motion that moves no free dof, or one the others already span.
-    if (!(norm > 1e-16 * norm0) || !(norm > 0.0)) continue;
+    if (!(norm > 1e-16 * norm0) || !(norm0 > 1e-16 * unit) || !(norm > 0.0)) continue;
     scaled1(v, n, 1.0 / std::sqrt(norm));
     scaled1(a, 6, 1.0 / std::sqrt(norm));
     k++;

@@ -37,10 +37,12 @@ namespace {
 
 // The failure the probe makes: at `site`, once, in the first attempt at combination c,
 // iteration it; for the convergence test, in every iteration of that attempt (the
-// iteration limit). element: the element whose points fail (return mapping, inversion).
+// iteration limit), or of every attempt at c (everyAttempt: the combination divided down
+// to its smallest part). element: the element whose points fail (return mapping, inversion).
 struct Target {
   FaultSite site;
   int c, it, element;
+  bool everyAttempt = false;
 };
 Target target;
 int atCombination, atIteration, attempts;
@@ -62,7 +64,9 @@ bool Probe(FaultSite site, int a, int b) {
     returnPoint = b;
   }
   if (site == FaultSite::kInvertedElement && (a != returnElement || b != returnPoint)) return false;
-  if (site != target.site || atCombination != target.c || attempts != 1) return false;
+  if (site != target.site || atCombination != target.c) return false;
+  if (site == FaultSite::kConvergence && target.everyAttempt) return true;
+  if (attempts != 1) return false;
   if (site == FaultSite::kConvergence) return true;
   if (fired || atIteration != target.it) return false;
   if ((site == FaultSite::kMaterialReturn || site == FaultSite::kInvertedElement) && a != target.element) return false;
@@ -89,8 +93,8 @@ struct Subject {
 
 // Plane-stress cantilever 3 x 1 (t 0.1) of von Mises plasticity (_NLMM124 outer cone
 // without friction, c 1, E 1000, nu 0.3), clamped along x2 = 0, its tip points moved
-// across by the factor: a hinge forms at the root.
-Subject PlasticCantilever() {
+// across by the factor (pushed: a unit force across at each): a hinge forms at the root.
+Subject PlasticCantilever(bool pushed = false) {
   Job j;
   j.model.main.title = "plastic cantilever";
   tw::AddRecord(j.model, "<NLMM124>",
@@ -99,13 +103,14 @@ Subject PlasticCantilever() {
   std::vector<tw::Rec> tip;
   for (int i = 0; i <= 3; i++)
     for (int k = 0; k <= 1; k++) {
-      const std::string fix = i == 0 ? "011000" : i == 3 ? "001000" : "000000";
+      const std::string fix = i == 0 ? "011000" : i == 3 && !pushed ? "001000" : "000000";
       const int p = linmodel::AddPoint2D(j, i, k, linmodel::kPlaneMask, fix);
-      if (i == 3) tip.push_back(tw::PrescribedDisplacement(p, 3, -1.0));
+      if (i == 3)
+        tip.push_back(pushed ? tw::PointLoad(p, {0, 0, -1.0, 0, 0, 0}) : tw::PrescribedDisplacement(p, 3, -1.0));
     }
   for (int i = 0; i < 3; i++) tw::AddElement(j.model, {2 * i + 1, 2 * i + 3, 2 * i + 4, 2 * i + 2});
   tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 3, 10, MAT_NLMM124, 1, GEOM_LAM_THICK, 1));
-  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, tip)};
+  j.model.loadCases = {pushed ? linmodel::LoadCase(tip) : linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, tip)};
   return {"plastic cantilever", j, 2, {0.015, 0.03, 0.045}, 1};
 }
 
@@ -348,4 +353,111 @@ TEST_F(DividedCombination, OwenFigueirasPlateWithTheConjugateGradientEqualsThePr
     const double end = nonlinrun::Reaction(r, j, {3, 6}, 2);
     EXPECT_NEAR(nonlinrun::Reaction(r, j, {1, 2, 3}, 3), 0.0, 1e-12 * std::fabs(end));
   }
+}
+
+namespace {
+
+// A plane-stress bar along x2 (depth 10, t 10) of the fixed smeared crack _NLMM104 with a
+// band of 10: a short weak element (ft 2.97, from 500 to 510) between long elements that
+// stay elastic (ft 10), 1010 long in all, held at x2 = 0. Its end (points 11, 12) is moved
+// along the bar (pulled: a unit force along the bar at each end point instead). Past the
+// peak the long elastic parts give back more elongation than the weak element's crack
+// takes: the structure snaps back.
+Job SnapBackBar(bool pulled) {
+  Job j;
+  j.model.main.title = "snap-back bar";
+  tw::AddRecord(j.model, "<NLMM104>", crackbars::P1(MAT_NLMM104, 1, 10.0, 1, 30000.0, 10.0));
+  tw::AddRecord(j.model, "<NLMM104>", crackbars::P1(MAT_NLMM104, 1, 2.97, 1, 30000.0, 10.0));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 10.0));
+  const double xs[] = {0.0, 250.0, 500.0, 510.0, 760.0, 1010.0};
+  std::vector<tw::Rec> end;
+  for (int k = 0; k < 6; k++)
+    for (int y = 0; y <= 1; y++) {
+      const std::string fix = k == 0 ? (y == 0 ? "011000" : "010000") : k == 5 && !pulled ? "010000" : "000000";
+      const int p = linmodel::AddPoint2D(j, xs[k], 10.0 * y, linmodel::kPlaneMask, fix);
+      if (k == 5) end.push_back(pulled ? tw::PointLoad(p, {0, 1.0, 0, 0, 0, 0}) : tw::PrescribedDisplacement(p, 2, 1.0));
+    }
+  for (int k = 0; k < 5; k++) tw::AddElement(j.model, {2 * k + 1, 2 * k + 3, 2 * k + 4, 2 * k + 2});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 2, 10, MAT_NLMM104, 1, GEOM_LAM_THICK, 1));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(3, 3, 10, MAT_NLMM104, 2, GEOM_LAM_THICK, 1));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(4, 5, 10, MAT_NLMM104, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {pulled ? linmodel::LoadCase(end)
+                              : linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, end)};
+  nonlinrun::Iterate(j.model.main, 1e-6, 30);
+  return j;
+}
+
+}  // namespace
+
+// The snap-back bar under the arc-length control the stop suggests: a relative
+// displacement across the weak element, grown by 2e-4 in each combination from a load of
+// 50 per end point (the reference increment 10), passes the peak (the bar's force ft A,
+// 297 in all) and follows the path back: the force falls and the end of the bar comes back
+// while the crack opens. Its supports hold what the loads put on it.
+TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
+  Job j = SnapBackBar(true);
+  nonlinrun::Factors(j.model, {50.0, 60.0});
+  j.model.main.arcLength = 1;
+  j.model.main.maxArcLengthCombinations = 30;
+  tw::ArcLengthParams& al = j.model.arcLength;
+  al.relActive = 1;
+  al.relPointA = 5;
+  al.relPointB = 7;
+  al.displDof = 2;
+  al.relIncrement = 2e-4;
+  const ChildResult run = RunWithProbe(j.model, "arc", false);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const resultfile::DisplReactFile dr = Results("arc", j.layout.nF, j.layout.nP);
+  const resultfile::NonlinearExecParams ep =
+      resultfile::ReadNonlinearExecParams(Path("_ep.bin", "arc"), j.layout.nF, j.layout.nP);
+  ASSERT_EQ(dr.records.size(), 31u);
+  ASSERT_EQ(ep.entries.size(), 31u);
+  std::vector<double> force, end;
+  for (size_t k = 0; k < dr.records.size(); k++) {
+    const resultfile::DisplReactRecord& r = dr.records[k];
+    const double f = ep.entries[k].path.extF.at(static_cast<size_t>(j.layout.Free(11, 2))) +
+                     ep.entries[k].path.extF.at(static_cast<size_t>(j.layout.Free(12, 2)));
+    force.push_back(f);
+    end.push_back(nonlinrun::U(r, j, 11, 2));
+    EXPECT_NEAR(nonlinrun::Reaction(r, j, {1, 2}, 2), -f, 1e-6 * 297.0) << k;
+    if (k >= 2) {
+      const double opening = nonlinrun::U(r, j, 7, 2) - nonlinrun::U(r, j, 5, 2);
+      const double before = nonlinrun::U(dr.records[k - 1], j, 7, 2) - nonlinrun::U(dr.records[k - 1], j, 5, 2);
+      EXPECT_NEAR(opening - before, 2e-4, 1e-9) << k;
+    }
+  }
+  const size_t peak = static_cast<size_t>(std::max_element(end.begin(), end.end()) - end.begin());
+  ASSERT_LT(peak + 5, end.size());
+  EXPECT_NEAR(*std::max_element(force.begin(), force.end()), 297.0, 0.02 * 297.0);
+  EXPECT_LT(end.back(), 0.95 * end[peak]);
+  EXPECT_LT(force.back(), 0.9 * force[peak]);
+}
+
+// Where the division of a combination runs out: under prescribed displacements alone the
+// stop names the snap-back and the arc-length control; under a load whose out-of-balance
+// force fell in the iterations it keeps to the softening note (the Tresca and
+// Drucker-Prager cylinders past their limit pressure, whose force stands, are in
+// continuum_nonlinear_test.cpp).
+TEST_F(DividedCombination, AnExhaustedDivisionNamesWhatItPointsAt) {
+  Job moved = SnapBackBar(false);
+  nonlinrun::Factors(moved.model, {0.05, 0.2});
+  target = Target{FaultSite::kConvergence, 2, 0, 0, true};
+  ChildResult run = RunWithProbe(moved.model, "moved", true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Combination 2: divided down to 1/1024 of its increment, it still fails there.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("there the structure snaps back (its load\nand the displacement of its loaded points fall "
+                         "together past a peak), a path that no\ndisplacement control can follow. The arc-length "
+                         "control follows it"),
+            std::string::npos)
+      << run.err;
+  tw::Model m = PlasticCantilever(true).job.model;
+  nonlinrun::Factors(m, {0.002, 0.004});
+  nonlinrun::Iterate(m.main, 1e-6, 30);
+  run = RunWithProbe(m, "pushed", true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("collapse load"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("snaps back"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Look there for a material softening"), std::string::npos) << run.err;
 }
