@@ -232,7 +232,9 @@ TEST_F(UnheldDofs, CablesInALineLoadedAcrossStopAtOnceNamingWhatIsMissing) {
 // shares with a held square) stops the nonlinear run at once with both solvers: no
 // division, the point named, and what is missing there. The elimination names the dof
 // without a pivot; the conjugate gradient the dof that its search direction of null
-// curvature moves most, a corner of the free square.
+// curvature moves most, a corner of the free square. With the held edge on rollers across
+// it, the model slides along them and turns about a point of that edge: the supports leave
+// two rigid motions free, named before any solve.
 TEST_F(UnheldDofs, AMechanismOfTheUnloadedModelStopsAtOnce) {
   for (const nonlinrun::Solver& s : nonlinrun::kSolvers) {
     SCOPED_TRACE(s.algorithm);
@@ -251,5 +253,16 @@ TEST_F(UnheldDofs, AMechanismOfTheUnloadedModelStopsAtOnce) {
     if (s.algorithm == 2) {
       EXPECT_NE(r.err.find("The search direction moves dof u"), std::string::npos) << r.err;
     }
+    // The held edge on rollers: the supports leave a rigid motion free, named before any
+    // solve.
+    j.model.blocks["<SUPPORTS>"].clear();
+    linmodel::AddSupport(j, 1, "001000");
+    linmodel::AddSupport(j, 4, "001000");
+    const ChildResult free = Start(j.model, "rollers");
+    EXPECT_EQ(free.status, 1) << free.err;
+    EXPECT_NE(free.err.find("Supports must be added or changed.\nThe supports leave 2 rigid motions free; one is\n"
+                            "a translation along x2, which moves point n. 1."),
+              std::string::npos)
+        << free.err;
   }
 }
