@@ -24,8 +24,8 @@ std::string DirectionText(const double* d) {
   return text;
 }
 
-// Of the unit vectors v[0..n-1] (3 components, 1-based), one along a global axis where
-// their span holds one, else the first.
+// Of the orthonormal vectors v (at least one; 3 components, 1-based), one along a global
+// axis where their span holds one, else the first.
 void PreferAxis(const std::vector<std::array<double, 4>>& v, double* d) {
   for (int j = 1; j <= 3; j++) {
     double along = 0.0;  // length of the axis' projection on the span (v orthonormal)
@@ -129,16 +129,23 @@ std::string FreeMotionText(const MeshData* mesh, const MainWorkArrays* w, const 
   int nrot;
   double offmax;
   const bool solved = eigjacobi(M, n, mu, V, &nrot, &offmax);
+  // In the eigenvectors of M the rotation parts are orthogonal, of squared length mu.
   std::vector<std::array<double, 4>> translations, rotations;
-  RigidMotionCoefficients rotation{};
+  std::vector<RigidMotionCoefficients> turns;  // the combinations that turn
+  std::vector<double> turnMu;
   for (int e = 1; solved && e <= n; e++) {
     RigidMotionCoefficients y{};
     for (int a = 1; a <= n; a++)
       for (int m = 1; m <= 6; m++)
         y[static_cast<size_t>(m)] += V[a][e] * N[static_cast<size_t>(a - 1)][static_cast<size_t>(m)];
-    const bool pure = mu[e] <= 1e-12;
-    if (!pure && rotations.empty()) rotation = y;
-    (pure ? translations : rotations).push_back({0.0, y[pure ? 1 : 4], y[pure ? 2 : 5], y[pure ? 3 : 6]});
+    if (mu[e] <= 1e-12) {
+      translations.push_back({0.0, y[1], y[2], y[3]});
+      continue;
+    }
+    const double r = std::sqrt(mu[e]);
+    rotations.push_back({0.0, y[4] / r, y[5] / r, y[6] / r});
+    turns.push_back(y);
+    turnMu.push_back(mu[e]);
   }
   freed1(mu);
   freed2(V);
@@ -146,14 +153,20 @@ std::string FreeMotionText(const MeshData* mesh, const MainWorkArrays* w, const 
   std::string what;
   RigidMotionCoefficients alpha{};
   double d[4];
+  translations = Orthonormal(translations);
   if (!translations.empty()) {
-    PreferAxis(Orthonormal(translations), d);
+    PreferAxis(translations, d);
     what = "a translation along " + DirectionText(d);
     alpha = RigidMotionCoefficients{0.0, d[1], d[2], d[3], 0.0, 0.0, 0.0};
   } else if (!rotations.empty()) {
-    PreferAxis(Orthonormal(rotations), d);
+    PreferAxis(rotations, d);
     what = "a rotation about an axis along " + DirectionText(d);
-    alpha = rotation;
+    // The combination whose rotation part is d (scaled): sum of (theta_e . d / mu_e) y_e.
+    for (size_t e = 0; e < turns.size(); e++) {
+      const RigidMotionCoefficients& y = turns[e];
+      const double share = (y[4] * d[1] + y[5] * d[2] + y[6] * d[3]) / turnMu[e];
+      for (size_t m = 1; m <= 6; m++) alpha[m] += share * y[m];
+    }
   } else {
     return "";
   }

@@ -435,9 +435,8 @@ TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
 
 // Where the division of a combination runs out: under prescribed displacements alone the
 // stop names the snap-back and the arc-length control; under a load whose out-of-balance
-// force fell in the iterations it keeps to the softening note (the Tresca and
-// Drucker-Prager cylinders past their limit pressure, whose force stands, are in
-// continuum_nonlinear_test.cpp).
+// force fell in the iterations it keeps to the softening note (the Tresca cylinder past
+// its limit pressure, whose force stands, is in continuum_nonlinear_test.cpp).
 TEST_F(DividedCombination, AnExhaustedDivisionNamesWhatItPointsAt) {
   Job moved = SnapBackBar(false);
   nonlinrun::Factors(moved.model, {0.05, 0.2});
