@@ -15,10 +15,18 @@ name value ..." with the stresses, the cracks where the record holds them and th
 of the interface laws (_NLMM301 to _NLMM306: slips, openings, stresses, rules); from
 JOB_NLSMMnnn_HD.bin the displacement and force of every nonlinear spring. Standard
 library only.
+
+Before its first line it warns, on the error stream, about every file it prints that is
+not whole or not of the data file beside it: a file without its closing tag (the run that
+wrote it stopped), and a file whose stamp (the CRC-32 and size of the data file the run
+read, after the closing tag) is not that of JOB_gl.bin. A data or result file it cannot
+read, or a missing one, ends it with one sentence and the status 1.
 """
 import os
+import re
 import struct
 import sys
+import zlib
 
 # dof mask (u1 u2 u3 r1 r2 r3) of element types 1..32, as result-files.md lists them
 DOF_MASKS = [None,
@@ -42,9 +50,27 @@ MATERIAL_LAYOUTS = [
     "1d 1i 6d 1d 1i T2 1d", "1i 2d 1i 1d 1i 2d", "9d 1i 5d", "FRC"]
 
 
+class Unreadable(Exception):
+    """A file the reader cannot read, in one sentence."""
+
+
+# The file being read, named by the sentence of a file that does not follow its layout.
+READING = [None]
+
+
+def file_bytes(path):
+    READING[0] = os.path.basename(path)
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError as e:
+        raise Unreadable("%s cannot be read: %s." % (os.path.basename(path), e.strerror or e))
+
+
 class Reader:
     def __init__(self, data):
         self.data, self.pos = data, 0
+        self.where = "the opening tag"  # the last tag asked for
 
     def take(self, fmt):
         values = struct.unpack_from("<" + fmt, self.data, self.pos)
@@ -61,9 +87,10 @@ class Reader:
         return text
 
     def tag(self, expected):
-        text = self.string()
-        if text != expected:
-            raise ValueError("expected %s at byte %d, found %s" % (expected, self.pos, text))
+        at, self.where = self.pos, expected
+        if self.string() != expected:
+            raise Unreadable("%s is damaged or not a data file of volde: %s is not at byte %d."
+                             % (READING[0], expected, at))
 
     def block(self, tag):
         self.i32()  # header word
@@ -110,9 +137,18 @@ class Mesh:
     """What the readers below take from <job>_gl.bin."""
 
 
-def read_model(job):
-    """Points, supports, elements, their properties and the compositions of <job>_gl.bin."""
-    r = Reader(open(job + "_gl.bin", "rb").read())
+def read_model(job, data):
+    """Points, supports, elements, their properties and the compositions of <job>_gl.bin
+    (its bytes `data`)."""
+    r = Reader(data)
+    try:
+        return read_mesh(r)
+    except (struct.error, ValueError, IndexError, KeyError, TypeError, OverflowError, MemoryError):
+        raise Unreadable("%s_gl.bin is damaged or not a data file of volde: it ends early or leaves its layout "
+                         "near byte %d, reading %s." % (os.path.basename(job), r.pos, r.where))
+
+
+def read_mesh(r):
     m = Mesh()
     r.tag("<VOLDE_DATA_FILE_V4.0>")
     r.tag("<MESH>")
@@ -225,10 +261,11 @@ def print_records(path, opening, codes, names, per_record, react_name, dynamic=F
     n_presc = sum(c.count("P") for c in codes)
     if dynamic:
         per_record = 3 * n_free + 4 * n_presc
-    data = open(path, "rb").read()
+    data = file_bytes(path)
     head, closing = tagged(opening), tagged("</" + opening[1:])
     if not data.startswith(head):
-        raise ValueError("%s does not open with %s" % (path, opening))
+        raise Unreadable("%s is damaged or not a result file: it does not open with %s."
+                         % (os.path.basename(path), opening))
     size = 4 + 8 * per_record
     pos = len(head)
     while pos + size <= len(data) and not data.startswith(closing, pos):
@@ -462,9 +499,9 @@ def history_files(job, places_by_kind, keywords, heading):
         if not os.path.exists(path):
             continue
         name = os.path.basename(path)
-        data = open(path, "rb").read()
+        data = file_bytes(path)
         if not data.startswith(head):
-            raise ValueError("%s does not open with %s" % (name, heading))
+            raise Unreadable("%s is damaged or not a history file: it does not open with %s." % (name, heading))
         yield kind, places, name, data
 
 
@@ -483,8 +520,8 @@ def history_blocks(data, name, keyword, offset_code, size, places):
             break  # the last block of a run that stopped while writing it
         first = pos + width + len(block_tag)
         if not data.startswith(block_tag, pos + width) or end != first + size * len(places):
-            raise ValueError("%s: block %d does not hold the %d records of %d bytes the model gives"
-                             % (name, combination + 1, len(places), size))
+            raise Unreadable("%s is damaged or not of this model: its block %d does not hold the %d records "
+                             "of %d bytes the model gives." % (name, combination + 1, len(places), size))
         combination += 1
         print("%s combination %d" % (name, combination))
         for r, place in enumerate(places):
@@ -539,14 +576,15 @@ def print_modes(job, codes, names):
     participation load case L mode i ratio r sum s" each."""
     path = job + "_vm.bin"
     if os.path.exists(path):
-        data = open(path, "rb").read()
+        data = file_bytes(path)
         head = tagged("<VIBRATION_MODES>")
-        if not data.startswith(head):
-            raise ValueError("%s does not open with <VIBRATION_MODES>" % path)
+        if not data.startswith(head) or len(data) < len(head) + 12:
+            raise Unreadable("%s is damaged or not a file of vibration modes: it does not open with "
+                             "<VIBRATION_MODES> and its counts." % os.path.basename(path))
         n_modes, n_free, n_presc = struct.unpack_from("<3i", data, len(head))
         if n_free != sum(c.count("F") for c in codes) or n_presc != sum(c.count("P") for c in codes):
-            raise ValueError("%s holds modes of %d free and %d prescribed dofs, not of this model"
-                             % (path, n_free, n_presc))
+            raise Unreadable("%s holds modes of %d free and %d prescribed dofs, not of this model."
+                             % (os.path.basename(path), n_free, n_presc))
         pos, size = len(head) + 12, 28 + 8 * n_free
         for _ in range(n_modes):
             if pos + size > len(data):
@@ -579,8 +617,124 @@ def tagged(text):
     return struct.pack("<i", len(text)) + text.encode() + b"\0"
 
 
+# ---- whole files of this data file: closing tags and stamps -------------------------------
+
+STAMP_TAG = "<DATA_FILE_STAMP>"
+STAMP_BYTES = 4 + len(STAMP_TAG) + 1 + 4 + 8
+
+
+def stamp_of(data):
+    """The stamp of a data file's bytes: its CRC-32 and size."""
+    return zlib.crc32(data) & 0xFFFFFFFF, len(data)
+
+
+def stamp_at(data, pos):
+    """The (CRC-32, size) of the stamp that ends the file at `pos`, None where no stamp is."""
+    if len(data) - pos != STAMP_BYTES or not data.startswith(tagged(STAMP_TAG), pos):
+        return None
+    return struct.unpack_from("<Iq", data, pos + len(tagged(STAMP_TAG)))
+
+
+def binary_ending(name, data, opening):
+    """How a result file ends: (closed, its stamp or None)."""
+    if not data.startswith(tagged(opening)):
+        raise Unreadable("%s is damaged or not a result file: it does not open with %s." % (name, opening))
+    closing = "</" + opening[1:]
+    if data.endswith(tagged(closing)):
+        return True, None
+    end = len(data) - STAMP_BYTES
+    if end >= 0 and data[:end].endswith(tagged(closing)):
+        return True, stamp_at(data, end)
+    return False, None
+
+
+def modes_ending(name, data):
+    """The end of <job>_vm.bin, which has no closing tag: (whole, its stamp or None)."""
+    head = tagged("<VIBRATION_MODES>")
+    if not data.startswith(head) or len(data) < len(head) + 12:
+        raise Unreadable("%s is damaged or not a file of vibration modes: it does not open with "
+                         "<VIBRATION_MODES> and its counts." % name)
+    n_modes, n_free, _ = struct.unpack_from("<3i", data, len(head))
+    end = len(head) + 12 + n_modes * (28 + 8 * n_free)
+    return len(data) >= end, stamp_at(data, end)
+
+
+def report_stamp(path):
+    """The stamp of the report <job>_vm.dat, from its line "Data file stamp: CRC-32 c of n
+    bytes"; None without one."""
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            found = re.search(r"Data file stamp: CRC-32 (\d+) of (\d+) bytes", line)
+            if found:
+                return int(found.group(1)), int(found.group(2))
+    return None
+
+
+def warnings_of(job, m, stamp):
+    """One warning per file the reader prints that a stopped run left without its closing
+    tag, or whose stamp is not that of the data file beside it; a sentence ends the reader
+    when there is no such file at all."""
+    names = [("_dr.bin", "<DISPLACEMENTS_AND_REACTIONS>"), ("_tq.bin", "<TEMPERATURES_AND_BOUNDARY_HEAT_FLUXES>"),
+             ("_if.bin", "<INTERNAL_EQUIVALENT_NODAL_FORCES>"), ("_iq.bin", "<INTERNAL_EQUIVALENT_NODAL_HEAT_FORCES>")]
+    names += [(KIND_KEYWORDS[k] + "_HD.bin", "<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>")
+              for k in sorted(history_places(m))]
+    names += [(SPRING_KEYWORDS[k] + "_HD.bin", "<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>")
+              for k in sorted(spring_places(m))]
+    if m.analysis == 3:
+        names += [("_vm.bin", None), ("_vm.dat", None)]
+    data_file = os.path.basename(job) + "_gl.bin"
+    present = [(suffix, opening) for suffix, opening in names if os.path.exists(job + suffix)]
+    if not present:
+        raise Unreadable("no result file of job %s is beside %s: the job has not been run here, or its run "
+                         "stopped before it wrote any." % (os.path.basename(job), data_file))
+    out = []
+    for suffix, opening in present:
+        path = job + suffix
+        name = os.path.basename(path)
+        if suffix == "_vm.dat":
+            whole, found = True, report_stamp(path)
+        elif opening is None:
+            whole, found = modes_ending(name, file_bytes(path))
+        else:
+            whole, found = binary_ending(name, file_bytes(path), opening)
+        if not whole:
+            out.append("%s %s: the run that wrote it stopped (an error, an interrupt or a kill) and its records "
+                       "end with the last one that run completed."
+                       % (name, "ends before its last mode" if opening is None else "has no closing tag"))
+        elif found is None:
+            out.append("%s carries no stamp of its data file: nothing shows that it was written with %s."
+                       % (name, data_file))
+        elif tuple(found) != stamp:
+            out.append("%s was not written with the data file %s beside it (the stamps differ): it holds the "
+                       "results of another data file, or of this one before a change." % (name, data_file))
+    return out
+
+
 def main(job):
-    m = read_model(job)
+    try:
+        print_job(job)
+    except Unreadable as e:
+        sys.stdout.flush()
+        sys.stderr.write("volde_results.py: %s\n" % e)
+        return 1
+    except (struct.error, ValueError, IndexError, KeyError, TypeError, OverflowError, MemoryError):
+        sys.stdout.flush()
+        sys.stderr.write("volde_results.py: %s is damaged or not of the model of %s_gl.bin: it ends early or "
+                         "leaves its layout.\n" % (READING[0], os.path.basename(job)))
+        return 1
+    return 0
+
+
+def print_job(job):
+    if not os.path.exists(job + "_gl.bin"):
+        raise Unreadable("%s_gl.bin not found: the reader takes the data file of the job beside its results."
+                         % job)
+    data = file_bytes(job + "_gl.bin")
+    m = read_model(job, data)
+    warnings = warnings_of(job, m, stamp_of(data))
+    for text in warnings:
+        sys.stderr.write("WARNING: %s\n" % text)
+    sys.stderr.flush()
     codes = dof_codes(m)
     n_free = sum(c.count("F") for c in codes)
     n_presc = sum(c.count("P") for c in codes)
@@ -603,4 +757,4 @@ def main(job):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "portal")
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else "portal"))

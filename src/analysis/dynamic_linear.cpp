@@ -14,6 +14,7 @@
 #include "analysis/solution_control.h"
 #include "assembly/assembly.h"
 #include "assembly/linear_solver.h"
+#include "assembly/reduced_rule_modes.h"
 #include "assembly/solution_check.h"
 #include "assembly/solvers.h"
 #include "assembly/sparse_rows.h"
@@ -25,6 +26,7 @@
 #include "loads/loads.h"
 #include "model/fileio.h"
 #include "model/loadcase.h"
+#include "model/validate.h"
 #include "numcore/numcore.h"
 
 namespace {
@@ -97,7 +99,7 @@ void SetUpDynamicRun(int solver, FILE* fp, const char* job, const char* OutputCo
   const MainParameters& m = mesh->Main;
   RequireSinglePhase(mesh, "dynamic linear analysis");
   if (m.nCombinations == 0) errexit("The n. of combinations cannot be null.", 0);
-  if (m.nLoadCases == 0) InternalError(__FILE__, __LINE__);
+  CheckLoadCaseCount(m.nLoadCases);
   if (solver == SOLVER_ITER_JPCG && m.nContactCases != 0)
     errexit("Contact cases of the dynamic analysis need the Gaussian elimination.\n"
             "Choose _GAUSS_ELIM_NCSB (SYSTEM_LIN_EQ_ALGORITHM) in <MAIN_PARAMETERS>.",
@@ -121,6 +123,8 @@ void SetUpDynamicRun(int solver, FILE* fp, const char* job, const char* OutputCo
   int64_t nTermsKFF, nTermsKPF, nTermsKPP;
   AssembGlobalStiffMat(&nTermsKFF, &nTermsKPF, &nTermsKPP, job, OutputControl, &r->iter, mesh, &r->K.FF, &r->K.PF,
                        &r->K.PP, &r->w);
+  // Contact ties may hold what the stiffness alone leaves free.
+  if (m.nContactCases == 0) CheckReducedRuleModesHeld(&r->w, &r->K.FF);
   AssembGlobalMassMat(OutputControl, mesh, &r->w, &r->M.FF, &r->M.PF, &r->M.PP);
   AssembGlobalDampingMat(OutputControl, mesh, &r->w, &r->C.FF, &r->C.PF, &r->C.PP);
 

@@ -54,6 +54,23 @@ void RefuseEmptyJobName(const char* job) {
   if (job[0] == '\0' || job[std::strlen(job) - 1] == '/') errexit("The job name is empty.\nUsage: volde jobname", 0);
 }
 
+// The load cases, the combinations and the closing tag, read and checked as the drivers and
+// the shut-down read them, before any result file is opened: a data file cut or damaged
+// after its model stops the run before the analysis writes anything. The file goes back to
+// the first load case.
+void ReadRestOfDataFile(FILE* fp, const MeshData* mesh, long posAfterMesh) {
+  for (int lc = 1; lc <= mesh->Main.nLoadCases; lc++) {
+    LoadCaseData data;
+    ReadLoadCase(fp, lc, mesh, &data);
+    FreeLoadCase(&data);
+  }
+  CombinationData* combinations;
+  ReadCombinations(fp, mesh, &combinations);
+  FreeCombinations(combinations, mesh->Main.nCombinations);
+  ReadTag(kDataFileCloseTag, fp, kDataFileSuffix);
+  SeekFile(fp, posAfterMesh);
+}
+
 }  // namespace
 
 void TakeJobName(int argc, char** argv, char* job) {
@@ -93,6 +110,8 @@ void StartUp(const char* job, char* OutputControl, FILE** fp, MeshData* mesh, lo
     OpenFile(fp, job, kDataFileSuffix, "rb", 'N');
   ImportOutputControl(job, OutputControl);
   OpenFile(fp, job, kDataFileSuffix, "rb", 'Y');
+  // Every result file of the run ends with the stamp of this data file.
+  SetRunDataFileStamp(StampOfFile(*fp));
   ReadTag(kDataFileOpenTag, *fp, kDataFileSuffix);
   // The results of an earlier run go before anything of the model can stop this one.
   MainParameters main;
@@ -102,6 +121,7 @@ void StartUp(const char* job, char* OutputControl, FILE** fp, MeshData* mesh, lo
   ReadMesh(*fp, mesh);
   *posAfterMesh = std::ftell(*fp);
   if (*posAfterMesh < 0) InvalidBinaryFile(kDataFileSuffix);
+  ReadRestOfDataFile(*fp, mesh, *posAfterMesh);
 }
 
 void RunAnalysisDriver(int driver, FILE* fp, long posAfterMesh, const char* job,

@@ -44,6 +44,7 @@ void MainLinModalAnalysis(FILE* fp, const char* job, const char* OutputControl, 
   AssembGlobalStiffMat(&nTermsKFF, &nTermsKPF, &nTermsKPP, job, OutputControl, &iter, mesh, &KFF, &KPF, &KPP, &w);
   // Every free row of MFF has its diagonal (0.0 at a massless dof).
   AssembGlobalMassMat(OutputControl, mesh, &w, &MFF, &MPF, &MPP);
+  CheckModelHasMass(&MFF);
 
   // The modes of earlier files, checked with the slave diagonals of K at 0.0 as when
   // their errors were computed.
@@ -73,7 +74,10 @@ void MainLinModalAnalysis(FILE* fp, const char* job, const char* OutputControl, 
   OpenFile(&fpBin, job, kModeFileSuffix, "wb", 'Y');
   OpenFile(&fpDat, job, kModeReportSuffix, "w", 'Y');
   WriteVibrationModesText(fpDat, job, mesh, &v);
+  std::fprintf(fpDat, "#\"Data file stamp: %s\"\n", DataFileStampText().c_str());
   WriteVibrationModes(fpBin, nF, nP, v.nModes, v.lambda, v.error, v.relError, v.Phi);
+  // The modes have no closing tag: the stamp follows the last of them.
+  WriteDataFileStamp(fpBin);
   CloseFile(fpDat);
   CloseFile(fpBin);
   WriteModeFileState(job, mesh);
@@ -88,6 +92,6 @@ void MainLinModalAnalysis(FILE* fp, const char* job, const char* OutputControl, 
   FILE* fpEP;
   OpenFile(&fpEP, job, kExecParamsSuffix, "wb", 'Y');
   WriteTag(kExecParamsOpenTag, fpEP);
-  WriteTag(kExecParamsCloseTag, fpEP);
+  EndResultFile(kExecParamsCloseTag, fpEP);
   CloseFile(fpEP);
 }

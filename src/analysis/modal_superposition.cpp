@@ -27,6 +27,7 @@
 #include "model/fileio.h"
 #include "model/loadcase.h"
 #include "model/params.h"
+#include "model/validate.h"
 #include "numcore/numcore.h"
 #include "numcore/sparse.h"
 
@@ -241,7 +242,7 @@ void SetUpModalRun(FILE* fp, const char* job, const char* OutputControl, MeshDat
   const DynamicAnalysisParameters& dp = mesh->Dynamic;
   RequireSinglePhase(mesh, "modal superposition linear analysis");
   if (m.nCombinations == 0) errexit("The n. of combinations cannot be null.", 0);
-  if (m.nLoadCases == 0) InternalError(__FILE__, __LINE__);
+  CheckLoadCaseCount(m.nLoadCases);
   CheckOptions(dp);
   r->fp = fp;
   r->job = job;

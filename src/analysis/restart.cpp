@@ -173,12 +173,13 @@ namespace {
 
 constexpr const char* kBytesAfterClose = "It holds bytes after its closing tag.";
 
-// A finished run ends each file with its closing tag; a stopped one leaves it without,
-// perhaps in the middle of a record. Walks the records from `at` (`next` gives where the
-// following one starts) and refuses bytes after a closing tag.
+// A finished run ends each file with its closing tag and the stamp of its data file; a
+// stopped one leaves both out, perhaps in the middle of a record. Walks the records from
+// `at` (`next` gives where the following one starts) and refuses bytes after a closing tag
+// other than one stamp. Returns the bytes of the closing tag and the stamp (0 without).
 template <class Next>
-void RefuseBytesAfterCloseTag(FILE* fp, const char* job, const char* suffix, const char* closeTag, int64_t at,
-                              Next next) {
+int64_t RefuseBytesAfterCloseTag(FILE* fp, const char* job, const char* suffix, const char* closeTag, int64_t at,
+                                 Next next) {
   const int64_t len = static_cast<int64_t>(std::strlen(closeTag));
   SeekFile(fp, at);
   const int64_t end = at + BytesLeft(fp);
@@ -187,14 +188,16 @@ void RefuseBytesAfterCloseTag(FILE* fp, const char* job, const char* suffix, con
     SeekFile(fp, at);
     if (end - at >= len + 5 && ReadInt32(fp) == len && std::fread(word.data(), 1, word.size(), fp) == word.size() &&
         word.compare(0, static_cast<size_t>(len), closeTag) == 0 && word.back() == '\0') {
-      if (end - at > len + 5) RestartMismatch(job, suffix, kBytesAfterClose);
-      return;
+      if (end - at == len + 5) return len + 5;
+      if (!StampEndsFileAt(fp, at + len + 5)) RestartMismatch(job, suffix, kBytesAfterClose);
+      return len + 5 + kDataFileStampBytes;
     }
     SeekFile(fp, at);
     const int64_t n = next(fp, at);
-    if (n <= at || n > end) return;  // a record cut short by a stopped run
+    if (n <= at || n > end) return 0;  // a record cut short by a stopped run
     at = n;
   }
+  return 0;
 }
 
 // The history files of the kinds in use, whose entries and blocks carry their own
@@ -249,11 +252,10 @@ const RunFiles kThermalFiles{true, kTempHeatFluxSuffix, kTempHeatFluxOpenTag, kT
 // file standing just after it), with or without the closing tag a finished run adds.
 int64_t WholeRecords(FILE* fp, const char* job, const char* suffix, int64_t size, const char* closeTag) {
   const int64_t base = TellFile(fp);
-  RefuseBytesAfterCloseTag(fp, job, suffix, closeTag, base, [size](FILE*, int64_t at) { return at + size; });
+  const int64_t close =
+      RefuseBytesAfterCloseTag(fp, job, suffix, closeTag, base, [size](FILE*, int64_t at) { return at + size; });
   SeekFile(fp, base);
-  const int64_t body = BytesLeft(fp);
-  const int64_t close = 5 + static_cast<int64_t>(std::strlen(closeTag));
-  if (body >= close && (body - close) % size == 0) return (body - close) / size;
+  const int64_t body = BytesLeft(fp) - close;
   if (body >= 0 && body % size == 0) return body / size;
   RestartMismatch(job, suffix, "Its size fits no whole number of records of this model.");
 }
@@ -424,8 +426,10 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
   CloseFile(fpForce);
   CloseFile(fpRec);
   CloseFile(fpEP);
-  // The model and every byte read above, against the restart state of the earlier run.
+  // The model and every byte read above, against the restart state of the earlier run;
+  // then the files hold combinations 1 to r only, as <job>_lcc.aux says.
   BeginRestartState(f.thermal, r, job, mesh, w);
+  CutFilesToRestartPoint(r, job, w);
   WriteLastConvergedCombination(r, job);
 }
 

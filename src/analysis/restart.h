@@ -96,6 +96,12 @@ void OpenThermalResultFiles(FILE** fpTQ, FILE** fpEP, FILE** fpIQ, FILE*** NLMM_
 // earlier run, and any result, history, arc-length or saved-matrix file whose bytes up to
 // combination r fail their checksum, naming it.
 void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, NonlinearWorkArrays* w);
+// A restart after combination r, once every file is checked: each record and history file
+// of the run, the held matrices and <job>_rs.bin are cut back to the end of combination r,
+// and whole files written only after r are removed. Nothing an earlier run wrote beyond
+// the restart point (later records, closing tags, stamps) survives, whatever becomes of
+// the restart.
+void CutFilesToRestartPoint(int r, const char* job, const NonlinearWorkArrays* w);
 // After every file of converged combination c is written (the streams of the run): the
 // end and checksum of what c added to each file into record c of <job>_rs.bin, which then
 // ends there.

@@ -290,6 +290,27 @@ void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mes
     }
 }
 
+void CutFilesToRestartPoint(int r, const char* job, const NonlinearWorkArrays* w) {
+  const RestartState* s = &w->Restart;
+  if (s->nFiles == 0 || r < 1) InternalError(__FILE__, __LINE__);
+  const auto cut = [job](const char* suffix, int64_t end) {
+    const std::string name = std::string(job) + suffix;
+    std::error_code ec;
+    if (end >= 0)
+      std::filesystem::resize_file(name, static_cast<std::uintmax_t>(end), ec);
+    else if (std::filesystem::exists(name, ec))
+      std::filesystem::remove(name, ec);
+    if (ec) {
+      const std::string msg = "Unable to write to the following output file:\n" + name;
+      errexit(msg.c_str(), 0);
+    }
+  };
+  // Whole files stay as they stood at r (checked); one written only after r goes.
+  for (int f = 0; f < s->nFiles; f++)
+    if (s->kind[f] != kWholeFile || s->end[f] < 0) cut(s->suffix[f], s->end[f]);
+  cut(kRestartStateSuffix, s->recordsAt + r * RecordSize(s));
+}
+
 void WriteRestartRecord(int c, const char* job, FILE* fpRec, FILE* fpEP, FILE* fpForce, FILE** hd, FILE** shd,
                         NonlinearWorkArrays* w) {
   RestartState* s = &w->Restart;

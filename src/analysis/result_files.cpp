@@ -34,12 +34,12 @@ void SeekResultFile(FILE* fp, long position) {
   if (std::fseek(fp, position, SEEK_SET) != 0) errexit("Unable to reposition a result file.", 0);
 }
 
-// History files of the slots in use receive their closing tag.
+// History files of the slots in use receive their closing tag and the stamp.
 void CloseHistoryTags(FILE** files, const int* counts, int slots, const char* tag) {
   for (int k = 1; k <= slots; k++) {
     if (counts[k] <= 0) continue;
     if (files == nullptr || files[k] == nullptr) InternalError(__FILE__, __LINE__);
-    WriteTag(tag, files[k]);
+    EndResultFile(tag, files[k]);
   }
 }
 
@@ -269,6 +269,11 @@ void WriteLastConvergedCombination(int combination, const char* job) {
   std::fflush(stdout);
 }
 
+void EndResultFile(const char* closeTag, FILE* fp) {
+  WriteTag(closeTag, fp);
+  WriteDataFileStamp(fp);
+}
+
 void OpenLinearResultFiles(const char* job, bool thermal, FILE** fpRec, FILE** fpEP) {
   OpenFile(fpRec, job, thermal ? kTempHeatFluxSuffix : kDisplReactSuffix, "wb", 'Y');
   OpenFile(fpEP, job, kExecParamsSuffix, "wb", 'Y');
@@ -277,8 +282,8 @@ void OpenLinearResultFiles(const char* job, bool thermal, FILE** fpRec, FILE** f
 }
 
 void CloseLinearResultFiles(FILE* fpRec, FILE* fpEP, bool thermal) {
-  WriteTag(kExecParamsCloseTag, fpEP);
-  WriteTag(thermal ? kTempHeatFluxCloseTag : kDisplReactCloseTag, fpRec);
+  EndResultFile(kExecParamsCloseTag, fpEP);
+  EndResultFile(thermal ? kTempHeatFluxCloseTag : kDisplReactCloseTag, fpRec);
   CloseFile(fpEP);
   CloseFile(fpRec);
 }
@@ -286,27 +291,27 @@ void CloseLinearResultFiles(FILE* fpRec, FILE* fpEP, bool thermal) {
 void CloseResultFiles_NL(FILE* fpDR, FILE* fpEP, FILE* fpIF, FILE** NLMM_HD_Files,
                          FILE** NLSMM_HD_Files, const int* NLMM_HD_Count,
                          const int* NLSMM_HD_Count) {
-  WriteTag(kInternalForcesCloseTag, fpIF);
+  EndResultFile(kInternalForcesCloseTag, fpIF);
   CloseFileTruncated(fpIF);
   CloseHistoryTags(NLSMM_HD_Files, NLSMM_HD_Count, kSpringMaterialKinds, kSpringHDCloseTag);
   CloseHistoryFilesTruncated(NLSMM_HD_Files, kSpringMaterialKinds);
   CloseHistoryTags(NLMM_HD_Files, NLMM_HD_Count, kMaterialKinds, kMaterialHDCloseTag);
   CloseHistoryFilesTruncated(NLMM_HD_Files, kMaterialKinds);
-  WriteTag(kExecParamsCloseTag, fpEP);
+  EndResultFile(kExecParamsCloseTag, fpEP);
   CloseFileTruncated(fpEP);
-  WriteTag(kDisplReactCloseTag, fpDR);
+  EndResultFile(kDisplReactCloseTag, fpDR);
   CloseFileTruncated(fpDR);
 }
 
 void CloseThermalResultFiles(FILE* fpTQ, FILE* fpEP, FILE* fpIQ, FILE** NLMM_HD_Files,
                              const int* NLMM_HD_Count) {
-  WriteTag(kInternalHeatForcesCloseTag, fpIQ);
+  EndResultFile(kInternalHeatForcesCloseTag, fpIQ);
   CloseFileTruncated(fpIQ);
   CloseHistoryTags(NLMM_HD_Files, NLMM_HD_Count, kMaterialKinds, kMaterialHDCloseTag);
   CloseHistoryFilesTruncated(NLMM_HD_Files, kMaterialKinds);
-  WriteTag(kExecParamsCloseTag, fpEP);
+  EndResultFile(kExecParamsCloseTag, fpEP);
   CloseFileTruncated(fpEP);
-  WriteTag(kTempHeatFluxCloseTag, fpTQ);
+  EndResultFile(kTempHeatFluxCloseTag, fpTQ);
   CloseFileTruncated(fpTQ);
 }
 

@@ -2,7 +2,8 @@
 // writers of the record-by-record binary files.
 //
 // Every binary result file opens with its tag (a binary string) and, when the run ends
-// normally, closes with the same name with a slash after the opening bracket. Values are
+// normally, closes with the same name with a slash after the opening bracket, followed by
+// the stamp of the data file the run read (model/fileio.h). Values are
 // little-endian int32 and double; a 1-based vector of n doubles takes 8n bytes (none for
 // n = 0). The driver owns every file and vector; the writers only write, and every write
 // is checked: a failed write, flush or seek stops the run.
@@ -116,6 +117,9 @@ void RemoveEarlierResultFiles(const char* job, const MainParameters& m, const Dy
 // Writes <job>_lcc.aux anew with the number of the last converged combination.
 void WriteLastConvergedCombination(int combination, const char* job);
 
+// The end of a finished result file: its closing tag, then the stamp of the run's data
+// file.
+void EndResultFile(const char* closeTag, FILE* fp);
 // The record file of a linear run (<job>_dr.bin, or <job>_tq.bin when thermal) and
 // <job>_ep.bin, opened anew (echoed) with their opening tags.
 void OpenLinearResultFiles(const char* job, bool thermal, FILE** fpRec, FILE** fpEP);

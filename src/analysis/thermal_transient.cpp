@@ -32,6 +32,7 @@
 #include "materials/thermal_constancy.h"
 #include "materials/thermal_materials.h"
 #include "model/material.h"
+#include "model/validate.h"
 #include "numcore/numcore.h"
 #include "thermal/thermal_global.h"
 #include "thermal/thermal_transient.h"
@@ -91,7 +92,7 @@ void MainThermalTransientLin(int solver, FILE* fp, const char* job, const char* 
   if (m.nPhases != 1)
     errexit("The n. of phases must be 1 when the options are the following:\n - thermal transient analysis", 0);
   if (m.nCombinations == 0) errexit("The n. of combinations cannot be null.", 0);
-  if (m.nLoadCases == 0) InternalError(__FILE__, __LINE__);
+  CheckLoadCaseCount(m.nLoadCases);
 
   IterSummaryRecord iter;
   ResetIterSummaryRecord(&iter);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "assembly/reduced_rule_modes.h"
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "numcore/fault_probe.h"
@@ -63,14 +64,15 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
 
 // A search direction of no positive curvature: the matrix is not positive definite. In a
 // Newton iterate a fault of the iterate (the history file closed first). The direction
-// (dir, unscaled) is a motion the matrix does not resist: the dof it moves most is named.
+// (dir, unscaled) is a motion the matrix does not resist: `note` names the zero-energy
+// modes of reduced rules where they are its cause, else the dof it moves most is named.
 [[noreturn]] static void CurvatureFault(int k, double d, FILE* hist, int nF, const double* dir,
-                                        const MainWorkArrays* dofs) {
+                                        const MainWorkArrays* dofs, const std::string& note) {
   int most = 0;
-  for (int i = 1; i <= nF; i++)
+  for (int i = 1; note.empty() && i <= nF; i++)
     if (std::isfinite(dir[i]) && (most == 0 || std::fabs(dir[i]) > std::fabs(dir[most]))) most = i;
   const std::string dof = most > 0 ? EquationDofText(dofs, most) : "";
-  char msg[1024];
+  char msg[768];
   std::snprintf(msg, sizeof msg,
                 "Conjugate gradient method failed at iteration %d:\n"
                 "the curvature %.3le of the search direction is null, negative, not finite\n"
@@ -81,7 +83,7 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
                 "stiffness-update strategy that keeps a positive-definite matrix (for\n"
                 "instance the initial stiffness of _NEWTON_RAPHSON_MOD_1), can solve it.",
                 k, d);
-  std::string text = msg;
+  std::string text = msg + note;
   if (!dof.empty()) text += "\nThe search direction moves " + dof + " most.";
   if (hist != nullptr) CloseFile(hist);
   IterateFault("", text.c_str(), dof.empty() ? 0 : most);
@@ -168,8 +170,10 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
     }
     SymSparseMatVec(nF, count, cols, vals, w, q);
     const double d = dotd1(w, q, nF);
-    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d) || FaultProbed(FaultSite::kConjugateGradient, k))
-      CurvatureFault(k, d, hist, nF, w, dofs);
+    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d) || FaultProbed(FaultSite::kConjugateGradient, k)) {
+      const std::string note = std::isfinite(d) && dofs != nullptr ? ReducedRuleModeNote(dofs->mesh, dofs, w) : "";
+      CurvatureFault(k, d, hist, nF, w, dofs, note);
+    }
     const double rp = dotd1(r, p, nF);
     const double alpha = -rp / d;
     energy -= 0.5 * rp * rp / d;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/reduced_rule_modes.h"
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "numcore/fault_probe.h"
@@ -144,9 +145,20 @@ void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRo
   switch (r.failure) {
     case kPivotNotFinite:
       PivotFailure("not a finite number.", eq, "", false);
-    case kPivotBelowDiagonal:
+    case kPivotBelowDiagonal: {
+      // The motion of the vanished pivot tells the modes of a reduced rule from a mechanism;
+      // only a mechanism leaves a dof that a support or a link would hold.
+      std::string note;
+      if (dofs != nullptr && dofs->mesh != nullptr) {
+        std::vector<double> y(static_cast<size_t>(nF) + 1);
+        ProfileRefusedPivotVector(A, nF, last, r.row, y.data());
+        note = ReducedRulePivotNote(dofs, eq, y.data());
+      }
+      const bool unheld = note.empty();
+      if (unheld) note = UnheldEquationNote(dofs, eq);
       PivotFailure("too small.\nabs(p) <= 1.0e-13 times its diagonal term before elimination (singular matrix)", eq,
-                   UnheldEquationNote(dofs, eq), true);
+                   note, unheld);
+    }
     default:
       InternalError(__FILE__, __LINE__);
   }

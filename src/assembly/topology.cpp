@@ -254,6 +254,7 @@ void InitializeMainWorkArrays(int phase, const MeshData* mesh, MainWorkArrays* w
   w->nElements = ne;
   w->nPoints = np;
   w->nMotherElems = 0;
+  w->mesh = mesh;
   w->EmbCableMotherRecord = nullptr;
   // 1. storage
   alloci1(&w->MotherElemIndex, ne);

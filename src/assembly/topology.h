@@ -44,6 +44,9 @@ struct MainWorkArrays {
   int nP;
   int nDrillPoints;
   int nMotherElems;
+  // The model the arrays were built for: the solvers' words on a singular matrix look at
+  // its elements (null where the arrays were put together by hand).
+  const MeshData* mesh = nullptr;
 };
 
 // Builds the whole set for the phase, checking the mesh on the way.

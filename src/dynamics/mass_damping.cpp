@@ -130,6 +130,20 @@ void CheckGlobalMassMatRows(SparseRowMatrix* MFF) {
   }
 }
 
+void CheckModelHasMass(const SparseRowMatrix* MFF) {
+  if (MFF->n == 0) return;
+  for (int i = 1; i <= MFF->n; i++)
+    for (int k = 1; k <= MFF->count[i]; k++)
+      if (MFF->vals[i][k] != 0.0) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nVerifying the mass matrix of the modal analysis\n   -> Free dofs: %d\n", MFF->n);
+  errexit("The model has no mass: every term of the mass matrix of its free dofs is 0 (the densities\n"
+          "of its materials are 0, or its mass lies at supported dofs only), and a structure without\n"
+          "mass has no vibration mode. Give the materials their mass densities (mass per volume, in\n"
+          "the units of the model).",
+          0);
+}
+
 void AssembGlobalMassMat(const char* OutputControl, const MeshData* mesh, const MainWorkArrays* w,
                          SparseRowMatrix* MFF, SparseRowMatrix* MPF, SparseRowMatrix* MPP) {
   CheckDynamicElements(mesh, w->ElemPropIndex, false);

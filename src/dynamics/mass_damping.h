@@ -38,3 +38,6 @@ void AssembGlobalDampingMat(const char* OutputControl, const MeshData* mesh, con
                             SparseRowMatrix* CFF, SparseRowMatrix* CPF, SparseRowMatrix* CPP);
 // The MFF row checks (empty rows become a lone 0.0 diagonal).
 void CheckGlobalMassMatRows(SparseRowMatrix* MFF);
+// A model whose free dofs carry no mass at all (every term of MFF 0) has no vibration
+// mode: the modal analysis stops in words before any solve, whatever its solver.
+void CheckModelHasMass(const SparseRowMatrix* MFF);

@@ -377,8 +377,11 @@ void CalcMassMatAhmadShellQuad(int ndof, int elem, int nn, int propIndex, const 
   CalcMat_Tgn_AhmadShellQuad(elem, 3, nn, OutputControl, ElemPropIndex, mesh->ElemNodeCount, mesh->ElemNodes, Tgn,
                              X, mesh->PointCoord, PointTypes, PointElementList, mesh->ElemProps);
   zerod2(M, ndof, ndof);
+  // In the plane the shape functions' order; through the thickness N is linear.
+  const int order = nn == 4 ? 1 : 2;
+  const int degree[4] = {0, order, order, 1};
   int c[4];
-  CalcElemIntegrationCounts(elem, kCtxMass, 3, 2, propIndex, mesh->Integrations, mesh->ElemProps, c);
+  CalcElemMassIntegrationCounts(3, degree, propIndex, mesh->Integrations, mesh->ElemProps, c);
   ForEachRulePoint(ElementTensorRule(elem, p, 3, c), RuleOrder::kLastFastest, [&](const RulePoint& q) {
     CalcShapeFuncQuad(nn, N, q.s);
     CalcShapeFuncDerivQuad(nn, dNds, q.s);

@@ -234,6 +234,21 @@ void CalcElemIntegrationCounts(int elem, const char* context, int nDirs, int def
   }
 }
 
+void CalcElemMassIntegrationCounts(int nDirs, const int* degree, int property, const NumericalIntegration* integrations,
+                                   const ElementProperty* props, int* counts) {
+  if (nDirs < 1 || nDirs > 3) InternalError(__FILE__, __LINE__);
+  const ElementProperty& p = props[property];
+  // n Gauss-Legendre points integrate degree 2n - 1 exactly, n Gauss-Lobatto points 2n - 3.
+  const int extra = p.IntegrationType == kIntGLOB ? 2 : 1;
+  const NumericalIntegration* r = p.IntegrationNumber != 0 ? &integrations[p.IntegrationNumber] : nullptr;
+  for (int d = 1; d <= nDirs; d++) {
+    if (degree[d] < 1) InternalError(__FILE__, __LINE__);
+    counts[d] = degree[d] + extra;
+    const int given = r == nullptr ? 0 : IntegPoints(*r, 'G', d);
+    if (given > counts[d]) counts[d] = given;
+  }
+}
+
 int CalcElemTriangIntegrationPoints(int elem, const char* context, int defaultCount, int property,
                                     const NumericalIntegration* integrations, const ElementProperty* props) {
   const int pattern = props[property].IntegrationNumber;

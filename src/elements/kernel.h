@@ -129,6 +129,17 @@ int CalcIntegrationPointsQuad(int elem, int intType, int intPattern, int c1, int
 // %d: elem) and the line naming the pattern.
 void CalcElemIntegrationCounts(int elem, const char* context, int nDirs, int defaultCount, int property,
                                const NumericalIntegration* integrations, const ElementProperty* props, int* counts);
+// Point counts of an element's consistent mass along its nDirs natural directions
+// (counts[1..nDirs]), whatever its stiffness rule. N^T N is of degree 2 degree[d] along
+// direction d (degree[d]: the degree of the shape functions along it, 1 linear, 2
+// quadratic) on an element of constant Jacobian and thickness, and the rule integrates it
+// exactly there: the least count of the property's integration type that does
+// (Gauss-Legendre degree + 1, Gauss-Lobatto degree + 2), or the _G_S count of the
+// property's "<NUMERICAL_INTEGRATION>" record where that is larger. A reduced stiffness
+// rule would leave the mass of a quadratic element singular: the 2 x 2 points of an 8-node
+// quadrilateral give each translation a mass of rank 4 over 8 nodes.
+void CalcElemMassIntegrationCounts(int nDirs, const int* degree, int property, const NumericalIntegration* integrations,
+                                   const ElementProperty* props, int* counts);
 // The same for the triangle rule: defaultCount, or the record's triangle point count.
 int CalcElemTriangIntegrationPoints(int elem, const char* context, int defaultCount, int property,
                                     const NumericalIntegration* integrations, const ElementProperty* props);

@@ -337,8 +337,10 @@ void CalcMassMatMindlinShellQuad(int ndof, int elem, int nNodes, int propIndex, 
 
   ShellGeometry(elem, nNodes, propIndex, OutputControl, mesh, T, X2, t);
   zerod2(Ml, ndof, ndof);
-  int c[4];
-  CalcElemIntegrationCounts(elem, kCtxMass, 2, 2, propIndex, mesh->Integrations, mesh->ElemProps, c);
+  const int order = nNodes == 4 ? 1 : 2;
+  const int degree[3] = {0, order, order};
+  int c[3];
+  CalcElemMassIntegrationCounts(2, degree, propIndex, mesh->Integrations, mesh->ElemProps, c);
   const double *a1, *w1, *a2, *w2;
   GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, c[1], &a1, &w1);
   GetLineIntegrationRule(elem, p.IntegrationType, p.IntegrationNumber, c[2], &a2, &w2);

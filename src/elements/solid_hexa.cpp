@@ -88,8 +88,10 @@ void CalcMassMatSolidHexa(int nDofs, int elem, int nNodes, int propIndex, const 
   OpenHexaPointWork(elem, nNodes, mesh, &hw);
   zerod2(Nm, 3, nDofs);
   zerod2(M, nDofs, nDofs);
+  const int order = nNodes == 20 ? 2 : 1;
+  const int degree[4] = {0, order, order, order};
   int c[4];
-  CalcElemIntegrationCounts(elem, kCtxMass, 3, 2, propIndex, mesh->Integrations, mesh->ElemProps, c);
+  CalcElemMassIntegrationCounts(3, degree, propIndex, mesh->Integrations, mesh->ElemProps, c);
   ForEachRulePoint(ElementTensorRule(elem, p, 3, c), RuleOrder::kLastFastest, [&](const RulePoint& q) {
     HexaPointJacobian(q.s, &hw);
     const double det = CalcInvJacobian(elem, kCtxMass, 3, hw.J, hw.Jinv);

@@ -5,6 +5,7 @@
 #include "history/record_families.h"
 #include "materials/crack/crack_start.h"
 #include "materials/material_point.h"
+#include "materials/uniaxial/concrete_cyclic.h"
 #include "model/material.h"
 #include "model/mesh.h"
 #include "numcore/numcore.h"
@@ -104,6 +105,7 @@ void Start211(const StartPlace& p, void* r) {
     default: InternalError(__FILE__, __LINE__);
   }
   a.Real2[NLMM211_HD::kCharLength][1] = a.Real2[NLMM211_HD::kCharLength][2] = length;
+  CheckCrackBand_NLMM211(m, length, p.element, p.point, p.layer);
 }
 
 // In use, and the normal stress at the tensile strength (value 6).

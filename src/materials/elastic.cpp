@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/validate.h"
 #include "numcore/numcore.h"
 #include "materials/uniaxial/uniaxial_law.h"
 
@@ -23,6 +24,11 @@ void CalcMat_De_Iso3D(int nRows, int nCols, double nu, double E, double** D) {
     for (int j = 1; j <= 3; j++) D[i][j] = i == j ? a : b;
   const double G = E / (2.0 * (1.0 + nu));
   D[4][4] = D[5][5] = D[6][6] = G;
+}
+
+void CheckPoissonsRatio(double nu, const char* block, int record) {
+  if (!(nu > -1.0 && nu < 0.5))
+    DataFault(nullptr, block, record, "The Poisson's ratio must lie between -1 and 0.5: %g.", nu);
 }
 
 void CalcMat_De_IsoModel(int n, double nu, double E, double** D) {

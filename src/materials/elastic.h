@@ -10,6 +10,11 @@
 // stops the run ("Poisson's coefficient must be greater than -1 and less than 0.5...").
 void CalcMat_De_Iso3D(int nRows, int nCols, double nu, double E, double** D);
 
+// The set-up check of an isotropic law's Poisson's ratio: the plane and solid matrices are
+// singular at -1 and 0.5 and indefinite beyond (a plane point of nu = 2 answers a stretch
+// with a pull). Refused naming the block and record.
+void CheckPoissonsRatio(double nu, const char* block, int record);
+
 // D (6 x 6) = inverse of the orthotropic compliance in the axes 1, 2, 3, with
 // nu21 = nu12 E2/E1, nu32 = nu23 E3/E2, nu13 = nu31 E1/E3; D44 = G23, D55 = G13, D66 = G12.
 // A null Young's modulus or a null Poisson interaction term stops the run; elem names

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "modal/vibration_modes.h"
@@ -183,12 +184,16 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
       switch (FactorModalMatrix(path, pcgtol, Ac, Acol, Aval, nR, &st->f)) {
         case kModalFactorOk:
           break;
-        case kModalFactorSingular:
+        case kModalFactorSingular: {
+          const std::string note = ModalSingularNote(ModalEquations{in, nF, nS, perm}, &st->f);
           std::fflush(stdout);
           std::fprintf(stderr, "Shift = %lf\n", r.shift);
+          // A stiffness singular through the modes of reduced rules: no shift helps.
+          if (!note.empty()) errexit(("Shifted matrix is singular." + note).c_str(), 0);
           errexit("Shifted matrix is singular. Choose different shift", 0);
+        }
         case kModalFactorNullDiagonal:
-          errexit("Stiff Matrix not positive definite", 0);
+          StopAtNullDiagonal(&st->f, "Stiff Matrix not positive definite");
         default:
           InternalError(__FILE__, __LINE__);
       }
@@ -275,8 +280,9 @@ void SolveStiffLoadCases(const ModalInput* in, int nF, int nS, const int* perm, 
   const int capacity = static_cast<int>(std::min<long>(total, nR));
 
   if (st->shift != 0.0) {
+    const ModalEquations eqs{in, nF, nS, perm};
     FactorModalMatrixOrStop(path, mesh->Main.PrecondResidualDecay, K->count, K->cols, K->vals, nR,
-                            "Stiff matrix is singular", "Stiff Matrix not positive definite", &st->f);
+                            "Stiff matrix is singular", "Stiff Matrix not positive definite", &st->f, &eqs);
     st->shift = 0.0;
   }
 
@@ -292,6 +298,8 @@ void SolveStiffLoadCases(const ModalInput* in, int nF, int nS, const int* perm, 
     CalcRitzVectors(&st->f, M, nR, F, rec.Int2, X, &nKept, capacity);
   }
   freed1(F);
+  // Loads that move no mass give no vector at all.
+  if (nKept == 0) ReportModeCount(0, capacity);
 
   // K* = X^T K X; the reduced mass is the identity.
   double **KX, **T, **Q, *lambda, *x, *y;

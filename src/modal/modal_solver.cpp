@@ -3,7 +3,11 @@
 // factor (the Jacobi factor when that fails).
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "assembly/reduced_rule_modes.h"
+#include "loads/loads.h"
 #include "modal/vibration_modes.h"
 #include "numcore/numcore.h"
 #include "numcore/profile.h"
@@ -19,10 +23,14 @@ void CheckLeadingRows(const int* Acount, int** Acol, int n) {
   }
 }
 
-// U = diag(sqrt(A_ii)); false when a diagonal is below 1e-8.
+// U = diag(sqrt(A_ii)); false when a diagonal is below 1e-8 (its row kept in s).
 bool JacobiFactor(double** Aval, int n, ModalSolver* s) {
   for (int i = 1; i <= n; i++) {
-    if (!(Aval[i][1] >= kSmall)) return false;
+    if (!(Aval[i][1] >= kSmall)) {
+      s->nullRow = i;
+      s->nullDiagonal = Aval[i][1];
+      return false;
+    }
     freei1(s->Ucol[i]);
     freed1(s->Uval[i]);
     alloci1(&s->Ucol[i], 1);
@@ -65,7 +73,7 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
       AllocOrderedProfile(&s->P, n, s->last, order);
       CopyRowsToOrderedProfile(s->P, n, Acount, Acol, Aval);
       freei1(order);
-      return N6_NZmat_gauss_elim_quiet(s->last, s->P, n) ? kModalFactorOk : kModalFactorSingular;
+      return N6_NZmat_gauss_elim_quiet(s->last, s->P, n, &s->refusedRow) ? kModalFactorOk : kModalFactorSingular;
     }
     case kModalIterative: {
       s->path = kModalIterative;
@@ -79,6 +87,9 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
         return kModalFactorOk;
       std::printf("ICF Preconditioner failed.\n");
       std::printf("Changing to Jacobi proconditioner.\n");
+      std::printf("(The incomplete Cholesky factor met a pivot that is not positive at row %d: the conjugate\n"
+                  "gradient goes on with the Jacobi preconditioner, the diagonal of the matrix.)\n",
+                  failrow);
       return JacobiFactor(Aval, n, s) ? kModalFactorOk : kModalFactorNullDiagonal;
     }
     default:
@@ -86,15 +97,48 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
   }
 }
 
+std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s) {
+  const int nF = eqs.nF, nR = eqs.nF - eqs.nS;
+  const MainWorkArrays* w = eqs.in->w;
+  if (w == nullptr || s->n != nR || nR < 1) return "";
+  std::vector<double> yr(static_cast<size_t>(nR) + 1), y(static_cast<size_t>(nF) + 1, 0.0);
+  if (!ModalRefusedPivotVector(s, yr.data())) return "";
+  // Back to the model's equations: the reduced problem holds equation i at perm[i], the
+  // slave dofs follow their masters.
+  const int refused = ProfileEquationOfRow(s->P, s->n, s->refusedRow);
+  int eq = refused;
+  for (int i = 1; i <= nF; i++) {
+    const int k = eqs.nS == 0 ? i : eqs.perm[i];
+    if (k <= nR) y[static_cast<size_t>(i)] = yr[static_cast<size_t>(k)];
+    if (k == refused) eq = i;
+  }
+  Calc_a_FreeMasterSlave(eqs.in->mesh, w->PointDofNumbers, y.data(), w->PointDofCodes);
+  return ReducedRulePivotNote(w, eq, y.data());
+}
+
+void StopAtNullDiagonal(const ModalSolver* s, const char* text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nFactorising a matrix of the modal analysis for the conjugate gradient:\n");
+  std::fprintf(stderr, "   -> Equation: %d\n   -> Diagonal term: %g (below 1e-8)\n", s->nullRow, s->nullDiagonal);
+  char msg[400];
+  std::snprintf(msg, sizeof msg,
+                "%s\nThe diagonal term of equation %d is %g, below 1e-8: the Jacobi preconditioner takes its\n"
+                "square root, and nothing in the matrix holds the dof of that equation.",
+                text, s->nullRow, s->nullDiagonal);
+  errexit(msg, 0);
+}
+
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
-                             const char* singular, const char* nullDiagonal, ModalSolver* s) {
+                             const char* singular, const char* nullDiagonal, ModalSolver* s,
+                             const ModalEquations* eqs) {
   switch (FactorModalMatrix(path, tol, Acount, Acol, Aval, n, s)) {
     case kModalFactorOk:
       return;
     case kModalFactorSingular:
+      if (eqs != nullptr) errexit((singular + ModalSingularNote(*eqs, s)).c_str(), 0);
       errexit(singular, 0);
     case kModalFactorNullDiagonal:
-      errexit(nullDiagonal, 0);
+      StopAtNullDiagonal(s, nullDiagonal);
     default:
       InternalError(__FILE__, __LINE__);
   }
@@ -116,6 +160,12 @@ void SolveModalMatrix(const ModalSolver* s, double* x, const double* b) {
     default:
       InternalError(__FILE__, __LINE__);
   }
+}
+
+bool ModalRefusedPivotVector(const ModalSolver* s, double* y) {
+  if (s->path != kModalProfile || s->refusedRow == 0) return false;
+  ProfileRefusedPivotVector(s->P, s->n, s->last, s->refusedRow, y);
+  return true;
 }
 
 void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x) {

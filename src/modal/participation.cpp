@@ -46,9 +46,10 @@ void SolveStiffLoadCasesDot(const ModalInput* in, int nF, int nS, const int* per
   allocd1(&v->s, nL);
   zerod1(v->s, nL);
   if (nL == 0) return;
+  const ModalEquations eqs{in, nF, nS, perm};
   FactorModalMatrixOrStop(ModalSolverPathOf(mesh->Main.LinEqAlgorithm), mesh->Main.PrecondResidualDecay, K->count,
                           K->cols, K->vals, nR, "Stiff matrix not positive definite",
-                          "Stiff Matrix not positive definite", &st->f);
+                          "Stiff Matrix not positive definite", &st->f, &eqs);
   st->shift = 0.0;
   double *F, *y;
   allocd1(&F, nF);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "assembly/sparse_rows.h"
 #include "assembly/topology.h"
@@ -58,6 +59,9 @@ struct ModalSolver {
   int** Ucol;
   double** Uval;
   double tol;   // conjugate-gradient tolerance (PRECONDITIONED_RESIDUAL_DECAY)
+  int refusedRow;   // path 1: the store row whose pivot a failed elimination refused, else 0
+  int nullRow;      // the row whose diagonal stopped the Jacobi factor (path 3), else 0
+  double nullDiagonal;
 };
 
 // The path of SYSTEM_LIN_EQ_ALGORITHM (1 profile, 2 and 3 iterative; else internal error).
@@ -67,11 +71,31 @@ int ModalSolverPathOf(int LinEqAlgorithm);
 // Jacobi preconditioner when the incomplete factor fails and reports a diagonal below
 // 1e-8 as kModalFactorNullDiagonal. A previous factor in s is released first.
 int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s);
-// The same, stopping the run with the caller's texts on failure.
+// The free equations of the modal problem: those of in->w, the nS slave dofs moved to the
+// end by perm (perm[old] = new).
+struct ModalEquations {
+  const ModalInput* in;
+  int nF;
+  int nS;
+  const int* perm;
+};
+// After a failed elimination of the stiffness (or of a shifted matrix), the words that name
+// the zero-energy modes of reduced rules as the cause (ReducedRulePivotNote) from the
+// null vector of the refused pivot; "" where they are not the cause or cannot be told.
+std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s);
+// The stop of a kModalFactorNullDiagonal: the row and its diagonal term, then the
+// caller's text.
+[[noreturn]] void StopAtNullDiagonal(const ModalSolver* s, const char* text);
+// Factorises as FactorModalMatrix, stopping the run with the caller's texts on failure;
+// with eqs the singular text is followed by ModalSingularNote.
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
-                             const char* singular, const char* nullDiagonal, ModalSolver* s);
+                             const char* singular, const char* nullDiagonal, ModalSolver* s,
+                             const ModalEquations* eqs = nullptr);
 // x = A^-1 b (x and b distinct). A conjugate gradient that fails stops the run.
 void SolveModalMatrix(const ModalSolver* s, double* x, const double* b);
+// After a failed elimination (path 1): y[1..n] a null vector of the matrix, the motion
+// that nothing holds (ProfileRefusedPivotVector); false, y untouched, on any other path.
+bool ModalRefusedPivotVector(const ModalSolver* s, double* y);
 // y = A x from what the solver holds.
 void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x);
 void FreeModalSolver(ModalSolver* s);

@@ -508,3 +508,45 @@ bool FileRangeCrc32(FILE* fp, int64_t from, int64_t to, uint32_t* crc) {
   }
   return true;
 }
+
+namespace {
+
+DataFileStamp& RunStamp() {
+  static DataFileStamp stamp{0, -1};
+  return stamp;
+}
+
+}  // namespace
+
+DataFileStamp StampOfFile(FILE* fp) {
+  DataFileStamp stamp{0, FileSize(fp)};
+  if (stamp.bytes < 0 || !FileRangeCrc32(fp, 0, stamp.bytes, &stamp.crc)) InvalidBinaryFile(fp);
+  SeekFile(fp, 0);
+  return stamp;
+}
+
+void SetRunDataFileStamp(const DataFileStamp& stamp) { RunStamp() = stamp; }
+
+void WriteDataFileStamp(FILE* fp) {
+  const DataFileStamp& stamp = RunStamp();
+  if (stamp.bytes < 0) InternalError(__FILE__, __LINE__);
+  WriteTag(kDataFileStampTag, fp);
+  WriteInt32(fp, static_cast<int32_t>(stamp.crc));
+  WriteInt64(fp, stamp.bytes);
+}
+
+std::string DataFileStampText() {
+  const DataFileStamp& stamp = RunStamp();
+  if (stamp.bytes < 0) InternalError(__FILE__, __LINE__);
+  return "CRC-32 " + std::to_string(stamp.crc) + " of " + std::to_string(stamp.bytes) + " bytes";
+}
+
+bool StampEndsFileAt(FILE* fp, int64_t at) {
+  const int64_t size = FileSize(fp);
+  const size_t n = std::strlen(kDataFileStampTag);
+  if (size - at != kDataFileStampBytes || at < 0 || at > LONG_MAX || std::fseek(fp, static_cast<long>(at), SEEK_SET) != 0)
+    return false;
+  unsigned char b[kDataFileStampBytes];
+  if (std::fread(b, 1, sizeof b, fp) != sizeof b) return false;
+  return DecodeInt32(b) == static_cast<int32_t>(n) && std::memcmp(b + 4, kDataFileStampTag, n) == 0 && b[4 + n] == 0;
+}

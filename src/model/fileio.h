@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Capacity of every text field of the binary files (511 characters and the NUL).
 constexpr int kBinStringMax = 512;
@@ -98,6 +99,30 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t n);
 // CRC-32 of the bytes [from, to) of the stream, which is left at `to`. False when the
 // file ends before `to` (or the range is not one).
 bool FileRangeCrc32(FILE* fp, int64_t from, int64_t to, uint32_t* crc);
+
+// ---- stamp of the data file ---------------------------------------------------------------
+// Every result file of a run ends with the stamp of the data file the run read: after its
+// closing tag (a file without one, after its last record), the string "<DATA_FILE_STAMP>",
+// the uint32 CRC-32 of every byte of <job>_gl.bin and its int64 size in bytes. A reader
+// holds it against the data file beside the results.
+constexpr const char* kDataFileStampTag = "<DATA_FILE_STAMP>";
+constexpr int64_t kDataFileStampBytes = 4 + 17 + 1 + 4 + 8;
+struct DataFileStamp {
+  uint32_t crc;
+  int64_t bytes;
+};
+// The stamp of an open file: the CRC-32 and size of all its bytes; the stream goes back to
+// the start. A read that fails stops the run naming the file.
+DataFileStamp StampOfFile(FILE* fp);
+// The stamp the run writes, set at start-up from its data file.
+void SetRunDataFileStamp(const DataFileStamp& stamp);
+// Writes the run's stamp; a run without one is a program fault.
+void WriteDataFileStamp(FILE* fp);
+// The run's stamp as the text files carry it: "CRC-32 <crc> of <bytes> bytes".
+std::string DataFileStampText();
+// True when the bytes from `at` to the end of the file are exactly one stamp (any
+// values). The stream is left anywhere; nothing stops the run.
+bool StampEndsFileAt(FILE* fp, int64_t at);
 
 // ---- keyword tables ----------------------------------------------------------------------
 // Index k in first..last with table[k] + offset equal to word; -1 (after listing the

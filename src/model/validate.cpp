@@ -751,6 +751,12 @@ void CheckDamping(const Where& w, const char* what, double value) {
 
 }  // namespace
 
+void CheckLoadCaseCount(int nLoadCases) {
+  if (nLoadCases < 1)
+    DataFault(nullptr, "<MAIN_PARAMETERS>", 0, "Invalid NUMBER_OF_LOAD_CASES: %d (this analysis needs one at least).",
+              nLoadCases);
+}
+
 void ValidateAnalysisOptions(const MeshData* m, int driver) {
   const MainParameters& p = m->Main;
   const Where w{nullptr, "<MAIN_PARAMETERS>", 0};
@@ -762,9 +768,7 @@ void ValidateAnalysisOptions(const MeshData* m, int driver) {
   if (nonlinear) {
     if (p.nPhases != 1)
       DataFault(w.context, w.block, w.record, "Invalid NUMBER_OF_PHASES: %d (only one phase is available).", p.nPhases);
-    if (p.nLoadCases < 1)
-      DataFault(w.context, w.block, w.record, "Invalid NUMBER_OF_LOAD_CASES: %d (this analysis needs one at least).",
-                p.nLoadCases);
+    CheckLoadCaseCount(p.nLoadCases);
     if (p.nCombinations < 1)
       DataFault(w.context, w.block, w.record,
                 "Invalid NUMBER_OF_COMBINATIONS: %d (this analysis needs one at least).", p.nCombinations);

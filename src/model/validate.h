@@ -17,6 +17,10 @@ void ValidateElementNodeCounts(const MeshData* mesh, const int* ElemPropIndex);
 // driver (SelectAnalysisDriver) reads: codes, counts, tolerances, time-integration and
 // damping parameters.
 void ValidateAnalysisOptions(const MeshData* mesh, int driver);
+// The runs that step through combinations take each step's loads from the load cases the
+// combination weights (a free vibration takes one empty load case): a count below 1 is
+// refused naming <MAIN_PARAMETERS>.
+void CheckLoadCaseCount(int nLoadCases);
 void ValidateLoadCase(const MeshData* mesh, const LoadCaseData* lc);
 void ValidateCombinations(const MeshData* mesh, const CombinationData* combinations, int n);
 

@@ -26,9 +26,10 @@ bool DiagonalUsable(const int* count, int** col, double** val, int i) {
 
 // The elimination of every profile store (profile.h), with the pivot tolerance relative
 // to the largest stored term.
-bool N6_NZmat_gauss_elim_quiet(const int* last, double** P, int n) {
+bool N6_NZmat_gauss_elim_quiet(const int* last, double** P, int n, int* refusedRow) {
   ProfileFactorResult r;
   FactorProfile(P, n, last, kPivotRelative, 'N', 0, 0, &r);
+  if (refusedRow != nullptr) *refusedRow = r.failure == kPivotBelowLargest ? r.row : 0;
   return r.failure == kPivotOk;
 }
 

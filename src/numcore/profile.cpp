@@ -1088,6 +1088,21 @@ bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int 
   return true;
 }
 
+void ProfileRefusedPivotVector(double** A, int n, const int* last, int row, double* y) {
+  if (row < 1 || row > n) InternalError(__FILE__, __LINE__);
+  std::vector<double> z(static_cast<size_t>(row) + 1, 0.0);
+  z[static_cast<size_t>(row)] = 1.0;
+  // Back substitution by the reduced rows: U[1..row-1] z = -(their terms in column row).
+  for (int j = row - 1; j >= 1; j--) {
+    double s = 0.0;
+    const int end = std::min(row, last[j]);
+    for (int k = j + 1; k <= end; k++) s += A[j][k] * z[static_cast<size_t>(k)];
+    z[static_cast<size_t>(j)] = -s / A[j][j];
+  }
+  for (int i = 1; i <= n; i++) y[i] = 0.0;
+  for (int j = 1; j <= row; j++) y[ProfileEquationOfRow(A, n, j)] = z[static_cast<size_t>(j)];
+}
+
 double ProfileFactorBytes(int n, const int* last) {
   double terms = 0.0;
   for (int j0 = 1, i = 1; j0 <= n; j0 += kBlockRows) {

@@ -75,6 +75,13 @@ struct ProfileFactorResult {
 // pivot the store is partly reduced.
 bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int level, int threads,
                    ProfileFactorResult* result);
+// After an elimination refused the pivot of store row `row`, the rows before it are
+// reduced for good: y[1..n] (equations' numbering) receives the vector that is 1 at that
+// row's equation, 0 at the rows after it, and is taken by the matrix of the leading rows to
+// 0 there. For a positive semi-definite matrix whose pivot vanished it is a null vector of
+// the whole matrix (its energy y^T K y is the refused pivot): the motion that nothing
+// holds.
+void ProfileRefusedPivotVector(double** A, int n, const int* last, int row, double* y);
 // Bytes the elimination moves between the store and its work rows: the terms of the
 // earlier rows read for each block of rows, and the block's own rows read and written.
 double ProfileFactorBytes(int n, const int* last);

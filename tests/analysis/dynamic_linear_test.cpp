@@ -2,11 +2,13 @@
 // built program, the result files read back and held to closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "dynamic_models.h"
+#include "element_models.h"
 #include "linear_model.h"
 #include "model/material.h"
 #include "model/mesh.h"
@@ -108,9 +110,10 @@ TEST_F(LinearDynamic, SdofFollowsTheNewmarkClosedFormAndKeepsItsEnergy) {
         }
         EXPECT_NEAR(o.dr.records[99].free[u] / L, -0.8435691509, 1e-10);
         EXPECT_NEAR(o.dr.records[99].react[r], 126.5353726, 1e-6);
-        // Record size 4 + 8(nF + 2 nP) + 16(nF + nP) after the opening tag.
+        // Record size 4 + 8(nF + 2 nP) + 16(nF + nP) after the opening tag; the closing tag
+        // and the stamp of the data file (34 bytes) end the file.
         const size_t R = 4 + 8 * (1 + 2 * 3) + 16 * (1 + 3);
-        EXPECT_EQ(o.drBytes, (4 + 29 + 1) + 100 * R + (4 + 30 + 1));
+        EXPECT_EQ(o.drBytes, (4 + 29 + 1) + 100 * R + (4 + 30 + 1) + 34);
       }
   }
 
@@ -127,9 +130,9 @@ TEST_F(LinearDynamic, SdofFollowsTheNewmarkClosedFormAndKeepsItsEnergy) {
       EXPECT_NEAR(o.dr.records[49].free[u], std::cos(50 * th1), 1e-10);
       EXPECT_NEAR(o.dr.records[99].free[u], std::cos(50 * th1 + 50 * th2), 1e-10);
       // One IterSummaryRecord (32 bytes) between the tags; the conjugate gradient adds a
-      // StepSummaryRecord per step.
+      // StepSummaryRecord per step. The stamp of the data file follows the closing tag.
       const size_t steps = s.algorithm == 1 ? 0 : 100;
-      EXPECT_EQ(o.epBytes, (4 + 22 + 1) + 32 + 32 * steps + (4 + 23 + 1));
+      EXPECT_EQ(o.epBytes, (4 + 22 + 1) + 32 + 32 * steps + (4 + 23 + 1) + 34);
     }
 }
 
@@ -386,6 +389,54 @@ TEST_F(LinearDynamic, RefusesUnsoundTimeIntegrationAndInitialConditions) {
     InitialCondition(j, 1, 2, 1.0, 0.0, 0.0);
     const std::string err = ErrorOf(j);
     EXPECT_NE(err.find("Dynamic initial conditions of prescribed degrees of freedom"), std::string::npos) << err;
+  }
+}
+
+
+// A steel cantilever 4 x 0.4 x 0.4 of 4 x 1 x 1 hexahedra of 20 nodes under a tip load
+// of 1 kN applied at once, 40 steps of 2 ms: under the default 2 x 2 x 2 points its
+// stiffness keeps modes without energy, which the masses carry and the load drives away
+// (the tip drifted 0.036 m in 0.1 s, the wrong way); the set-up stops it in words, naming
+// the rule to give. Under 3 x 3 x 3 points the tip swings between rest and about twice
+// its static deflection (undamped, Newmark's energy-keeping step).
+TEST_F(LinearDynamic, ModesOfAReducedRuleAreRefusedBeforeTheyDrift) {
+  const auto job = [](bool full) {
+    linmodel::LatticeJob lj =
+        linmodel::HexaBlock(20, {4, 1, 1}, {4.0, 0.4, 0.4}, 0.0, 0.0, 210e9, 0.3, 7850.0, full,
+                            [](int I, int, int) { return I == 0 ? "111000" : "000000"; });
+    Job& j = lj.job;
+    j.model.main.analysisType = 2;
+    tw::AddRecord(j.model, "<RAYLEIGH_DAMPING_FACTORS>", tw::Rec().I(MAT_LIN_ISO).I(1).D(0.0).D(0.0));
+    j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(lj.At(8, 2, 2), {0, 0, -1000.0, 0, 0, 0})})};
+    AddSteps(j, 40, 0.002);
+    return lj;
+  };
+  for (const Solver& s : kSolvers) {
+    SCOPED_TRACE(s.name);
+    const std::string err = ErrorOf(job(false).job, s);
+    EXPECT_NE(err.find("The global stiffness matrix (KFF) is singular: the masses would carry a motion\n"
+                       "without strain energy, which the loads of the time steps would make drift.\n"
+                       "It is dof u"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("(_SOLID_HEXA, 20 nodes) deforms in this motion"), std::string::npos) << err;
+    EXPECT_NE(err.find("give it the full rule, 3 x 3 x 3 points"), std::string::npos) << err;
+    const linmodel::LatticeJob full = job(true);
+    const Outcome o = Run(full.job, s);
+    ExpectSound(o, s, 40);
+    // Static tip deflection of the beam, bending and shear (E I = 210e9 0.4^4 / 12,
+    // k G A = 5/6 G 0.16): 2.07e-6 m.
+    const double EI = 210e9 * 0.0256 / 12.0, kGA = 5.0 / 6.0 * 210e9 / 2.6 * 0.16;
+    const double still = 1000.0 * 64.0 / (3.0 * EI) + 1000.0 * 4.0 / kGA;
+    const int tip = full.job.layout.Free(full.At(8, 2, 2), 3);
+    double lowest = 0.0, highest = 0.0;
+    for (const auto& r : o.dr.records) {
+      lowest = std::min(lowest, r.free.at(static_cast<size_t>(tip)));
+      highest = std::max(highest, r.free.at(static_cast<size_t>(tip)));
+    }
+    EXPECT_LT(-lowest, 2.3 * still);
+    EXPECT_GT(-lowest, 1.5 * still);
+    EXPECT_LT(highest, 0.2 * still);
   }
 }
 

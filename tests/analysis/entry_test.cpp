@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "linear_model.h"
+#include "modal/modal_fixture.h"
 #include "model/fileio.h"
 #include "model/mesh.h"
 #include "support/datafile_writer.h"
@@ -21,6 +24,7 @@
 #include "support/result_readers.h"
 #include "support/run_program.h"
 #include "support/testfiles.h"
+#include "thermal_bar.h"
 
 namespace {
 
@@ -338,9 +342,78 @@ TEST_F(ProgramRun, EachOptionSetReachesItsDriver) {
   }
 }
 
+// The whole data file is read and checked before the first result file is opened: a file
+// cut inside its closing tag, one whose closing tag is wrong and one cut before its
+// combinations stop a linear static, a nonlinear static, a modal and a thermal transient
+// job with the invalid file's message naming the byte and the tag, and no file is written
+// (each job, whole, writes its results).
+TEST_F(ProgramRun, TheWholeDataFileIsCheckedBeforeAnyResultFile) {
+  linmodel::Job cantilever = linmodel::Cantilever(2, 3.0, 200e9, 0.01, 1e-4);
+  cantilever.model.loadCases = {linmodel::LoadCase({tw::PointLoad(3, {0.0, 0.0, 1e4, 0.0, 0.0, 0.0})})};
+  tw::Combination c;
+  c.factors = {{1, 1.0}};
+  cantilever.model.combinations = {c};
+  tw::Model nonlinear = cantilever.model;
+  nonlinear.main.materNonlinear = 1;
+  tw::Model modal = HexaBar(2, 1.0, 1, 1);
+  AddRange(modal, 0.0, 1);
+  modal.loadCases = {tw::LoadCase{}};
+  struct Job {
+    const char* name;
+    tw::Model model;
+    const char* written;  // a file the whole job writes
+  };
+  const Job jobs[] = {{"linear static", cantilever.model, "job1_dr.bin"},
+                      {"nonlinear static", nonlinear, "job1_if.bin"},
+                      {"modal", modal, "job1_vm.bin"},
+                      {"thermal transient", HeldThermalBar({1.0, 1.0, 1.0}), "job1_tq.bin"}};
+  const std::vector<std::string> inputs = {"job1_ctrl.dat", "job1_gl.bin"};
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.name);
+    WriteJob(job.model);
+    ChildResult r = Run({"job1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + job.written));
+    for (const std::string& f : ListDirectory(dir_))
+      if (f != inputs[0]) std::filesystem::remove(dir_ + "/" + f);
+
+    const std::vector<uint8_t> whole = tw::EncodeDataFile(job.model);
+    const std::string closeTag = kDataFileCloseTag;
+    const long closeAt = static_cast<long>(whole.size() - closeTag.size() - 5);
+    const std::string combinations = "<COMBINATION>";
+    const auto found = std::search(whole.begin(), whole.end(), combinations.begin(), combinations.end());
+    ASSERT_NE(found, whole.end());
+    const long combinationsAt = static_cast<long>(found - whole.begin()) - 4;
+    std::vector<uint8_t> wrongTag = whole;
+    wrongTag[wrongTag.size() - 3] = '1';  // "</VOLDE_DATA_FILE_V4.1>"
+    struct Cut {
+      const char* name;
+      std::vector<uint8_t> bytes;
+      long at;
+      std::string tag;
+    };
+    const Cut cuts[] = {
+        {"cut inside its closing tag", std::vector<uint8_t>(whole.begin(), whole.end() - 3), closeAt, closeTag},
+        {"wrong closing tag", wrongTag, closeAt, closeTag},
+        {"cut before its combinations", std::vector<uint8_t>(whole.begin(), whole.begin() + combinationsAt),
+         combinationsAt, combinations}};
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(cut.name);
+      tw::WriteBytes(dir_ + "/job1_gl.bin", cut.bytes);
+      r = Run({"job1"});
+      EXPECT_EQ(r.status, 1);
+      const size_t at = r.err.find("\nERROR:\n");
+      ASSERT_NE(at, std::string::npos) << r.err;
+      EXPECT_EQ(r.err.substr(at), Error(InvalidFileMessageAt("job1_gl.bin", cut.at, cut.tag)));
+      EXPECT_EQ(r.out.find("Writing file"), std::string::npos) << r.out;
+      EXPECT_EQ(ListDirectory(dir_), inputs);
+    }
+  }
+}
+
 // ---- shut-down -----------------------------------------------------------------------------
 // Shut-down driven in-process right after start-up, as after a driver that found no load
-// case (a whole run that fails at shut-down: static_linear_test.cpp).
+// case.
 
 namespace {
 
@@ -375,7 +448,9 @@ TEST(ShutDown, ReadsTheCombinationsAndReportsSuccess) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
-TEST(ShutDown, WrongClosingTagFailsAtShutDown) {
+// The closing tag is checked at start-up with the rest of the file, before any driver
+// could write: a wrong one fails there, naming its byte.
+TEST(ShutDown, WrongClosingTagFailsAtStartUp) {
   g_job = TestJobName();
   std::vector<uint8_t> bytes = testmodel::EncodeDataFile(ModelWithCombinations());
   const std::string close = kDataFileCloseTag;

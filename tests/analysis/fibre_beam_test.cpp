@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <sstream>
@@ -177,11 +178,19 @@ namespace {
 // (z) bent about its weak axis (x3): I = h b^3 / 12, depth b along x2.
 constexpr double kSteelE = 2e11, kB = 0.1, kH = 0.2, kWeakI = kH * kB * kB * kB / 12;
 
-enum class MemberKind { kLinear, kFibres };
+enum class MemberKind { kLinear, kFibres, kIsoFibres };
+
+// A member kind with its name and the shear modulus its section takes.
+struct Kind {
+  MemberKind kind;
+  const char* name;
+  double G;
+};
 
 // nElem two-node members over L along x1 under the load case: the linear beam (nu 0.3,
 // shear factors 5/6) in a linear run, or 2 x 2 fibres of elastic-plastic steel (f_y
-// 2.5e8, G = E / 2.4) in a nonlinear run; points: the integration record (0 none).
+// 2.5e8, G = E / 2.4, the shear modulus of every law's fibres) or of the linear isotropic
+// steel (nu 0.3, G = E / 2.6) in a nonlinear run; points: the integration record (0 none).
 Job SteelMember(MemberKind kind, int nElem, double L, const std::string& tipFixity, const tw::LoadCase& load,
                 int points) {
   Job j = Cantilever(nElem, L, tipFixity, points);
@@ -193,10 +202,14 @@ Job SteelMember(MemberKind kind, int nElem, double L, const std::string& tipFixi
                                             kB * kH * kH * kH / 12, kWeakI, 0, 0, 0, 0, 0}));
     tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>",
                   tw::ElementProperty(1, nElem, kBeam, MAT_LIN_ISO, 1, GEOM_CS_3D, 1, 1, integ));
-  } else {
+  } else if (kind == MemberKind::kFibres) {
     tw::AddRecord(j.model, "<NLMM201>",
                   tw::Rec().S("steel").Ds({7850, 1.2e-5, 0.00125, 2.5e8, 0.00125, 2.5e8, 0.5, 2.5e8, 1}));
     AddFibres(j, nElem, {Rect(kB, kH)}, {{1, 2, 3, 4}}, {FibreProp(1, 1, MAT_NLMM201, 1)}, 0.0, integ);
+    MakeNonlinear(j, {1.0});
+  } else {
+    tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 0, 0, kSteelE, 0.3));
+    AddFibres(j, nElem, {Rect(kB, kH)}, {{1, 2, 3, 4}}, {FibreProp(1, 1, MAT_LIN_ISO, 1)}, 0.0, integ);
     MakeNonlinear(j, {1.0});
   }
   j.model.loadCases = {load};
@@ -214,11 +227,6 @@ Job SteelMember(MemberKind kind, int nElem, double L, const std::string& tipFixi
 // its moment raised by the factor 1 + kGA L^2 / 12 EI.
 TEST_F(FibreBeamRun, DefaultRuleDoesNotLockAtAnySlenderness) {
   const double EI = kSteelE * kWeakI;
-  struct Kind {
-    MemberKind kind;
-    const char* name;
-    double G;
-  };
   const Kind kinds[] = {{MemberKind::kLinear, "linear", kSteelE / 2.6}, {MemberKind::kFibres, "fibres", kSteelE / 2.4}};
   for (const Kind& k : kinds)
     for (double slenderness : {2.0, 5.0, 20.0, 100.0, 1000.0}) {
@@ -424,6 +432,90 @@ TEST_F(FibreBeamRun, CyclicConcreteOutsideMegapascalsIsRefused) {
   EXPECT_EQ(o.run.status, 1);
   EXPECT_NE(o.run.err.find("<NLMM210>"), std::string::npos) << o.run.err;
   EXPECT_NE(o.run.err.find("the envelope needs f_c in MPa"), std::string::npos) << o.run.err;
+}
+
+// A member bent in double curvature, as a column of a swaying frame: both ends held
+// against rotation, the tip moved across by the end force P. Its moment runs from +P L/2
+// to -P L/2, its mean curvature is nil, and one 2-node element (constant curvature)
+// resists by shear alone: P L / kGA, 1 / (1 + kGA L^2 / 12EI) of the member's sway
+// P L^3 / 12EI + P L / kGA (0.021 at L/b 12, 0.00087 at 60, 0.000035 at 300 with nu 0.3).
+// n elements give the bending part (1 - 1/n^2) of it, linear section and fibres alike;
+// one 3-node element gives it exactly.
+TEST_F(FibreBeamRun, MemberInDoubleCurvatureNeedsAMesh) {
+  const double EI = kSteelE * kWeakI;
+  // The fibres of a law shear with E / 2.4 (nu 0.2) whatever the material, those of the
+  // linear kind with their own nu: one element measures it, its sway being all shear.
+  const Kind kinds[] = {{MemberKind::kLinear, "linear", kSteelE / 2.6},
+                        {MemberKind::kFibres, "fibres", kSteelE / 2.4},
+                        {MemberKind::kIsoFibres, "linear fibres", kSteelE / 2.6}};
+  for (const Kind& k : kinds)
+    for (double slenderness : {12.0, 60.0, 300.0}) {
+      const bool linear = k.kind == MemberKind::kLinear;
+      if (!linear && slenderness == 60.0) continue;
+      const double L = slenderness * kB, kGA = 5.0 / 6 * k.G * kB * kH;
+      SCOPED_TRACE(std::string(k.name) + " L/b " + std::to_string(slenderness));
+      // An end moment of 0.1 M_y.
+      const double P = 0.2 * 2.5e8 * kWeakI / (kB / 2) / L;
+      const double bending = P * L * L * L / (12 * EI), shear = P * L / kGA;
+      for (int n : linear ? std::vector<int>{1, 2, 3, 4, 8} : std::vector<int>{1, 3}) {
+        const Job j = SteelMember(k.kind, n, L, "000001", linmodel::LoadCase({tw::PointLoad(n + 1, {0, P, 0, 0, 0, 0})}), 0);
+        const Outcome o = Run(j, kGauss, "sway");
+        ASSERT_EQ(o.run.status, 0) << o.run.err;
+        const double w = U(o, j, n + 1, 2);
+        EXPECT_NEAR(w, bending * (1 - 1.0 / (n * n)) + shear, 1e-9 * w) << n;
+        if (n == 1) {
+          EXPECT_NEAR(w / (bending + shear), 1 / (1 + kGA * L * L / (12 * EI)), 1e-9) << n;
+          // The shares the documentation gives, to their last digit.
+          if (linear) {
+            const double share = slenderness == 12.0 ? 0.021 : slenderness == 60.0 ? 0.00087 : 0.000035;
+            const double digit = slenderness == 12.0 ? 1e-3 : slenderness == 60.0 ? 1e-5 : 1e-6;
+            EXPECT_NEAR(w / (bending + shear), share, 0.5 * digit);
+          }
+        }
+      }
+      if (!linear) continue;
+      // One element of 3 nodes.
+      Job j3;
+      for (int i = 0; i <= 2; i++)
+        linmodel::AddPoint3D(j3, L * i / 2, 0.0, 0.0, linmodel::kSixMask, i == 0 ? "111111" : i == 2 ? "000001" : "000000");
+      tw::AddElement(j3.model, {1, 2, 3});
+      tw::AddRecord(j3.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 0, 0, kSteelE, 0.3));
+      tw::AddRecord(j3.model, "<FRAME_3D_CROSS_SECTIONS>",
+                    tw::Frame3DSection("bh", {kB * kH, 5.0 / 6, 5.0 / 6, kB * kH * (kB * kB + kH * kH) / 12,
+                                              kB * kH * kH * kH / 12, kWeakI, 0, 0, 0, 0, 0}));
+      tw::AddRecord(j3.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, kBeam, MAT_LIN_ISO, 1, GEOM_CS_3D, 1));
+      j3.model.loadCases = {linmodel::LoadCase({tw::PointLoad(3, {0, P, 0, 0, 0, 0})})};
+      const Outcome o3 = Run(j3, kGauss, "three nodes");
+      ASSERT_EQ(o3.run.status, 0) << o3.run.err;
+      EXPECT_NEAR(U(o3, j3, 3, 2), bending + shear, 1e-9 * (bending + shear));
+    }
+}
+
+// A modulus far below the secant to the peak (1e-180 to 3e-296 in MPa: a unit slip of
+// hundreds of orders) leaves the envelope no concrete curve; the column shortened past its
+// peak strain stopped in the internal error. Refused before the first step, naming the
+// modulus and E0 eps_c / f_c; the fibre of 25000 (n = 1.67, 1.25 in tension) runs.
+TEST_F(FibreBeamRun, CyclicConcreteModulusBelowThePeakSecantIsRefused) {
+  for (double E : {1e-180, 1e-250, 3e-296, 5000.0}) {
+    SCOPED_TRACE(E);
+    const Job j = Column(MAT_NLMM210, tw::Rec().S("concrete").Ds({2.4, 1e-5, E, 0.002, 30, 0.01, -1.5e-4, -3, -6e-4}),
+                         0.0025, {0.4, 0.8, 1});
+    const Outcome o = Run(j, kGauss, "modulus");
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(o.run.err.find("INTERNAL ERROR"), std::string::npos) << o.run.err;
+    char modulus[32];
+    std::snprintf(modulus, sizeof modulus, "%g", E);
+    EXPECT_NE(o.run.err.find("<NLMM210>\n   -> Record counter: 1\n\nERROR:\nThe initial modulus " +
+                             std::string(modulus) + " is below the secant to the compressive peak (30 / 0.002 = 15000)"),
+              std::string::npos)
+        << o.run.err;
+  }
+  const Job sound =
+      Column(MAT_NLMM210, tw::Rec().S("concrete").Ds({2.4, 1e-5, 25000, 0.002, 30, 0.01, -1.5e-4, -3, -6e-4}), 0.0025,
+             {0.4, 0.8, 1});
+  const Outcome o = Run(sound, kGauss, "sound");
+  ASSERT_EQ(o.run.status, 0) << o.run.err;
+  EXPECT_GT(ColumnForce(o, sound, 2), 0.0);
 }
 
 // The compression-only law of envelope type 2 is linear up to 0.2 eps_c, reaches f_c A at

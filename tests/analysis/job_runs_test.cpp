@@ -159,7 +159,83 @@ TEST_F(JobRuns, InterruptedRunNamesItsLastCombinationAndRestartsFromIt) {
   j.model.main.nCombBeforeRestart = 0;
   Write(j, "fresh");
   ASSERT_EQ(WaitProgram(StartJob("fresh")), 0) << TextOf(Path(".log", "fresh"));
-  for (const char* suffix : kResultSuffixes) EXPECT_EQ(Bytes("job1", suffix), Bytes("fresh", suffix)) << suffix;
+  ExpectSameFiles("job1", "fresh", {"_dr.bin", "_if.bin", "_NLMM122_HD.bin", "_lcc.aux"});
+}
+
+namespace {
+
+// The ends of the blocks of a history file, in order: the int64 end of each block chains
+// them from the end of the heading; a block left open (end 0) or cut ends the list.
+std::vector<size_t> HistoryBlockEnds(const std::vector<uint8_t>& b) {
+  std::vector<size_t> ends;
+  resultfile::Cursor c{b, 0, ""};
+  c.Str("heading");
+  while (c.error.empty() && c.Left() >= 8) {
+    const int64_t end = c.I64("block end");
+    if (end <= static_cast<int64_t>(c.pos) || end > static_cast<int64_t>(b.size())) break;
+    ends.push_back(static_cast<size_t>(end));
+    c.pos = static_cast<size_t>(end);
+  }
+  return ends;
+}
+
+}  // namespace
+
+// A restart that stops leaves nothing of the earlier run beyond its restart point. The
+// concrete cube run through six combinations, restarted after 2 into a load beyond the
+// range of the numbers in combination 3: its displacement, internal-force and history
+// files hold combinations 1 and 2 of the uninterrupted run and nothing after them (no
+// closing tag, no stamp), _ep.bin two converged entries, and _lcc.aux names 2. Restarted
+// after 2 again with a sound combination 3 and the stop in 4: 1 to 3. Restarted after 3
+// to the end: the uninterrupted run.
+TEST_F(JobRuns, RestartThatStopsLeavesNothingBeyondItsRestartPoint) {
+  Job j = ConcreteCube();
+  const std::vector<double> factors = {1e-4, 2e-4, 3e-4, 4e-4, 5e-4, 6e-4};
+  nonlinrun::Factors(j.model, factors);
+  Run(j, "fresh");
+  Run(j, "job1");
+  const resultfile::DisplReactFile fresh = Results("fresh", j.layout.nF, j.layout.nP);
+  const std::vector<size_t> freshBlocks = HistoryBlockEnds(Bytes("fresh", "_NLMM122_HD.bin"));
+  ASSERT_EQ(freshBlocks.size(), factors.size());
+  for (int stopAt : {3, 4}) {
+    SCOPED_TRACE("stopped in combination " + std::to_string(stopAt));
+    std::vector<double> f = factors;
+    f[static_cast<size_t>(stopAt) - 1] = 1e300;
+    nonlinrun::Factors(j.model, f);
+    j.model.main.nCombBeforeRestart = 2;
+    const ChildResult r = Start(j.model, "job1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The loads of combination " + std::to_string(stopAt)), std::string::npos) << r.err;
+    const size_t kept = static_cast<size_t>(stopAt) - 1;
+    const resultfile::DisplReactFile dr = Results("job1", j.layout.nF, j.layout.nP);
+    EXPECT_EQ(dr.error, "");
+    EXPECT_FALSE(dr.closed);
+    ASSERT_EQ(dr.records.size(), kept);
+    for (size_t k = 0; k < kept; k++) {
+      EXPECT_EQ(dr.records[k].id, fresh.records[k].id);
+      EXPECT_EQ(dr.records[k].free, fresh.records[k].free);
+      EXPECT_EQ(dr.records[k].react, fresh.records[k].react);
+    }
+    const resultfile::InternalForcesFile iff =
+        resultfile::ReadInternalForces(Path("_if.bin"), j.layout.nF, j.layout.nP);
+    EXPECT_EQ(iff.error, "");
+    EXPECT_FALSE(iff.closed);
+    EXPECT_EQ(iff.records.size(), kept);
+    const std::vector<uint8_t> hd = Bytes("job1", "_NLMM122_HD.bin"), whole = Bytes("fresh", "_NLMM122_HD.bin");
+    ASSERT_EQ(hd.size(), freshBlocks[kept - 1]);
+    EXPECT_TRUE(std::equal(hd.begin(), hd.end(), whole.begin()));
+    const resultfile::NonlinearExecParams ep = resultfile::ReadNonlinearExecParams(Path("_ep.bin"), j.layout.nF, j.layout.nP);
+    EXPECT_EQ(ep.error, "");
+    EXPECT_FALSE(ep.closed);
+    size_t converged = 0;
+    for (const resultfile::CombinationEntry& e : ep.entries) converged += e.converged ? 1 : 0;
+    EXPECT_EQ(converged, kept);
+    EXPECT_EQ(LastConverged(TextOf(Path("_lcc.aux"))), static_cast<int>(kept));
+  }
+  nonlinrun::Factors(j.model, factors);
+  j.model.main.nCombBeforeRestart = 3;
+  Run(j, "job1");
+  ExpectSameFiles("job1", "fresh", {"_dr.bin", "_if.bin", "_NLMM122_HD.bin", "_lcc.aux"});
 }
 
 // A run that does not go on from an earlier one removes the earlier run's result files

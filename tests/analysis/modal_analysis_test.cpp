@@ -124,7 +124,9 @@ TEST_F(ModalRun, HexahedralBarWritesReportModesAndMatrices) {
   ASSERT_EQ(f.nModes, 3);
   EXPECT_EQ(f.nF, nF);
   EXPECT_EQ(f.nP, 4 * 21 * 2 + 4);
-  EXPECT_EQ(resultfile::ReadFileBytes(Path("job1_vm.bin")).size(), 22u + 12u + 3u * (28u + 8u * nF));
+  // The modes, then the stamp of the data file (34 bytes).
+  EXPECT_EQ(resultfile::ReadFileBytes(Path("job1_vm.bin")).size(), 22u + 12u + 3u * (28u + 8u * nF) + 34u);
+  EXPECT_EQ(f.stamp, resultfile::StampOfDataFile(Path("job1_gl.bin")));
 
   const resultfile::ModeReport rep = resultfile::ReadModeReport(Path("job1_vm.dat"));
   ASSERT_EQ(rep.error, "");
@@ -181,9 +183,11 @@ TEST_F(ModalRun, HexahedralBarWritesReportModesAndMatrices) {
       EXPECT_NEAR(s, a == b ? 1.0 : 0.0, 1e-9) << a << " " << b;
     }
 
-  // The execution parameters hold their two tags only.
-  const std::vector<uint8_t> ep = resultfile::ReadFileBytes(Path("job1_ep.bin"));
+  // The execution parameters hold their two tags and the stamp only.
+  resultfile::Stamp stamp;
+  const std::vector<uint8_t> ep = resultfile::WithoutStamp(resultfile::ReadFileBytes(Path("job1_ep.bin")), &stamp);
   EXPECT_EQ(ep, resultfile::TagsOnlyBytes({"<EXECUTION_PARAMETERS>", "</EXECUTION_PARAMETERS>"}));
+  EXPECT_EQ(stamp, resultfile::StampOfDataFile(Path("job1_gl.bin")));
 }
 
 // The next run of the job: the selected modes are taken bit for bit and only the rest
@@ -360,10 +364,13 @@ TEST_F(ModalRun, MicroCantileverHasTheSameModesInAnyUnits) {
   EXPECT_GT(runs[0].records[0].lambda, beam);
   EXPECT_LT(runs[0].records[0].lambda, 2.0 * beam);
 
-  const ChildResult r = Run(cantilever(210000.0, 0.0, 1));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("No vibration mode was found"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("### Success ###"), std::string::npos);
+  // Without mass it has no mode at all: stopped before any solve, under either solver.
+  for (int algorithm : {1, 3}) {
+    const ChildResult r = Run(cantilever(210000.0, 0.0, algorithm));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR:\nThe model has no mass"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("### Success ###"), std::string::npos);
+  }
 }
 
 // A flat Mindlin shell plate clamped along one edge (its drills are free dofs without

@@ -127,8 +127,10 @@ TEST_F(ModalSuperposition, UndampedOscillatorByNewmarkAsTheDirectRun) {
     EXPECT_NEAR(rec.react[r], -150.0 * rec.free[u], 1e-8) << n;
   }
   EXPECT_NEAR(o.dr.records[99].free[u], -0.8435691509, 1e-10);
-  EXPECT_EQ(resultfile::ReadFileBytes(dir_ + "/job1_ep.bin"),
+  resultfile::Stamp stamp;
+  EXPECT_EQ(resultfile::WithoutStamp(resultfile::ReadFileBytes(dir_ + "/job1_ep.bin"), &stamp),
             resultfile::TagsOnlyBytes({"<EXECUTION_PARAMETERS>", "</EXECUTION_PARAMETERS>"}));
+  EXPECT_EQ(stamp, resultfile::StampOfDataFile(dir_ + "/job1_gl.bin"));
 }
 
 // With every mode and C = A0 M + A1 K, Newmark's rule commutes with the modal basis: the

@@ -90,11 +90,13 @@ struct SpringRecord {
   double dLast, F, dMax;
 };
 std::vector<std::vector<SpringRecord>> ReadSpringHistory(const std::string& path, const char* tag, int nRecords) {
-  const std::vector<uint8_t> b = resultfile::ReadFileBytes(path);
+  // The run closes the file with the heading's closing tag and the stamp of its data file.
+  resultfile::Stamp stamp;
+  const std::vector<uint8_t> b = resultfile::WithoutStamp(resultfile::ReadFileBytes(path), &stamp);
+  EXPECT_TRUE(stamp.present);
   resultfile::Cursor c{b, 0, ""};
   std::vector<std::vector<SpringRecord>> blocks;
   EXPECT_EQ(c.Str("heading"), "<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>");
-  // The run closes the file with the heading's closing tag.
   const std::string closing = "</HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>";
   const size_t limit = b.size() - (4 + closing.size() + 1);
   resultfile::Cursor tail{b, limit, ""};

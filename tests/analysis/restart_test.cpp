@@ -1,9 +1,10 @@
 // Restart of a nonlinear run: result and history files made by the writers for three
-// converged combinations, the state of combination 2 read back, the files positioned
-// just after it, and the refusals of restart points outside the run.
+// converged combinations, the state of combination 2 read back, the files cut back to it
+// and positioned at their ends, and the refusals of restart points outside the run.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct RestartRun {
   std::vector<uint8_t> block2;  // history block of combination 2
 
   explicit RestartRun(char arcLength = 0, int nCombinations = 3, double loadFactor = 1.0) {
+    SetRunDataFileStamp({0x5EEDu, 1000});
     const int c121 = h.AddConcrete(h.mats121, 30.0);
     h.AddElement(h.AddProp(10, MAT_NLMM121, c121, 0));
     h.Wire();
@@ -78,7 +80,17 @@ struct RestartRun {
     CloseResultFiles_NL(dr, ep, fi, hd, shd, w.NLMM_HD_Count, w.NLSMM_HD_Count);
     FreeNonlinearWorkArrays(&w);
     if (arcLength == 1) WriteArcLengthDeltaF(nF, nP, job.c_str(), Vec(9, 1, nF).data(), Vec(9, 2, nP).data());
+    for (const char* suffix : kFiles) written.push_back(resultfile::ReadFileBytes(job + suffix));
   }
+  // Every file as the run left it, after a restart that cut them back to its point.
+  void Restore() const {
+    for (size_t k = 0; k < std::size(kFiles); k++)
+      if (!written[k].empty()) testmodel::WriteBytes(job + kFiles[k], written[k]);
+  }
+
+  static constexpr const char* kFiles[] = {"_dr.bin", "_ep.bin", "_if.bin", "_NLMM121_HD.bin",
+                                           "_rs.bin", "_HSM.bin", "_lcc.aux", "_al.bin"};
+  std::vector<std::vector<uint8_t>> written;
 };
 
 int64_t Pos(FILE* fp) { return std::ftell(fp); }
@@ -126,18 +138,16 @@ TEST(Restart, StateOfCombinationTwoComesBackBitForBit) {
   const std::vector<uint8_t> lcc = resultfile::ReadFileBytes(run.job + "_lcc.aux");
   EXPECT_EQ(std::string(lcc.begin(), lcc.end()), "LAST_CONVERGED_COMBINATION = 2 ;\n");
 
-  // The result files are left just after combination 2.
+  // The result files are left just after combination 2, which ends each of them: the
+  // records of combination 3, the closing tags and the stamps of the earlier run are gone.
   FILE *dr, *ep, *fi, **hd, **shd;
   OpenResultFiles_NL(&dr, &ep, &fi, &hd, &shd, 2, nF, nP, 0, w.NLMM_HD_Count, w.NLSMM_HD_Count, run.job.c_str());
   const int64_t R = 4 + 8 * (nF + 2 * nP);
   EXPECT_EQ(Pos(dr), 34 + 2 * R);
   EXPECT_EQ(Pos(fi), 39 + 2 * (4 + 8 * (nF + nP)));
   EXPECT_EQ(Pos(hd[MAT_NLMM121]), 50 + 2 * 473);
-  // _ep.bin: the header of the third entry follows, naming combination 3.
-  const int64_t ep3 = Pos(ep);
-  EXPECT_EQ(ep3, 27 + (12 + 64 * 1 + 36 + 8 * (nF + nP)) + (12 + 64 * 2 + 36 + 8 * (nF + nP)));
-  ReadInt32(ep);
-  EXPECT_EQ(ReadInt32(ep), 3);
+  EXPECT_EQ(Pos(ep), 27 + (12 + 64 * 1 + 36 + 8 * (nF + nP)) + (12 + 64 * 2 + 36 + 8 * (nF + nP)));
+  for (FILE* fp : {dr, ep, fi, hd[MAT_NLMM121]}) EXPECT_EQ(BytesLeft(fp), 0);
   CloseFile(dr);
   CloseFile(ep);
   CloseFile(fi);
@@ -241,11 +251,8 @@ TEST(RestartDeath, FlippedBytesUpToTheRestartPointAreRefusedNamingTheFile) {
     const std::string named = "-> File: [^\n]*" + std::string(c.suffix) + "\n   -> Its bytes of combination " +
                               std::to_string(c.combination) + " fail their checksum.\n.*" + InvalidFileRegex(path);
     EXPECT_EXIT(restart(2), testing::ExitedWithCode(1), named);
-    if (c.combination == 2) {
-      restart(1);
-      WriteLastConvergedCombination(3, run.job.c_str());
-    }
-    testmodel::WriteBytes(path, good);
+    if (c.combination == 2) restart(1);
+    run.Restore();
   }
   // The restart state: its header and its records carry their own checksums.
   const std::string rs = run.job + "_rs.bin";
@@ -264,9 +271,10 @@ TEST(RestartDeath, FlippedBytesUpToTheRestartPointAreRefusedNamingTheFile) {
               "Restarting problem:\n   -> Block: <ELEMENT_PROPERTIES>\n\nERROR:\nThis block of the data file differs");
 }
 
-// A finished run ends every file with its closing tag; bytes appended after it are
-// refused naming the file, whatever their number. A run that was stopped leaves its
-// files without the tag, and restarts.
+// A finished run ends every file with its closing tag and the stamp of its data file;
+// bytes appended after them are refused naming the file, whatever their number. A run
+// that was stopped leaves its files without either, and restarts, as from files closed
+// without a stamp.
 TEST(RestartDeath, BytesAfterTheClosingTagAreRefusedNamingTheFile) {
   RestartRun run;
   auto restart = [&]() {
@@ -287,8 +295,10 @@ TEST(RestartDeath, BytesAfterTheClosingTagAreRefusedNamingTheFile) {
   for (const Case& c : cases) {
     const std::string path = run.job + c.suffix;
     const std::vector<uint8_t> good = resultfile::ReadFileBytes(path);
-    // One byte, a whole record of either record file, and the length of the tag itself.
-    for (long n : {1L, R, Q, static_cast<long>(c.closeTag != nullptr ? 5 + std::strlen(c.closeTag) : 2)}) {
+    // One byte, a whole record of either record file, the length of the tag itself and
+    // that of a stamp.
+    for (long n : {1L, R, Q, static_cast<long>(c.closeTag != nullptr ? 5 + std::strlen(c.closeTag) : 2),
+                   static_cast<long>(resultfile::kStampBytes)}) {
       SCOPED_TRACE(std::string(c.suffix) + " +" + std::to_string(n));
       std::vector<uint8_t> bad = good;
       bad.resize(bad.size() + static_cast<size_t>(n), 'x');
@@ -298,13 +308,18 @@ TEST(RestartDeath, BytesAfterTheClosingTagAreRefusedNamingTheFile) {
                       "\n   -> It holds bytes after its closing tag.\n\nERROR:\nThe files of the earlier run do not "
                       "belong to this model \\(or are damaged\\)");
     }
-    if (c.closeTag != nullptr) {  // the files of a stopped run
+    if (c.closeTag != nullptr) {  // the files of a stopped run: no closing tag, no stamp
       std::vector<uint8_t> open = good;
-      open.resize(open.size() - 5 - std::strlen(c.closeTag));
+      open.resize(open.size() - 5 - std::strlen(c.closeTag) - resultfile::kStampBytes);
+      testmodel::WriteBytes(path, open);
+      restart();
+      run.Restore();
+      // The closing tag alone, as a run that wrote no stamp left it.
+      open = resultfile::WithoutStamp(good);
       testmodel::WriteBytes(path, open);
       restart();
     }
-    testmodel::WriteBytes(path, good);
+    run.Restore();
   }
   // Blanks after the text file's closing semicolon are no bytes of its own.
   WriteTextFile(run.job + "_lcc.aux", "LAST_CONVERGED_COMBINATION = 3 ;\n \t\n");

@@ -328,10 +328,11 @@ TEST(ResultFiles, ArcLengthAndLastCombinationFilesAreRewritten) {
   EXPECT_EQ(std::string(text.begin(), text.end()), "LAST_CONVERGED_COMBINATION = 7 ;\n");
 }
 
-// Closing a nonlinear run: every file in use gets its closing tag; a history slot whose
-// count is 0 is closed without one.
+// Closing a nonlinear run: every file in use gets its closing tag and the stamp of the
+// run's data file; a history slot whose count is 0 is closed without either.
 TEST(ResultFiles, ClosingANonlinearRunWritesEveryClosingTag) {
   std::string job = TestJobName();
+  SetRunDataFileStamp({0xDEADBEEFu, 4242});
   FILE *dr, *ep, *iff;
   OpenFile(&dr, job.c_str(), kDisplReactSuffix, "wb", 'N');
   OpenFile(&ep, job.c_str(), kExecParamsSuffix, "wb", 'N');
@@ -357,9 +358,11 @@ TEST(ResultFiles, ClosingANonlinearRunWritesEveryClosingTag) {
   CloseResultFiles_NL(dr, ep, iff, mat, spr, matCount, sprCount);
 
   auto endsWith = [&](const std::string& suffix, const std::string& tag) {
-    std::vector<uint8_t> b = resultfile::ReadFileBytes(job + suffix);
+    resultfile::Stamp stamp;
+    std::vector<uint8_t> b = resultfile::WithoutStamp(resultfile::ReadFileBytes(job + suffix), &stamp);
     std::string s(b.begin(), b.end());
-    return s.size() >= tag.size() + 1 && s.compare(s.size() - tag.size() - 1, tag.size(), tag) == 0;
+    return stamp.present && stamp.crc == 0xDEADBEEFu && stamp.bytes == 4242 && s.size() >= tag.size() + 1 &&
+           s.compare(s.size() - tag.size() - 1, tag.size(), tag) == 0;
   };
   EXPECT_TRUE(endsWith(kDisplReactSuffix, kDisplReactCloseTag));
   EXPECT_TRUE(endsWith(kExecParamsSuffix, kExecParamsCloseTag));
@@ -371,11 +374,13 @@ TEST(ResultFiles, ClosingANonlinearRunWritesEveryClosingTag) {
   resultfile::DisplReactFile f = resultfile::ReadDisplReact(FileOf(job, kDisplReactSuffix), 3, 3);
   EXPECT_EQ(f.error, "");
   EXPECT_TRUE(f.closed);
+  EXPECT_EQ(f.stamp, (resultfile::Stamp{true, 0xDEADBEEFu, 4242}));
   EXPECT_TRUE(f.records.empty());
 }
 
 TEST(ResultFiles, ClosingAThermalRunWritesEveryClosingTag) {
   std::string job = TestJobName();
+  SetRunDataFileStamp({7u, 99});
   FILE *tq, *ep, *iq;
   OpenFile(&tq, job.c_str(), kTempHeatFluxSuffix, "wb", 'N');
   OpenFile(&ep, job.c_str(), kExecParamsSuffix, "wb", 'N');
@@ -399,9 +404,10 @@ TEST(ResultFiles, ClosingAThermalRunWritesEveryClosingTag) {
   EXPECT_EQ(q.error, "");
   EXPECT_TRUE(q.closed);
   std::vector<uint8_t> b = resultfile::ReadFileBytes(FileOf(job, kExecParamsSuffix));
-  EXPECT_EQ(b.size(), 27u + 28u);
+  EXPECT_EQ(b.size(), 27u + 28u + 34u);
   std::vector<uint8_t> h = resultfile::ReadFileBytes(job + "_NLMM049_HD.bin");
-  EXPECT_EQ(h.size(), std::string(kMaterialHDCloseTag).size() + 5);
+  EXPECT_EQ(h.size(), std::string(kMaterialHDCloseTag).size() + 5 + 34);
+  EXPECT_EQ(q.stamp, (resultfile::Stamp{true, 7u, 99}));
 }
 
 // Every result write is checked: a full device stops the run with the output-file message

@@ -106,7 +106,7 @@ struct Cube {
 // file of the solid models, whose records all start with the point status, the strain
 // and the stress.
 std::vector<std::vector<std::vector<double>>> ReadPointStresses(const std::string& path, int nRecords) {
-  const std::vector<uint8_t> b = resultfile::ReadFileBytes(path);
+  const std::vector<uint8_t> b = resultfile::WithoutStamp(resultfile::ReadFileBytes(path));
   std::vector<std::vector<std::vector<double>>> blocks;
   if (b.empty()) {
     ADD_FAILURE() << "no history file " << path;

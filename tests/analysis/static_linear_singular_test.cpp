@@ -3,6 +3,7 @@
 // stiffness; slender models converge with the conjugate gradient.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -211,6 +212,104 @@ TEST_F(SingularModels, OverflowingSolutionsAreRefused) {
     job.model.loadCases = {linmodel::LoadCase({tw::PointLoad(3, {0.0, 1e308, -1e308, 0, 0, 0})})};
     ExpectRefused(Run(job, s), "not a finite number");
   }
+}
+
+namespace {
+
+// A simply supported deep beam of plane-stress quadrilaterals of 9 nodes, L = 4 along x2,
+// depth 1 along x3 in 4 x 2 elements, t = 0.1, E = 1000, nu = 0.25: a pin at (0, 0), a
+// roller at (4, 0); load case 1 a point load at the top of the first quarter, load case
+// 2 the uniform bending of end moments M = 1 (linear edge loads), whose load no mode of
+// the reduced rule takes (the conjugate gradient solves it under either rule). Record 0:
+// the default 2 x 2 points; 1: 3 x 3. Point (i, k) of the grid of half elements is
+// 5 i + k + 1 (i along x2, k along x3).
+Job NineNodeBeam(int record) {
+  Job j;
+  const double t = 0.1, H = 1.0, I = t * H * H * H / 12.0;
+  tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("m", 0.0, 0.0, 1000.0, 0.25));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", t));
+  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("3x3", {3, 3, 3}));
+  for (int i = 0; i <= 8; i++)
+    for (int k = 0; k <= 4; k++)
+      linmodel::AddPoint2D(j, 0.5 * i, 0.25 * k, linmodel::kPlaneMask,
+                           i == 0 && k == 0 ? "011000" : i == 8 && k == 0 ? "001000" : "000000");
+  auto P = [](int i, int k) { return 5 * i + k + 1; };
+  const int q9[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {0, 0}};
+  std::vector<tw::Rec> edges;
+  for (int e = 0; e < 4; e++)
+    for (int f = 0; f < 2; f++) {
+      std::vector<int32_t> nodes;
+      for (const auto& a : q9) nodes.push_back(P(2 * e + 1 + a[0], 2 * f + 1 + a[1]));
+      const int32_t elem = tw::AddElement(j.model, nodes);
+      // Traction sigma t along the outward normal, sigma = M (x3 - H/2) / I, force per
+      // unit length of edge at the edge's nodes (x3 = 0.5 f, + 0.25, + 0.5).
+      std::vector<double> v;
+      for (int k = 0; k <= 2; k++) v.push_back(1.0 * (0.5 * f + 0.25 * k - 0.5 * H) / I * t);
+      if (e == 0) edges.push_back(tw::EdgeLoad(elem, 0, 4, 'G', 2, 1, {-v[0], -v[1], -v[2]}));
+      if (e == 3) edges.push_back(tw::EdgeLoad(elem, 0, 2, 'G', 2, 1, v));
+    }
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>",
+                tw::ElementProperty(1, 8, _PLANE_STRESS_QUAD, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1, 1, record));
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(P(2, 4), {0, 0, -1.0, 0, 0, 0})}),
+                       linmodel::LoadCase({}, edges)};
+  return j;
+}
+
+// A steel cantilever 4 x 0.4 x 0.4 along x1 of 4 x 1 x 1 hexahedra of 20 nodes held at
+// x1 = 0, a tip load of 1 kN along -x3 at its corner (4, 0.4, 0.4).
+Job TwentyNodeRow(bool full) {
+  linmodel::LatticeJob lj = linmodel::HexaBlock(20, {4, 1, 1}, {4.0, 0.4, 0.4}, 0.0, 0.0, 210e9, 0.3, 0.0, full,
+                                                [](int I, int, int) { return I == 0 ? "111000" : "000000"; });
+  lj.job.model.loadCases = {linmodel::LoadCase({tw::PointLoad(lj.At(8, 2, 2), {0, 0, -1000.0, 0, 0, 0})})};
+  return lj.job;
+}
+
+}  // namespace
+
+// A stiffness singular only through the modes of reduced rules: a row of 20-node
+// hexahedra one element across and a beam of 9-node quadrilaterals on a pin and a roller.
+// Every point is held by sound elements; the stop of either solver says that the cause is
+// the zero-energy modes of the rule, names an element of it and the full rule to give,
+// and does not send the engineer after a mechanism. Under the full rule both run: the
+// reactions balance the tip load, and the beam bent uniformly by its end moments sags
+// M L^2 / (8 E I) at mid-span, exactly (the 9-node element holds pure bending).
+TEST_F(SingularModels, ReducedRulesWithModesNothingHoldsAreNamed) {
+  struct Case {
+    const char* name;
+    Job reduced, full;
+    const char* element;  // its words in the stop
+    const char* rule;
+    int loadCases;
+  };
+  const Case cases[] = {
+      {"20-node row", TwentyNodeRow(false), TwentyNodeRow(true), "(_SOLID_HEXA, 20 nodes) deforms in this motion",
+       "takes 2 x 2 x 2 points;\ngive it the full rule, 3 x 3 x 3 points", 1},
+      {"9-node beam", NineNodeBeam(0), NineNodeBeam(1), "(_PLANE_STRESS_QUAD, 9 nodes) deforms in this motion",
+       "takes 2 x 2 points;\ngive it the full rule, 3 x 3 points", 2},
+  };
+  for (const Solver& s : kSolvers)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(s.name) + ", " + c.name);
+      const Outcome o = Run(c.reduced, s);
+      ExpectRefused(o, "\nThe cause is the zero-energy modes of a reduced integration rule: element n. ");
+      EXPECT_NE(o.run.err.find(c.element), std::string::npos) << o.run.err;
+      EXPECT_NE(o.run.err.find(c.rule), std::string::npos) << o.run.err;
+      EXPECT_EQ(o.run.err.find("(a mechanism"), std::string::npos) << o.run.err;
+      const Outcome f = Run(c.full, s);
+      ExpectSound(f, s, c.loadCases);
+      if (f.dr.records.size() != static_cast<size_t>(c.loadCases)) continue;
+      const Record r{f.dr.records[c.loadCases - 1], c.full.layout};
+      if (std::string(c.name) == "20-node row") {
+        const std::array<double, 7> sum = staticrun::ReactionResultant(r, c.full);
+        EXPECT_CLOSE(sum[3], 1000.0, s, 1000.0);
+        EXPECT_CLOSE(sum[1], 0.0, s, 1000.0);
+        EXPECT_CLOSE(sum[2], 0.0, s, 1000.0);
+      } else {
+        const double EI = 1000.0 * 0.1 / 12.0, sag = 1.0 * 16.0 / (8.0 * EI);
+        EXPECT_CLOSE(std::fabs(r.U(21, 3)), sag, s, sag);  // mid-span, bottom: point (4, 0)
+        EXPECT_CLOSE(r.U(41, 3), 0.0, s, sag);             // the roller
+      }
+    }
 }
 
 namespace {

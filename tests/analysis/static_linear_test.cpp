@@ -224,7 +224,8 @@ TEST_F(LinearStatic, LinkedJointCarriesTheSlaveLoad) {
 
 // ---- files and messages -------------------------------------------------------------
 
-// With no load case the two files hold their tags and the assembly record only.
+// With no load case the two files hold their tags and the assembly record only, and the
+// stamp of the data file.
 TEST_F(LinearStatic, ZeroLoadCasesWriteTagsAndTheSummaryOnly) {
   for (const Solver& s : kSolvers) {
     SCOPED_TRACE(s.name);
@@ -232,8 +233,10 @@ TEST_F(LinearStatic, ZeroLoadCasesWriteTagsAndTheSummaryOnly) {
     Outcome o = Run(job, s);
     ExpectSound(o, s, 0);
     EXPECT_EQ(o.run.out.find("Load case:"), std::string::npos);
-    EXPECT_EQ(resultfile::ReadFileBytes(dir_ + "/job1_dr.bin").size(), 34u + 35u);
-    EXPECT_EQ(resultfile::ReadFileBytes(dir_ + "/job1_ep.bin").size(), 27u + 32u + 28u);
+    // Tags, record and the stamp of the data file (34 bytes).
+    EXPECT_EQ(resultfile::ReadFileBytes(dir_ + "/job1_dr.bin").size(), 34u + 35u + 34u);
+    EXPECT_EQ(resultfile::ReadFileBytes(dir_ + "/job1_ep.bin").size(), 27u + 32u + 28u + 34u);
+    EXPECT_EQ(o.dr.stamp, resultfile::StampOfDataFile(dir_ + "/job1_gl.bin"));
   }
 }
 
@@ -249,32 +252,6 @@ TEST_F(LinearStatic, RepeatedRunWritesTheSameRecords) {
     ExpectSound(o, s, 2);
     EXPECT_EQ(resultfile::ReadFileBytes(dir_ + "/job1_dr.bin"), first);
   }
-}
-
-// The data file's closing tag is checked only after the analysis: a wrong one fails the
-// run at shut-down and leaves the complete result files on disk.
-TEST_F(LinearStatic, WrongClosingTagFailsAtShutDownLeavingTheResults) {
-  Job job = linmodel::Cantilever(1, 3.0, 200e9, 0.01, 1e-4);
-  job.model.loadCases = {linmodel::LoadCase({Load2D(2, 0.0, 1e4)})};
-  std::vector<uint8_t> bytes = tw::EncodeDataFile(job.model);
-  ASSERT_EQ(bytes[bytes.size() - 3], '0');
-  bytes[bytes.size() - 3] = '1';  // "</VOLDE_DATA_FILE_V4.1>"
-  tw::WriteBytes(dir_ + "/job1_gl.bin", bytes);
-  WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-  ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
-  EXPECT_EQ(r.status, 1);
-  const long closeAt = static_cast<long>(bytes.size()) - 28;  // "</VOLDE_DATA_FILE_V4.0>": 4 + 23 + 1 bytes
-  EXPECT_EQ(r.err, "\nERROR:\n" + InvalidFileMessageAt("job1_gl.bin", closeAt, "</VOLDE_DATA_FILE_V4.0>") + "\n\n");
-  EXPECT_NE(r.out.find("\nLoad case: 1\n"), std::string::npos);
-  EXPECT_EQ(r.out.find("End of volde"), std::string::npos);
-  resultfile::DisplReactFile dr = resultfile::ReadDisplReact(dir_ + "/job1_dr.bin", job.layout.nF, job.layout.nP);
-  EXPECT_EQ(dr.error, "");
-  EXPECT_TRUE(dr.closed);
-  ASSERT_EQ(dr.records.size(), 1u);
-  EXPECT_NEAR(Record({dr.records[0], job.layout}).U(2, 3), 4.5e-3, 1e-12);
-  resultfile::LinearExecParams ep = resultfile::ReadLinearExecParams(dir_ + "/job1_ep.bin");
-  EXPECT_TRUE(ep.closed);
-  EXPECT_EQ(ep.steps.size(), 1u);
 }
 
 TEST_F(LinearStatic, MoreThanOnePhaseIsRefused) {

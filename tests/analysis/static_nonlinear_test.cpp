@@ -301,8 +301,9 @@ TEST_F(NonlinearStatic, CantileverUnderEveryStrategy) {
       if (o.dr.records.size() != 3) continue;
       const int tip = job.layout.Free(2, 3);
       for (int k = 0; k < 3; k++) EXPECT_NEAR(o.dr.records[k].free.at(tip), expected[k], s.tol * 4.5e-3) << k;
-      EXPECT_EQ(std::filesystem::file_size(Path("_dr.bin")), 297u);
-      EXPECT_EQ(std::filesystem::file_size(Path("_ep.bin")), 535u);
+      // Each ends with the stamp of the data file (34 bytes).
+      EXPECT_EQ(std::filesystem::file_size(Path("_dr.bin")), 297u + 34u);
+      EXPECT_EQ(std::filesystem::file_size(Path("_ep.bin")), 535u + 34u);
       EXPECT_EQ(std::filesystem::file_size(Path("_GSM.bin")), 265u);
       const std::vector<uint8_t> gsm = resultfile::ReadFileBytes(Path("_GSM.bin"));
       ASSERT_GE(gsm.size(), 42u);
@@ -588,8 +589,7 @@ TEST_F(NonlinearStatic, RestartOfAChangedModelRefusedAddedCombinationsAccepted) 
     more.model.main.nCombBeforeRestart = 3;
     const Outcome o = Run(more, s);
     ExpectSuccess(o, 5);
-    for (const char* suffix : {"_dr.bin", "_if.bin", "_lcc.aux"})
-      EXPECT_EQ(resultfile::ReadFileBytes(Path(suffix)), resultfile::ReadFileBytes(Path(suffix, "whole"))) << suffix;
+    ExpectSameFiles("job1", "whole", {"_dr.bin", "_if.bin", "_lcc.aux"});
     ExpectSameExecParams(o.ep, whole.ep);
   }
 }

@@ -133,7 +133,7 @@ TEST_F(ThermalNonlinearRun, AdiabaticHydrationFollowsItsRecurrence) {
     }
     EXPECT_NEAR(T(b, o.tq.records[9], 1) - 20.0, 651.3215599, 1e-7);
     // The degree of hydration closes the history file: AlphaT, Q, Qdot of the last point.
-    const std::vector<uint8_t> hd = resultfile::ReadFileBytes(dir_ + "/job1_NLMM401_HD.bin");
+    const std::vector<uint8_t> hd = resultfile::WithoutStamp(resultfile::ReadFileBytes(dir_ + "/job1_NLMM401_HD.bin"));
     const size_t closing = 4 + std::string("</HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>").size() + 1;
     ASSERT_GT(hd.size(), closing + 24);
     double alphaT;
@@ -387,7 +387,9 @@ TEST_F(ThermalNonlinearRun, RestartAfterAnyStepRepeatsTheUninterruptedRun) {
       continue;
     }
     for (const char* suffix : {"_tq.bin", "_iq.bin", "_NLMM401_HD.bin", "_lcc.aux"})
-      EXPECT_EQ(resultfile::ReadFileBytes(r + suffix), resultfile::ReadFileBytes(f + suffix)) << suffix;
+      EXPECT_EQ(resultfile::WithoutStamp(resultfile::ReadFileBytes(r + suffix)),
+                resultfile::WithoutStamp(resultfile::ReadFileBytes(f + suffix)))
+          << suffix;
     ExpectSameCourse(restarted.ep, fresh.ep);
   }
 
@@ -408,6 +410,51 @@ TEST_F(ThermalNonlinearRun, RestartAfterAnyStepRepeatsTheUninterruptedRun) {
       << beyond.run.err;
   EXPECT_NE(beyond.run.err.find("The n. of combinations before restart cannot exceed\nthe last converged combination."),
             std::string::npos);
+}
+
+// A restart that stops cuts the files of the earlier run back to its restart point first:
+// the hydrating bar run through its ten steps, restarted after step 6 with an iteration
+// limit that step 7 cannot meet, holds steps 1 to 6 in its temperature, heat-force and
+// history files, no closing tag, and _lcc.aux names 6; restarted after 6 again, it ends as
+// the uninterrupted run.
+TEST_F(ThermalNonlinearRun, RestartThatStopsLeavesNoStepBeyondItsRestartPoint) {
+  ThermalBar b = HydratingBar();
+  const Outcome fresh = Run(b, staticrun::kGauss, "fresh");
+  ExpectSound(fresh, 10);
+  ASSERT_EQ(Run(b, staticrun::kGauss, "bar").run.status, 0);
+  b.model.main.nCombBeforeRestart = 6;
+  b.model.main.maxIterations = 1;
+  b.model.main.tolerance = 1e-30;
+  const Outcome stopped = Run(b, staticrun::kGauss, "bar");
+  EXPECT_EQ(stopped.run.status, 1);
+  EXPECT_NE(stopped.run.err.find("   -> Combination: 7\n"), std::string::npos) << stopped.run.err;
+  EXPECT_EQ(stopped.tq.error, "");
+  EXPECT_FALSE(stopped.tq.closed);
+  ASSERT_EQ(stopped.tq.records.size(), 6u);
+  for (size_t k = 0; k < 6; k++) EXPECT_EQ(stopped.tq.records[k].free, fresh.tq.records[k].free);
+  const resultfile::InternalForcesFile iq =
+      resultfile::ReadInternalForces(dir_ + "/bar_iq.bin", b.nF(), b.nP(), true);
+  EXPECT_FALSE(iq.closed);
+  EXPECT_EQ(iq.records.size(), 6u);
+  const std::vector<uint8_t> hd = resultfile::ReadFileBytes(dir_ + "/bar_NLMM401_HD.bin");
+  const std::vector<uint8_t> whole = resultfile::ReadFileBytes(dir_ + "/fresh_NLMM401_HD.bin");
+  // Six of the ten blocks of one size, after the heading.
+  const size_t heading = 5 + std::strlen("<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>");
+  const size_t closing = heading + 1 + 34;
+  ASSERT_EQ((whole.size() - heading - closing) % 10, 0u);
+  ASSERT_EQ(hd.size(), heading + 6 * (whole.size() - heading - closing) / 10);
+  EXPECT_TRUE(std::equal(hd.begin(), hd.end(), whole.begin()));
+  const std::vector<uint8_t> lcc = resultfile::ReadFileBytes(dir_ + "/bar_lcc.aux");
+  EXPECT_EQ(std::string(lcc.begin(), lcc.end()), "LAST_CONVERGED_COMBINATION = 6 ;\n");
+
+  b.model.main.maxIterations = 30;
+  b.model.main.tolerance = 1e-10;
+  const Outcome restarted = Run(b, staticrun::kGauss, "bar");
+  ExpectSound(restarted, 10);
+  for (const char* suffix : {"_tq.bin", "_iq.bin", "_NLMM401_HD.bin", "_lcc.aux"})
+    EXPECT_EQ(resultfile::WithoutStamp(resultfile::ReadFileBytes(dir_ + "/bar" + suffix)),
+              resultfile::WithoutStamp(resultfile::ReadFileBytes(dir_ + "/fresh" + suffix)))
+        << suffix;
 }
 
 // Restarted after every step, 1 to 3 of 4, the run repeats the uninterrupted one byte
@@ -465,9 +512,12 @@ TEST_F(ThermalNonlinearRun, RestartAfterEveryStepRepeatsTheUninterruptedRun) {
           if (HasFailure()) return;
           const std::string f = dir_ + "/fresh", g = dir_ + "/bar";
           for (const char* suffix : {"_tq.bin", "_iq.bin", "_lcc.aux"})
-            EXPECT_EQ(resultfile::ReadFileBytes(g + suffix), resultfile::ReadFileBytes(f + suffix)) << suffix;
+            EXPECT_EQ(resultfile::WithoutStamp(resultfile::ReadFileBytes(g + suffix)),
+                      resultfile::WithoutStamp(resultfile::ReadFileBytes(f + suffix)))
+                << suffix;
           if (c.history) {
-            EXPECT_EQ(resultfile::ReadFileBytes(g + "_NLMM401_HD.bin"), resultfile::ReadFileBytes(f + "_NLMM401_HD.bin"));
+            EXPECT_EQ(resultfile::WithoutStamp(resultfile::ReadFileBytes(g + "_NLMM401_HD.bin")),
+                      resultfile::WithoutStamp(resultfile::ReadFileBytes(f + "_NLMM401_HD.bin")));
           }
           ExpectSameCourse(restarted.ep, fresh.ep);
         }

@@ -261,8 +261,7 @@ TEST_F(TimeDependentRun, CreepMembersInAnyOrderAndBeforeTheStartAsPlainCrackMode
   };
   ASSERT_EQ(Run(job({{MAT_NLMM111, 1}, {MAT_NLMM174, 1}}, 28.0, false), "a").status, 0);
   ASSERT_EQ(Run(job({{MAT_NLMM174, 1}, {MAT_NLMM111, 1}}, 28.0, false), "b").status, 0);
-  EXPECT_EQ(Bytes("a", "_dr.bin"), Bytes("b", "_dr.bin"));
-  EXPECT_EQ(Bytes("a", "_NLMM174_HD.bin"), Bytes("b", "_NLMM174_HD.bin"));
+  ExpectSameFiles("a", "b", {"_dr.bin", "_NLMM174_HD.bin"});
   // Creep starting after the last combination: the plain crack model's results.
   ASSERT_EQ(Run(job({{MAT_NLMM111, 1}, {MAT_NLMM174, 1}}, 1000.0, false), "late").status, 0);
   ASSERT_EQ(Run(job({}, 0.0, true), "plain").status, 0);
@@ -275,8 +274,7 @@ TEST_F(TimeDependentRun, CreepMembersInAnyOrderAndBeforeTheStartAsPlainCrackMode
     for (size_t i = 0; i < a.records[k].react.size(); i++)
       EXPECT_NEAR(a.records[k].react[i], b.records[k].react[i], 1e-12) << k;
   }
-  EXPECT_EQ(Bytes("late", "_if.bin"), Bytes("plain", "_if.bin"));
-  EXPECT_EQ(Bytes("late", "_NLMM111_HD.bin"), Bytes("plain", "_NLMM111_HD.bin"));
+  ExpectSameFiles("late", "plain", {"_if.bin", "_NLMM111_HD.bin"});
 }
 
 TEST_F(TimeDependentRun, AgeingChainFollowsTheScalarExponentialAlgorithm) {

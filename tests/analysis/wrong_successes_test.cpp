@@ -552,3 +552,161 @@ TEST_F(WrongSuccesses, AVeryThinCrackBandHoldsTheStrength) {
   ASSERT_EQ(f.size(), 3u);
   for (double x : {f[1], f[2]}) EXPECT_NEAR(x, 3.0 * crackbars::kArea, 0.01 * 3.0 * crackbars::kArea);
 }
+
+namespace {
+
+// A model without load cases: the combinations weight none.
+tw::Model WithoutLoadCases(tw::Model m) {
+  m.loadCases.clear();
+  for (tw::Combination& c : m.combinations) c.factors.clear();
+  return m;
+}
+
+// Two plane-stress quadrilaterals (50 x 100 mm each, 100 mm thick) of _NLMM211 pulled
+// along x: the values v in file order before the band option, band option `mode` and
+// constant band `band`.
+tw::Model PlaneTie211(const std::vector<double>& v, int mode = 1, double band = 100.0) {
+  crackbars::PlaneBar b(MAT_NLMM101, 1, 2, 3.0, 1, {0.002, 0.004});
+  b.job.model.blocks.erase("<NLMM101>");
+  tw::AddRecord(b.job.model, "<NLMM211>", tw::Rec().S("concrete").Ds(v).I(mode).D(band));
+  b.job.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 2, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1)};
+  return b.job.model;
+}
+
+// The sound _NLMM211 record: nu 0.2, E 30000, eps_c 0.002, f_c 30, eps_cr 0.01, f_t -3,
+// softening (0.2, 0.5, 0.5, 0.2), G_f 0.1. `at` (0-based) takes `x`.
+std::vector<double> Concrete211With(size_t at, double x) {
+  std::vector<double> v = {0.0, 0.0, 0.2, 30000.0, 0.002, 30.0, 0.01, -3.0, 0.2, 0.5, 0.5, 0.2, 0.1};
+  if (at < v.size()) v[at] = x;
+  return v;
+}
+
+// The same tie of a plasticity kind (its block and record) in place of the crack model.
+tw::Model PlaneTieOf(int code, const char* block, const tw::Rec& record) {
+  crackbars::PlaneBar b(MAT_NLMM101, 1, 2, 3.0, 1, {-0.002, -0.004});
+  b.job.model.blocks.erase("<NLMM101>");
+  tw::AddRecord(b.job.model, block, record);
+  b.job.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 2, 10, code, 1, GEOM_LAM_THICK, 1)};
+  return b.job.model;
+}
+
+// The oscillator without mass (its bar of density 0) in a modal run by eigenvectors or by
+// Ritz vectors of a load along the bar, with the profile or the iterative solver.
+tw::Model MasslessModes(bool ritz, int solver) {
+  tw::Model m = Oscillator();
+  m.blocks["<LINEAR_ISOTROPIC_MATERIALS>"] = {tw::LinIsoMaterial("bar", 0.0, 0.0, 100.0, 0.3)};
+  m.main.analysisType = ANALYSIS_MODAL_ANALYSIS;
+  m.main.storageTechnique = m.main.linEqAlgorithm = solver;
+  if (ritz) {
+    m.dynamic.vibrationModeType = 2;
+    m.loadCases = {linmodel::LoadCase({tw::PointLoad(2, {0, 1, 0, 0, 0, 0})})};
+    tw::AddRecord(m, "<RITZ_GENERATING_LOAD_CASES>", tw::Rec().I(1).I(1));
+  } else {
+    tw::AddRecord(m, "<FREQUENCY_RANGES>", tw::Rec().D(0.0).I(1).D(0.0).D(0.0));
+  }
+  return m;
+}
+
+}  // namespace
+
+// Careless records that reached the internal error, ended in a wrong "### Success ###" or
+// stopped later under another cause, refused at set-up naming the value: the stepping
+// linear analyses without a load case (as the nonlinear ones), fracture energies and
+// softening shapes of the plane cyclic concrete that leave it no softening branch, and
+// Poisson's ratios outside (-1, 0.5) of the plasticity kinds (once blamed on the supports).
+TEST_F(WrongSuccesses, CarelessRecordsAreRefusedNamingTheValue) {
+  const std::string noLoadCase = kMain + "Invalid NUMBER_OF_LOAD_CASES: 0 (this analysis needs one at least).";
+  const auto analysis = [](std::function<tw::Model()> make, int type) {
+    return [make, type] {
+      tw::Model m = WithoutLoadCases(make());
+      m.main.analysisType = type;
+      return m;
+    };
+  };
+  const std::string c211 = "   -> Block name: <NLMM211>\n   -> Record counter: 1\n\nERROR:\n";
+  const auto tie = [](size_t at, double x, int mode = 1, double band = 100.0) {
+    return [at, x, mode, band] { return PlaneTie211(Concrete211With(at, x), mode, band); };
+  };
+  const auto nu2 = [](int code, const char* block, tw::Rec r) {
+    return [code, block, r] { return PlaneTieOf(code, block, r); };
+  };
+  const auto poisson = [](const char* block) {
+    return std::string("   -> Block name: ") + block +
+           "\n   -> Record counter: 1\n\nERROR:\nThe Poisson's ratio must lie between -1 and 0.5: 2.";
+  };
+  const std::string massless =
+      "\nVerifying the mass matrix of the modal analysis\n   -> Free dofs: 1\n\nERROR:\nThe model has no mass";
+  const Case cases[] = {
+      {"direct dynamic run without a load case", analysis(Oscillator, ANALYSIS_DYNAMIC), {noLoadCase}},
+      // Ritz vectors of a massless model ended in "### Success ###" with no mode.
+      {"massless eigenvectors, profile", [] { return MasslessModes(false, 1); }, {massless}},
+      {"massless eigenvectors, conjugate gradient", [] { return MasslessModes(false, 2); }, {massless}},
+      {"massless Ritz vectors, profile", [] { return MasslessModes(true, 1); }, {massless}},
+      {"massless Ritz vectors, conjugate gradient", [] { return MasslessModes(true, 2); }, {massless}},
+      {"modal superposition without a load case", analysis(Oscillator, ANALYSIS_MODAL_SUPERPOSITION), {noLoadCase}},
+      {"linear thermal transient without a load case",
+       analysis([] { return HeldThermalBar({2.4, 1.5, 0.9}); }, ANALYSIS_THERMAL_TRANSIENT), {noLoadCase}},
+      {"fracture energy -0.1", tie(12, -0.1), {c211 + "The fracture energy must be positive: -0.1."}},
+      {"fracture energy 0", tie(12, 0.0), {c211 + "The fracture energy must be positive: 0."}},
+      {"stress ratio -0.5 (a crack carrying compression)", tie(9, -0.5),
+       {c211 + "Invalid shape of the tension softening: the stress ratios must lie in 0..1 (ratio 1: -0.5)."}},
+      {"stress ratio 1.2", tie(11, 1.2),
+       {c211 + "Invalid shape of the tension softening: the stress ratios must lie in 0..1 (ratio 2: 1.2)."}},
+      {"strain ratios out of order", tie(8, 0.6),
+       {c211 + "Invalid shape of the tension softening: the strain ratios must increase strictly between 0 and 1 "
+               "(ratio 2: 0.5)."}},
+      {"strain ratio 1.5", tie(10, 1.5),
+       {c211 + "Invalid shape of the tension softening: the strain ratios must increase strictly between 0 and 1 "
+               "(ratio 2: 1.5)."}},
+      {"strain ratio 0", tie(8, 0.0),
+       {c211 + "Invalid shape of the tension softening: the strain ratios must increase strictly between 0 and 1 "
+               "(ratio 1: 0)."}},
+      // (0.61 / 0.2 - 0.5) f_t^2 h / (2 E): 0.3825 on a band of 1000, 0.02705 on the root
+      // of an element's 5000 mm^2.
+      {"a constant band that snaps back", tie(99, 0.0, 1, 1000.0),
+       {"   -> Crack band: 1000\n   -> Fracture energy: 0.1\n\nERROR:\nThe tension softening snaps back on this crack "
+        "band", "The fracture energy must exceed 0.3825\nfor this band"}},
+      {"an element band that snaps back", tie(12, 0.01, 2),
+       {"   -> Element: 1\n   -> Sampling point: 1\n   -> Crack band: 70.7107\n   -> Fracture energy: 0.01\n",
+        "The fracture energy must exceed 0.0270"}},
+      {"modulus 1e-250", tie(3, 1e-250),
+       {c211 + "The initial modulus 1e-250 is below the secant to the compressive peak (30 / 0.002 = 15000)"}},
+      {"_NLMM121 of Poisson's ratio 2",
+       nu2(MAT_NLMM121, "<NLMM121>", tw::Rec().S("c").Ds({0, 0, 2.0, 30000, 30, 0.0022, 0.3, 0})), {poisson("<NLMM121>")}},
+      {"_NLMM123 of Poisson's ratio 2",
+       nu2(MAT_NLMM123, "<NLMM123>", tw::Rec().S("c").Ds({0, 0, 2.0, 30000, 30, 3, 0.0022, 0.3}).I(1)),
+       {poisson("<NLMM123>")}},
+      {"_NLMM124 of Poisson's ratio 2",
+       nu2(MAT_NLMM124, "<NLMM124>",
+           tw::Rec().S("c").Ds({0, 0, 2.0, 30000}).I(2).I(1).Ds({3.0, 1.0}).I(1).Ds({0.5, 0.5, 1.0})),
+       {poisson("<NLMM124>")}},
+      {"_NLMM125 of Poisson's ratio 2",
+       nu2(MAT_NLMM125, "<NLMM125>",
+           tw::Rec().S("c").Ds({0, 0, 2.0, 30000, 30, 0, 0.0022, 0.3}).I(1).Ds({0.1, 0.2, 0.3, 0.4, 0.5})),
+       {poisson("<NLMM125>")}},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+// The sound counterparts run: a free vibration from its initial conditions with one empty
+// load case, the modes of the oscillator with its mass, and the tie of the sound _NLMM211
+// record on either band.
+TEST_F(WrongSuccesses, SoundCounterpartsOfTheCarelessRecordsRun) {
+  const std::function<tw::Model()> sound[] = {
+      [] { return Oscillator(); },
+      [] {
+        tw::Model m = MasslessModes(true, 2);
+        m.blocks["<LINEAR_ISOTROPIC_MATERIALS>"] = {tw::LinIsoMaterial("bar", 3.0, 0.0, 100.0, 0.3)};
+        return m;
+      },
+      [] { return PlaneTie211(Concrete211With(99, 0.0), 1, 100.0); },
+      [] { return PlaneTie211(Concrete211With(99, 0.0), 2); },
+  };
+  for (const auto& make : sound) {
+    tw::WriteDataFile(dir_ + "/job1", make());
+    WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
+    const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("### Success ###"), std::string::npos);
+  }
+}

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "assembly/topology.h"
 #include "elements/kernel.h"
@@ -49,6 +51,38 @@ inline void AddProperty(tw::Model& m, int first, int last, int type, int p1 = 1,
   GeometryFor(type, &kind, &record);
   tw::AddRecord(m, "<ELEMENT_PROPERTIES>", tw::ElementProperty(first, last, type, 1, 1, kind, record, 1, 0, p1, p2));
 }
+
+// Natural coordinates of the nodes of a quadrilateral (4, 8, 9) or hexahedron (8, 20).
+inline std::vector<std::array<double, 3>> NaturalNodes(bool hexa, int nNodes) {
+  const std::vector<std::array<double, 3>> q8 = {{-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0},
+                                                 {1, 1, 0},   {0, 1, 0},  {-1, 1, 0}, {-1, 0, 0}};
+  if (!hexa) {
+    if (nNodes == 4) return {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    std::vector<std::array<double, 3>> s = q8;
+    if (nNodes == 9) s.push_back({0, 0, 0});
+    return s;
+  }
+  if (nNodes == 8)
+    return {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+  std::vector<std::array<double, 3>> s;
+  for (const auto& a : q8) s.push_back({a[0], a[1], -1});
+  for (const auto& a : {std::array<double, 3>{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}) s.push_back(a);
+  for (const auto& a : q8) s.push_back({a[0], a[1], 1});
+  return s;
+}
+
+// A "<NUMERICAL_INTEGRATION>" record: `general` points along every direction of the
+// general, membrane, bending and torsion counts, `shear` along s1 and s2 of the shear
+// counts and `shear3` along s3 (a triangle rule of 3 points).
+inline tw::Rec PointCounts(int general, int shear, int shear3) {
+  std::array<int32_t, 21> v{};
+  v[1] = 3;
+  for (int k = 2; k <= 16; k++) v[k] = general;  // G, M, B, S, T along s1, s2, s3
+  v[11] = v[12] = shear;
+  v[13] = shear3;
+  return tw::NumericalIntegration("rule", v);
+}
+inline tw::Rec PointCounts(int c) { return PointCounts(c, c, c); }
 
 inline tw::Rec AuxVector(double a, double b, double c) { return tw::Rec().S("v").D(a).D(b).D(c); }
 inline tw::Rec CoordSystem(int a, int b, int c) { return tw::Rec().S("cs").I(a).I(b).I(c); }

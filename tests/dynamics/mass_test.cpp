@@ -3,12 +3,18 @@
 // the MFF row checks and the first frequencies of beams against the closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "assembly/sparse_fixture.h"
 #include "dyn_fixture.h"
+#include "elements/kernel.h"
 #include "support/process.h"
 
 namespace {
@@ -164,6 +170,88 @@ TEST(ElementMass, MindlinShellTurnedAboutX1GivesTheTurnedMatrix) {
   EXPECT_LT(worst, 1e-14);
 }
 
+namespace {
+
+
+// Smallest pivot of the Cholesky factor of the translations' block over its largest
+// diagonal (negative where the block is not positive definite).
+double TranslationCholeskyRatio(const std::vector<double>& M, int n, int nd) {
+  std::vector<int> dofs;
+  for (int k = 0; k < n; k++)
+    if (k % nd < 3) dofs.push_back(k);
+  const int m = static_cast<int>(dofs.size());
+  std::vector<double> L(static_cast<size_t>(m) * m);
+  double largest = 0.0, smallest = HUGE_VAL;
+  for (int i = 0; i < m; i++) largest = std::max(largest, M[dofs[i] * n + dofs[i]]);
+  for (int j = 0; j < m; j++) {
+    double d = M[dofs[j] * n + dofs[j]];
+    for (int k = 0; k < j; k++) d -= L[j * m + k] * L[j * m + k];
+    smallest = std::min(smallest, d);
+    if (!(d > 0.0)) return d / largest;
+    L[j * m + j] = std::sqrt(d);
+    for (int i = j + 1; i < m; i++) {
+      double s = M[dofs[i] * n + dofs[j]];
+      for (int k = 0; k < j; k++) s -= L[i * m + k] * L[j * m + k];
+      L[i * m + j] = s / L[j * m + j];
+    }
+  }
+  return smallest / largest;
+}
+
+}  // namespace
+
+// The consistent mass of every integrated element, on an element whose Jacobian is
+// linear along each direction (a flat quadrilateral with straight sides, a sheared
+// box), is the exact one whatever rule the property gives its stiffness: the default
+// rule, a reduced record of 2 points and a record of 6 points give the same matrix, under
+// Gauss-Legendre and Gauss-Lobatto, and its translations are positive definite. (With
+// the stiffness's 2 x 2 points the 8-node quadrilateral's mass had rank 4 per
+// translation over 8 nodes.)
+TEST(ElementMass, ExactAndPositiveDefiniteWhateverTheStiffnessRule) {
+  const double rho = 2.5, h = 0.2;
+  struct Case {
+    int type, nNodes;
+  };
+  for (const Case c : {Case{_MINDLIN_SHELL_QUAD, 4}, Case{_MINDLIN_SHELL_QUAD, 8}, Case{_MINDLIN_SHELL_QUAD, 9},
+                       Case{_AHMAD_SHELL_QUAD, 4}, Case{_AHMAD_SHELL_QUAD, 8}, Case{_AHMAD_SHELL_QUAD, 9},
+                       Case{_SOLID_HEXA, 8}, Case{_SOLID_HEXA, 20}})
+    for (int integType : {1, 2}) {
+      SCOPED_TRACE(std::string(GetElementTypeInfo(c.type).keyword) + " " + std::to_string(c.nNodes) + " nodes, type " +
+                   std::to_string(integType));
+      std::vector<std::vector<double>> masses;
+      for (int record : {0, 1, 2}) {  // default, 2 points, 6 points
+        tw::Model m = MassModel(rho, 1.0, h);
+        tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(2));
+        tw::AddRecord(m, "<NUMERICAL_INTEGRATION>", PointCounts(6));
+        std::vector<int32_t> nodes;
+        for (const auto& s : NaturalNodes(c.type == _SOLID_HEXA, c.nNodes)) {
+          if (c.type == _SOLID_HEXA) {  // x = A s + b, A constant and not diagonal
+            nodes.push_back(tw::AddPoint(m, 1.0 + 0.5 * s[0] + 0.2 * s[1], 2.0 + 0.4 * s[1] - 0.1 * s[2],
+                                         0.3 * s[2] + 0.15 * s[0]));
+          } else {  // the bilinear map of a trapezoid in a tilted plane
+            const double x = 1.5 * (1 + s[0]) - 0.25 * (1 + s[0]) * (1 + s[1]) + 0.25 * (1 + s[1]);
+            const double y = 0.9 * (1 + s[1]) + 0.1 * (1 + s[0]) * (1 + s[1]);
+            nodes.push_back(tw::AddPoint(m, x, y, 0.3 * x));
+          }
+        }
+        tw::AddElement(m, nodes);
+        int kind, geom;
+        GeometryFor(c.type, &kind, &geom);
+        tw::AddRecord(m, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, c.type, 1, 1, kind, geom, integType, record));
+        Built b(m, 1, std::to_string(record));
+        int n;
+        masses.push_back(ElemMass(b, 1, &n));
+        const int nd = n / c.nNodes;
+        EXPECT_GT(TranslationCholeskyRatio(masses.back(), n, nd), 1e-3) << "record " << record;
+      }
+      double largest = 0.0;
+      for (double v : masses[2]) largest = std::max(largest, std::fabs(v));
+      for (int r = 0; r < 2; r++)
+        for (size_t k = 0; k < masses[2].size(); k++)
+          ASSERT_NEAR(masses[r][k], masses[2][k], 1e-13 * largest) << "record " << r << " term " << k;
+    }
+}
+
 TEST(GlobalMass, FreeDrillOfAMindlinShellLeavesALoneZeroDiagonal) {
   Built b(SquareShell(_MINDLIN_SHELL_QUAD, 1.0, 0.1, 2.0, 0.0));
   GlobalMats G;
@@ -260,4 +348,25 @@ TEST(GlobalMassDeath, MffRowChecks) {
         CheckGlobalMassMatRows(&S);
       },
       testing::ExitedWithCode(1), Whole("\nERROR:\nNull diagonal term in the global mass matrix (MFF)\n\n"));
+}
+
+// The element types that docs/elements.md lists for the dynamic and modal runs (the table
+// under "## Dynamic and modal runs") are those with a mass matrix.
+TEST(MassDocs, DynamicElementTypesAreTheMassTable) {
+  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "elements.md";
+  std::ifstream in(path);
+  std::string line, listed;
+  bool section = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) section = line == "## Dynamic and modal runs";
+    if (section && line.rfind("| `", 0) == 0) listed = line;
+  }
+  ASSERT_FALSE(listed.empty()) << "no list of the types in " << path;
+  std::set<std::string> documented;
+  for (size_t a = listed.find('`'); a != std::string::npos; a = listed.find('`', listed.find('`', a + 1) + 1))
+    documented.insert(listed.substr(a + 1, listed.find('`', a + 1) - a - 1));
+  std::set<std::string> table;
+  for (int t = 1; t <= kNumElementTypes; t++)
+    if (ElementTypeHasMass(t)) table.insert(GetElementTypeInfo(t).keyword);
+  EXPECT_EQ(documented, table);
 }

@@ -342,3 +342,99 @@ TEST(EdgeLoadDeathTest, SlabAndShellEdgeLoadsAlongAMissingAuxiliaryVector) {
           << type << " " << code;
     }
 }
+
+namespace {
+
+// A unit hexahedron whose natural axes s1, s2, s3 run along the global vectors axes[0..2]
+// (each a signed unit axis): node k at the corner of its natural coordinates.
+int AddTurnedHexa(TestModel& t, const std::array<std::array<double, 3>, 3>& axes) {
+  static const double kCorner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                       {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  std::vector<int> nodes;
+  for (const auto& s : kCorner) {
+    double x[3] = {0, 0, 0};
+    for (int i = 0; i < 3; i++)
+      for (int d = 0; d < 3; d++) x[d] += 0.5 * (s[i] + 1.0) * axes[static_cast<size_t>(i)][static_cast<size_t>(d)];
+    nodes.push_back(t.AddPoint(x[0], x[1], x[2]));
+  }
+  const int mat = t.AddMaterial(MAT_LIN_ISO, 1.0);
+  return t.AddElement(nodes, t.AddProp(24, MAT_LIN_ISO, mat));
+}
+
+// The direction of the resultant of an element load vector of 8 nodes (unit length).
+std::array<double, 3> Resultant(const Vec& Fe, int nodes) {
+  std::array<double, 3> r{0, 0, 0};
+  for (int a = 1; a <= nodes; a++)
+    for (int d = 0; d < 3; d++) r[static_cast<size_t>(d)] += Fe[6 * (a - 1) + d + 1];
+  const double n = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  for (double& x : r) x /= n;
+  return r;
+}
+
+}  // namespace
+
+// The directions of kind 'E' as docs/data-file.md gives them. Edge loads point toward
+// increasing natural coordinates: on each of the 24 face-edge pairs of a hexahedron
+// (numbered so that its natural axes are turned against the global ones), _T along the
+// edge's axis, _NN along the axis across the face, _NT along the face's other axis; on a
+// plane quadrilateral _NT is +s2 on edges 1 and 3, +s1 on edges 2 and 4. Face loads: _N
+// the outward normal of every face, _L1 = e3 x n normalised, _L2 = n x _L1.
+TEST(LoadDirectionsDocs, EdgeAndFaceDirectionsOfKindE) {
+  // s1 along +x2, s2 along -x1, s3 along +x3.
+  const std::array<std::array<double, 3>, 3> axes = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+  // Face: the natural axis constant on it (0-based) and the axes of its edges.
+  const int kFaceAxis[7] = {0, 2, 1, 0, 1, 0, 2};
+  const int kFaceEdges[7][4] = {{}, {1, 2, 3, 4}, {1, 5, 6, 9}, {2, 6, 7, 10}, {3, 7, 8, 11}, {4, 5, 8, 12}, {9, 10, 11, 12}};
+  // The natural axis each edge runs along.
+  const int kEdgeAxis[13] = {0, 0, 1, 0, 1, 2, 2, 2, 2, 0, 1, 0, 1};
+  for (int face = 1; face <= 6; face++)
+    for (int edge : kFaceEdges[face])
+      for (int code = 1; code <= 3; code++) {
+        TestModel t;
+        AddTurnedHexa(t, axes);
+        t.AddEdgeLoad(1, edge, 'E', code, 1, {1.0}, face);
+        t.Build();
+        Vec Fe(48);
+        t.EdgeLoadVector(1, Fe);
+        const int along = kEdgeAxis[edge], across = kFaceAxis[face];
+        const int axis = code == 1 ? along : code == 2 ? across : 3 - along - across;
+        const std::array<double, 3> r = Resultant(Fe, 8);
+        for (int d = 0; d < 3; d++)
+          EXPECT_NEAR(r[static_cast<size_t>(d)], axes[static_cast<size_t>(axis)][static_cast<size_t>(d)], 1e-12)
+              << "face " << face << ", edge " << edge << ", code " << code;
+      }
+  // The plane quadrilateral (s1 along x2, s2 along x3): _T and _NT.
+  for (int edge = 1; edge <= 4; edge++)
+    for (int code : {1, 3}) {
+      TestModel t;
+      AddPlaneQuad(t, {{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+      t.AddEdgeLoad(1, edge, 'E', code, 1, {1.0});
+      t.Build();
+      Vec Fe(24);
+      t.EdgeLoadVector(1, Fe);
+      const bool alongS1 = edge == 1 || edge == 3;
+      const int component = (code == 1) == alongS1 ? 2 : 3;
+      EXPECT_GT(Fe[6 * 0 + component] + Fe[6 * 1 + component] + Fe[6 * 2 + component] + Fe[6 * 3 + component], 1.9)
+          << "edge " << edge << ", code " << code;
+    }
+  // Face loads on the hexahedron with edges along the global axes: rows _L1, _L2, _N.
+  const double kFaceAxes[7][3][3] = {{},
+                                     {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+                                     {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                                     {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+                                     {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                     {{0, -1, 0}, {0, 0, 1}, {-1, 0, 0}},
+                                     {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (int face = 1; face <= 6; face++)
+    for (int code = 1; code <= 3; code++) {
+      TestModel t;
+      AddHexa(t);
+      t.faceLoads.push_back({1, face, 'E', code, 1, {1.0}});
+      t.Build();
+      Vec Fe(48);
+      t.FaceLoadVector(1, Fe);
+      const std::array<double, 3> r = Resultant(Fe, 8);
+      for (int d = 0; d < 3; d++)
+        EXPECT_NEAR(r[static_cast<size_t>(d)], kFaceAxes[face][code - 1][d], 1e-12) << "face " << face << ", code " << code;
+    }
+}

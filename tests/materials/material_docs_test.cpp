@@ -14,11 +14,13 @@
 
 #include "elements/kernel.h"
 #include "materials/material_table.h"
+#include "materials/spring_laws.h"
 #include "model/fileio.h"
 #include "model/material.h"
 #include "model/material_formats.h"
 #include "model/mesh.h"
 #include "support/datafile_writer.h"
+#include "support/material_driver.h"
 #include "support/read_back.h"
 #include "support/testfiles.h"
 
@@ -276,4 +278,35 @@ TEST(MaterialDocs, ReadRangesAreTheReadersChecks) {
     }
   }
   EXPECT_GT(refusals, 50);
+}
+
+// The example table of the _NLSMM101 shape factor: each row "| a = v | F ... |" under the
+// header "| shape factor | x = ... |" is the envelope of the law at those displacements
+// (k = 1000, F_p = 10).
+TEST(MaterialDocs, SpringShapeTableIsTheLaw) {
+  const std::string text = DocsText("materials.md");
+  const size_t from = text.find("### `_NLSMM101`");
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream in(text.substr(from, text.find("### ", from + 4) - from));
+  std::string line;
+  std::vector<double> x;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> cells = Cells(line);
+    if (cells.size() < 2) continue;
+    if (cells[0] == "shape factor" && cells[1].rfind("x = ", 0) == 0) {
+      for (size_t k = 1; k < cells.size(); k++) x.push_back(std::stod(cells[k].substr(4)));
+      continue;
+    }
+    if (x.empty() || cells[0].rfind("a = ", 0) != 0) continue;
+    ASSERT_EQ(cells.size(), x.size() + 1) << line;
+    const double a = std::stod(cells[0].substr(4));
+    const MaterialRecord m = matdriver::RecordWithInts({1000.0, 10.0, a, 2.0}, {4});
+    for (size_t k = 0; k < x.size(); k++) {
+      const double F = std::stod(cells[k + 1]);
+      EXPECT_NEAR(CalcSpringForceLoad_NLSMM101(m, x[k]), F, 1e-6 * F) << "a = " << a << ", x = " << x[k];
+    }
+    rows++;
+  }
+  EXPECT_EQ(rows, 5);
 }

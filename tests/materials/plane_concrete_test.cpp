@@ -488,7 +488,7 @@ TEST(PlaneCyclicConcreteDeathTest, StrainLimitAndImpossibleStates) {
 
 // Softening data checked when the record is read: a tensile strength and a band below
 // 1e-8 still give a finite ultimate crack strain and pass; one too small for the
-// numbers, and break points that enclose no area, are refused in words.
+// numbers, and break points that enclose no area (strain ratios of 0), are refused in words.
 TEST(PlaneCyclicConcreteDeathTest, SofteningDataRefusedInWords) {
   auto record = [](double ft, double band, double xi1, double alpha1, double xi2, double alpha2) {
     return matdriver::RecordWithInts(
@@ -502,7 +502,7 @@ TEST(PlaneCyclicConcreteDeathTest, SofteningDataRefusedInWords) {
   EXPECT_EXIT(CheckParameters_NLMM211(record(-3, 1e-320, 0.1, 0.5, 0.4, 0.2), "<NLMM211>", 2),
               testing::ExitedWithCode(1), "no finite ultimate crack strain");
   EXPECT_EXIT(CheckParameters_NLMM211(record(-3, 1.0, 0.0, 0.0, 0.0, 0.0), "<NLMM211>", 3),
-              testing::ExitedWithCode(1), "enclose no area");
+              testing::ExitedWithCode(1), "the strain ratios must increase strictly between 0 and 1 \\(ratio 1: 0\\)");
 }
 
 // The stress the geometric stiffness reads back from the record, of a plane point and of

@@ -35,9 +35,16 @@ TEST(ModalSolver, BothPathsSolveAndReportFailures) {
     int path;
     std::initializer_list<double> a;
     int result;
-    const char* console;
+    std::string console;
+    int nullRow = 0;  // the row a null diagonal stops the Jacobi factor at
   };
-  const char* fallback = "ICF Preconditioner failed.\nChanging to Jacobi proconditioner.\n";
+  // The two lines of the change, then the row where the incomplete factor broke down.
+  const auto fallback = [](int row) {
+    return "ICF Preconditioner failed.\nChanging to Jacobi proconditioner.\n(The incomplete Cholesky factor met a "
+           "pivot that is not positive at row " +
+           std::to_string(row) +
+           ": the conjugate\ngradient goes on with the Jacobi preconditioner, the diagonal of the matrix.)\n";
+  };
   const Case cases[] = {
       {"profile", kModalProfile, {4, 1, 0, 1, 3, 1, 0, 1, 2}, kModalFactorOk, ""},
       {"iterative", kModalIterative, {4, 1, 0, 1, 3, 1, 0, 1, 2}, kModalFactorOk, ""},
@@ -47,9 +54,9 @@ TEST(ModalSolver, BothPathsSolveAndReportFailures) {
        ""},
       // Beside a term 1e5 times stiffer that fill is dropped and the last pivot turns negative.
       {"Kershaw beside a stiff term, iterative", kModalIterative,
-       {3, -2, 0, 2, 0, -2, 3, -2, 0, 0, 0, -2, 3, -2, 0, 2, 0, -2, 3, 0, 0, 0, 0, 0, 3e5}, kModalFactorOk, fallback},
+       {3, -2, 0, 2, 0, -2, 3, -2, 0, 0, 0, -2, 3, -2, 0, 2, 0, -2, 3, 0, 0, 0, 0, 0, 3e5}, kModalFactorOk, fallback(4)},
       {"singular", kModalProfile, {1, 1, 0, 1, 1, 0, 0, 0, 1}, kModalFactorSingular, ""},
-      {"null diagonal", kModalIterative, {1, 1, 0, 1, 0, 0, 0, 0, 1}, kModalFactorNullDiagonal, fallback},
+      {"null diagonal", kModalIterative, {1, 1, 0, 1, 0, 0, 0, 0, 1}, kModalFactorNullDiagonal, fallback(2), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,6 +68,7 @@ TEST(ModalSolver, BothPathsSolveAndReportFailures) {
     EXPECT_EQ(FactorModalMatrix(c.path, 1e-14, A.count, A.col, A.val, n, &s), c.result);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
+    EXPECT_EQ(s.nullRow, c.nullRow);
     if (c.result == kModalFactorOk) {
       // x = 1, 2, ..., n: b = A x, solved back.
       double b[6], x[6], y[6];
@@ -74,4 +82,17 @@ TEST(ModalSolver, BothPathsSolveAndReportFailures) {
     FreeModalSolver(&s);
     FreeRowList(&A);
   }
+}
+
+// The stop at a null diagonal of the Jacobi factor names the equation and its term after
+// the caller's text.
+TEST(ModalSolverDeathTest, NullDiagonalStopNamesTheEquation) {
+  RowList A = Rows(3, {1, 1, 0, 1, 0, 0, 0, 0, 1});
+  ModalSolver s{};
+  EXPECT_EXIT(FactorModalMatrixOrStop(kModalIterative, 1e-12, A.count, A.col, A.val, 3, "singular",
+                                      "Stiff Matrix not positive definite", &s),
+              testing::ExitedWithCode(1),
+              "   -> Equation: 2\n   -> Diagonal term: 0 \\(below 1e-8\\)\n(.|\n)*ERROR:\nStiff Matrix not "
+              "positive definite\nThe diagonal term of equation 2 is 0, below 1e-8");
+  FreeRowList(&A);
 }

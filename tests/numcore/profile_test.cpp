@@ -421,3 +421,45 @@ TEST(Profile, RenewedStoreGivesTheFactorOfANewOne) {
   freeprofd2(fresh, n);
   freeprofd2(A, n);
 }
+
+// Two chains of springs that nothing holds, equations 1..360 and 361..720 interleaved by
+// the scrambled order of an ordered store: each has the uniform motion as its null
+// vector. The elimination refuses the pivot of the chain it finishes first, deep inside a
+// block of rows; the vector of the refused pivot is that chain's uniform motion, with
+// nothing on the other chain, on one thread and on three.
+TEST(Profile, RefusedPivotGivesTheMotionNothingHolds) {
+  const int n = 720, half = 360, band = 30;  // whole blocks of 40 for the order
+  OrderedRows rows(n);
+  std::vector<double> diag(n + 1, 0.0);
+  std::vector<std::vector<std::pair<int, double>>> off(n + 1);
+  for (int i = 1; i <= n; i++)
+    for (int c = i + 1; c <= std::min(n, i + band); c++) {
+      if ((i <= half) != (c <= half) || (c * 7 + i) % 5 == 0) continue;
+      const double k = 1.0 + 0.5 * std::sin(0.3 * i + 0.7 * c);  // a spring between i and c
+      off[i].push_back({c, -k});
+      diag[i] += k;
+      diag[c] += k;
+    }
+  for (int i = 1; i <= n; i++) {
+    rows.Add(i, i, diag[i]);
+    for (const auto& [c, v] : off[i]) rows.Add(i, c, v);
+  }
+  rows.Order();
+  for (int threads : {1, 3}) {
+    double** A;
+    AllocOrderedProfile(&A, n, rows.last.data(), rows.order.data());
+    CopyRowsToOrderedProfile(A, n, rows.count.data(), rows.cols.data(), rows.vals.data());
+    ProfileFactorResult r;
+    ASSERT_TRUE(FactorProfile(A, n, rows.last.data(), kPivotStiffness, 'N', 0, threads, &r));
+    ASSERT_EQ(r.failure, kPivotBelowDiagonal);
+    EXPECT_GT(r.row, 256) << "inside a later block of rows";
+    EXPECT_LT(r.row, n);
+    const int eq = ProfileEquationOfRow(A, n, r.row);
+    std::vector<double> y(n + 1);
+    ProfileRefusedPivotVector(A, n, rows.last.data(), r.row, y.data());
+    EXPECT_EQ(y[eq], 1.0);
+    const bool upper = eq > half;
+    for (int i = 1; i <= n; i++) EXPECT_NEAR(y[i], (i > half) == upper ? 1.0 : 0.0, 1e-10) << threads << " " << i;
+    freeprofd2(A, n);
+  }
+}

@@ -39,7 +39,18 @@ std::vector<uint8_t> RunFixture::Bytes(const std::string& name, const char* suff
 
 void RunFixture::ExpectSameFiles(const std::string& a, const std::string& b,
                                  std::initializer_list<const char*> suffixes) const {
-  for (const char* suffix : suffixes) EXPECT_EQ(Bytes(a, suffix), Bytes(b, suffix)) << suffix;
+  // Each file ends, where it is stamped, with the stamp of its own data file; the rest is
+  // the same in both.
+  for (const char* suffix : suffixes) {
+    resultfile::Stamp sa, sb;
+    EXPECT_EQ(resultfile::WithoutStamp(Bytes(a, suffix), &sa), resultfile::WithoutStamp(Bytes(b, suffix), &sb))
+        << suffix;
+    for (const auto& [name, stamp] : {std::pair{a, sa}, std::pair{b, sb}}) {
+      if (stamp.present) {
+        EXPECT_EQ(stamp, resultfile::StampOfDataFile(Path("_gl.bin", name))) << name << suffix;
+      }
+    }
+  }
 }
 
 Outcome RunFixture::RunOutcome(const testmodel::Model& model, int nF, int nP, const std::string& name,

@@ -54,7 +54,8 @@ class RunFixture : public testing::Test {
   resultfile::DisplReactFile RunSound(const testmodel::Model& model, int nF, int nP, const std::string& name) const;
   std::vector<uint8_t> Bytes(const std::string& name, const char* suffix) const;
   // <a><suffix> and <b><suffix> hold the same bytes, for every suffix (a restarted run
-  // against the uninterrupted one).
+  // against the uninterrupted one), but for the stamps that end them: each that of its own
+  // data file.
   void ExpectSameFiles(const std::string& a, const std::string& b, std::initializer_list<const char*> suffixes) const;
   // The run and every file it leaves read back, unchecked.
   Outcome RunOutcome(const testmodel::Model& model, int nF, int nP, const std::string& name,

@@ -43,6 +43,32 @@ std::vector<uint8_t> TagsOnlyBytes(const std::vector<std::string>& tags) {
   return bytes;
 }
 
+Stamp StampOfDataFile(const std::string& dataFile) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(dataFile);
+  Stamp s;
+  if (bytes.empty()) return s;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  s.present = true;
+  s.crc = ~crc;
+  s.bytes = static_cast<int64_t>(bytes.size());
+  return s;
+}
+
+std::vector<uint8_t> WithoutStamp(const std::vector<uint8_t>& bytes, Stamp* stamp) {
+  Stamp found;
+  if (bytes.size() >= kStampBytes) {
+    Cursor c{bytes, bytes.size() - kStampBytes, ""};
+    c.EndStamp(&found);
+  }
+  if (stamp != nullptr) *stamp = found;
+  if (!found.present) return bytes;
+  return std::vector<uint8_t>(bytes.begin(), bytes.end() - static_cast<long>(kStampBytes));
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
   FILE* fp = std::fopen(path.c_str(), "rb");
@@ -82,7 +108,7 @@ DisplReactFile ReadDisplReact(const std::string& path, int nF, int nP, bool dyna
     }
     f.records.push_back(r);
   }
-  c.End(close, &f.closed);
+  c.End(close, &f.closed, &f.stamp);
   f.error = c.error;
   return f;
 }
@@ -108,7 +134,7 @@ InternalForcesFile ReadInternalForces(const std::string& path, int nF, int nP, b
     r.presc = c.F64s(nP, "prescribed vector");
     f.records.push_back(r);
   }
-  c.End(close, &f.closed);
+  c.End(close, &f.closed, &f.stamp);
   f.error = c.error;
   return f;
 }
@@ -126,7 +152,7 @@ LinearExecParams ReadLinearExecParams(const std::string& path) {
   f.iter = ReadIter(c);
   while (c.error.empty() && !c.AtClosingTag(close) && c.Left() >= 32)
     f.steps.push_back(ReadStep(c));
-  c.End(close, &f.closed);
+  c.End(close, &f.closed, &f.stamp);
   f.error = c.error;
   return f;
 }
@@ -183,7 +209,7 @@ NonlinearExecParams ReadNonlinearExecParams(const std::string& path, int nF, int
                 std::to_string(c.pos) + " but its header names " + std::to_string(e.next);
     f.entries.push_back(e);
   }
-  c.End(close, &f.closed);
+  c.End(close, &f.closed, &f.stamp);
   f.error = c.error;
   return f;
 }
@@ -225,6 +251,7 @@ VibrationModesFile ReadVibrationModes(const std::string& path) {
     r.phi = c.F64s(f.nF, "mode vector");
     f.records.push_back(r);
   }
+  c.EndStamp(&f.stamp);
   c.EndOfFile();
   f.error = c.error;
   return f;

@@ -18,6 +18,18 @@ namespace resultfile {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// What a result file of the program ends with, after its closing tag (after its last
+// record where it has none): the string "<DATA_FILE_STAMP>", uint32 CRC-32 and int64 size
+// of the data file the run read.
+inline const std::string kStampTag = "<DATA_FILE_STAMP>";
+inline constexpr size_t kStampBytes = 4 + 17 + 1 + 4 + 8;
+struct Stamp {
+  bool present = false;
+  uint32_t crc = 0;
+  int64_t bytes = 0;
+  bool operator==(const Stamp&) const = default;
+};
+
 // A cursor over the bytes of a file; every read checks that the bytes are there.
 struct Cursor {
   const std::vector<uint8_t>& b;
@@ -92,11 +104,12 @@ struct Cursor {
     return true;
   }
 
-  // True when exactly the closing tag is left.
+  // True when exactly the closing tag is left, alone or followed by one stamp of the data
+  // file.
   bool AtClosingTag(const std::string& tag) const {
-    if (Left() != tag.size() + 5) return false;
+    if (Left() != tag.size() + 5 && Left() != tag.size() + 5 + kStampBytes) return false;
     Cursor c{b, pos, ""};
-    return c.Tag(tag);
+    return c.Tag(tag) && (c.Left() == 0 || c.Tag(kStampTag));
   }
 
   // Nothing may follow (files without a closing tag).
@@ -104,17 +117,37 @@ struct Cursor {
     if (error.empty() && Left() != 0) error = std::to_string(Left()) + " stray bytes at offset " + std::to_string(pos);
   }
 
-  // After the records: either the closing tag or nothing.
-  void End(const std::string& closeTag, bool* closed) {
+  // The stamp of the data file when exactly one is left, read into *stamp.
+  void EndStamp(Stamp* stamp) {
+    if (!error.empty() || Left() != kStampBytes || !Tag(kStampTag)) return;
+    stamp->present = true;
+    stamp->crc = U32("stamp");
+    stamp->bytes = I64("stamp");
+  }
+
+  // After the records: either the closing tag (followed by the stamp of the data file, the
+  // program's files) or nothing.
+  void End(const std::string& closeTag, bool* closed, Stamp* stamp = nullptr) {
     if (!error.empty()) return;
     if (AtClosingTag(closeTag)) {
       *closed = true;
+      Tag(closeTag);
+      Stamp found;
+      EndStamp(&found);
+      if (stamp != nullptr) *stamp = found;
       pos = b.size();
     } else if (Left() != 0) {
       error = std::to_string(Left()) + " stray bytes at offset " + std::to_string(pos);
     }
   }
 };
+
+// The stamp of the data file <job>_gl.bin of the run: its CRC-32 (IEEE 802.3, as zlib's)
+// and size; the stamp of a missing file is absent.
+Stamp StampOfDataFile(const std::string& dataFile);
+// A file's bytes without the stamp that ends them (the bytes as they are without one), and
+// that stamp.
+std::vector<uint8_t> WithoutStamp(const std::vector<uint8_t>& bytes, Stamp* stamp = nullptr);
 
 // The bytes of a file that holds only the given tags (binary strings), in order.
 std::vector<uint8_t> TagsOnlyBytes(const std::vector<std::string>& tags);
@@ -129,6 +162,7 @@ struct DisplReactRecord {
 struct DisplReactFile {
   std::string error;
   bool closed = false;
+  Stamp stamp;  // of the data file, after the closing tag
   std::vector<DisplReactRecord> records;
 };
 
@@ -145,6 +179,7 @@ struct InternalForcesRecord {
 struct InternalForcesFile {
   std::string error;
   bool closed = false;
+  Stamp stamp;  // of the data file, after the closing tag
   std::vector<InternalForcesRecord> records;
 };
 
@@ -173,6 +208,7 @@ struct EquilibriumPath {
 struct LinearExecParams {
   std::string error;
   bool closed = false;
+  Stamp stamp;  // of the data file, after the closing tag
   IterSummary iter;
   std::vector<StepSummary> steps;
 };
@@ -194,6 +230,7 @@ struct CombinationEntry {
 struct NonlinearExecParams {
   std::string error;
   bool closed = false;
+  Stamp stamp;  // of the data file, after the closing tag
   std::vector<CombinationEntry> entries;
 };
 
@@ -211,7 +248,7 @@ ArcLengthDeltaF ReadArcLengthDeltaF(const std::string& path, int nF, int nP);
 
 // <job>_vm.bin: the tag, int32 nModes, nF, nP, then nModes records of int32 counter, f64
 // lambda, error, relative error and nF mode entries (28 + 8 nF bytes); no closing tag,
-// nothing after the last record.
+// nothing after the last record but the stamp of the data file.
 struct VibrationModeRecord {
   int32_t counter = 0;
   double lambda = 0, error = 0, relError = 0;
@@ -220,6 +257,7 @@ struct VibrationModeRecord {
 
 struct VibrationModesFile {
   std::string error;
+  Stamp stamp;  // of the data file, after the last mode
   int32_t nModes = 0, nF = 0, nP = 0;
   std::vector<VibrationModeRecord> records;
 };

@@ -7,6 +7,7 @@
 
 #include "materials/crack/softening.h"
 #include "materials/crack/crack_models.h"
+#include "materials/elastic.h"
 #include "materials/material_slots.h"
 #include "model/validate.h"
 #include "numcore/numcore.h"
@@ -456,7 +457,8 @@ const SolidCrackModel& CrackModelOf(int code) {
   InternalError(__FILE__, __LINE__);
 }
 
-// The break points of a piecewise law: 0 < xi_1 < xi_2 (< xi_3) < 1, every alpha in 0..1.
+}  // namespace
+
 void CheckLawShape(int law, const CrackLawShape& sh, const char* what, const char* block, int record) {
   if (law == kLawCornelissen) return;
   const int n = law == kLawQuadrilinear ? 3 : 2;
@@ -472,15 +474,12 @@ void CheckLawShape(int law, const CrackLawShape& sh, const char* what, const cha
   }
 }
 
-}  // namespace
-
 void CheckParameters_Crack(int code, const MaterialRecord& m, const char* block, int record) {
   const CrackSlots& s = SlotsOf(code);
   const SolidCrackModel& model = CrackModelOf(code);
   const CrackParams p = CrackParamsOf(model, m);
   if (!(p.E > 0.0)) DataFault(nullptr, block, record, "The modulus of elasticity must be positive: %g.", p.E);
-  if (!(p.nu > -1.0 && p.nu < 0.5))
-    DataFault(nullptr, block, record, "The Poisson's ratio must lie between -1 and 0.5: %g.", p.nu);
+  CheckPoissonsRatio(p.nu, block, record);
   if (!(V(m, s, s.ft) > 0.0))
     DataFault(nullptr, block, record, "The tensile strength must be positive: %g.", V(m, s, s.ft));
   // The cracking strain ft/E of concrete is of the order 1e-4 in any units; one or more is

@@ -3,6 +3,7 @@
 // per-crack material values.
 #pragma once
 
+#include "materials/crack/softening.h"
 #include "materials/history_data.h"
 #include "model/material.h"
 
@@ -38,6 +39,10 @@ double CalcCritic_Gf_NLMM111(const MaterialRecord& m, double ft, double h);
 // strength and fracture energy positive, softening law, its shape, shear-retention and
 // shear-softening laws, shear option, crack band option and width, most cracks.
 void CheckParameters_Crack(int code, const MaterialRecord& m, const char* block, int record);
+
+// The break points of a piecewise softening law (`what` names it in the refusal): 0 <
+// xi_1 < xi_2 (< xi_3) < 1, every alpha in 0..1; the Cornelissen law has none.
+void CheckLawShape(int law, const CrackLawShape& sh, const char* what, const char* block, int record);
 
 void SF_NLMM101_HD(const MaterialRecord& m, const CrackPointPlace& at, NLMM101_HD* r);
 void SF_NLMM102_HD(const MaterialRecord& m, const CrackPointPlace& at, NLMM101_HD* r);

@@ -99,6 +99,7 @@ ConcretePlasticMaterial ConcretePlasticParameters(int code, const MaterialRecord
 
 void CheckParameters_ConcretePlasticity(int code, const MaterialRecord& m, const char* block, int record) {
   const double E = MatValue(m, 4), fc = MatValue(m, 5), epsc1 = MatValue(m, 7), alpha0 = MatValue(m, 8);
+  CheckPoissonsRatio(MatValue(m, 3), block, record);
   // _NLMM122 has no initial yield ratio or law of its own: its curve is law 1 from 0.
   const bool own = code != MAT_NLMM122;
   if (own && (!(alpha0 >= 0.0) || !(std::fabs(alpha0 - 1.0) >= kSmall)))

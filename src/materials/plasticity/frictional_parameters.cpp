@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "materials/elastic.h"
 #include "model/validate.h"
 #include "numcore/numcore.h"
 
@@ -58,6 +59,7 @@ void CheckParameters_NLMM124(const MaterialRecord& m, const char* block, int rec
     if (c.code < 1 || c.code > 3) DataFault(nullptr, block, record, "Invalid %s: %d (valid: 1 to 3).", c.name, c.code);
   if (!(p.c0 > 0.0)) DataFault(nullptr, block, record, "The initial cohesion must be positive: %g.", p.c0);
   if (!(p.E > 0.0)) DataFault(nullptr, block, record, "The modulus of elasticity must be positive: %g.", p.E);
+  CheckPoissonsRatio(p.nu, block, record);
   // The elastic strain of the strength is of the order 1e-3 in any units (a cohesion far
   // above E is a law kept elastic).
   if (!(p.c0 / p.E >= 1e-6))

@@ -43,6 +43,7 @@ Nlmm121Material Nlmm141Parameters(const MaterialRecord& m) {
 
 void CheckParameters_NLMM121(const MaterialRecord& m, const char* block, int record) {
   const Nlmm121Material c = Nlmm121Parameters(m);
+  CheckPoissonsRatio(c.nu, block, record);
   if (!(c.alpha0 >= 0.0 && c.alpha0 <= 1.0))
     DataFault(nullptr, block, record, "The initial yield stress over the compressive strength must lie in [0, 1]: %g.",
               c.alpha0);

@@ -132,6 +132,10 @@ double CalcUltCrNormalStrainTrilinear_NLMM211(double ft, double E, double Gf, do
 // negative, and the moduli and strains the curves divide by must be set.
 void CheckParameters_NLMM210(const MaterialRecord& m, const char* block, int record);
 void CheckParameters_NLMM211(const MaterialRecord& m, const char* block, int record);
+// The crack band h of a "<NLMM211>" point (element, point, layer 0 without layers) must
+// leave the tension softening falling beyond the cracking strain: its first break point
+// past f_t / E, which asks G_f above (area / xi1 - alpha1) f_t^2 h / (2 E).
+void CheckCrackBand_NLMM211(const MaterialRecord& m, double h, int element, int point, int layer);
 
 // One row of a cyclic law's rule table: while the strain moves in `direction` (+1 toward
 // compression, -1 toward tension; a zero increment included; 0 always) the rule carries on;

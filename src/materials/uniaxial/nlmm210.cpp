@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "materials/crack/crack_start.h"
+#include "materials/elastic.h"
 #include "materials/material_slots.h"
 #include "materials/uniaxial/concrete_cyclic.h"
 #include "materials/uniaxial/uniaxial_law.h"
@@ -785,6 +787,27 @@ void CheckConcreteStrength(const MaterialRecord& m, int code, int fcSlot, const 
                                       "(at most 1000).", fc);
 }
 
+// An envelope y(x) = n x / D(x) rises from the origin with the initial modulus E0 to its
+// peak (eps, f) with zero slope: E0 must reach the secant f / eps to the peak (n = E0 eps
+// / f at least 1). Below it the curve is no concrete's; as n falls toward 0 its
+// denominator falls with n^2 and leaves the range of the numbers. A rounding of n = 1
+// (eps = f / E0 exactly) passes.
+void CheckEnvelopeRatio(const char* which, double E0, double eps, double f, const char* block, int record) {
+  const double n = std::fabs(eps * E0 / f);
+  if (n >= 1.0 - 1e-9) return;
+  DataFault(nullptr, block, record,
+            "The initial modulus %g is below the secant to the %s peak (%g / %g = %g):\n"
+            "E0 eps / f = %g, where the envelope needs 1 at least. Check the modulus, the strength\n"
+            "and the strain at the strength (their units).",
+            E0, which, std::fabs(f), std::fabs(eps), std::fabs(f / eps), n);
+}
+
+// The break points of the trilinear tension softening of "<NLMM211>".
+CrackLawShape SofteningShape211(const MaterialRecord& m) {
+  auto at = [&](int slot) { return MatSlotValue(m, MAT_NLMM211, slot); };
+  return CrackLawShape{at(72), at(73), at(74), at(75), 0.0, 0.0};
+}
+
 }  // namespace
 
 void CheckParameters_NLMM210(const MaterialRecord& m, const char* block, int record) {
@@ -812,14 +835,15 @@ void CheckParameters_NLMM210(const MaterialRecord& m, const char* block, int rec
               "(E0 eps_c / f_c = %g): the modulus, the strain at compressive strength and the strength\n"
               "do not form a concrete curve.",
               c.nC);
+  CheckEnvelopeRatio("compressive", c.Ec, c.ec, c.fc, block, record);
+  CheckEnvelopeRatio("tensile", c.Ec, c.et, c.ft, block, record);
 }
 
 void CheckParameters_NLMM211(const MaterialRecord& m, const char* block, int record) {
   // The layer's plane-stress matrix divides by E and by 1 - nu^2.
   const double E = MatSlotValue(m, MAT_NLMM211, 67), nu = MatSlotValue(m, MAT_NLMM211, 66);
   if (!(E > 0.0)) DataFault(nullptr, block, record, "The modulus of elasticity must be positive: %g.", E);
-  if (!(nu > -1.0 && nu < 0.5))
-    DataFault(nullptr, block, record, "The Poisson's ratio must lie between -1 and 0.5: %g.", nu);
+  CheckPoissonsRatio(nu, block, record);
   CheckConcreteStrength(m, MAT_NLMM211, 69, block, record);
   // The compression curve of each direction is that of the fibre: E eps_c / fc its
   // moduli ratio, ft / E the cracking strain.
@@ -829,6 +853,7 @@ void CheckParameters_NLMM211(const MaterialRecord& m, const char* block, int rec
     DataFault(nullptr, block, record,
               "The moduli ratios of the envelope (E0 eps / f) are not finite: the modulus, strengths and strains\n"
               "of the record lie outside the range of the numbers.");
+  CheckEnvelopeRatio("compressive", E, ec, fc, block, record);
   // The crack band of the tension branch: a constant length (1) or the root of the
   // element's (2) or the point's (3) area.
   const int band = MatInt(m, 14);
@@ -836,16 +861,15 @@ void CheckParameters_NLMM211(const MaterialRecord& m, const char* block, int rec
     DataFault(nullptr, block, record, "Invalid crack band option: %d (valid: 1 to 3).", band);
   if (band == 1 && !(MatValue(m, 15) > 0.0))
     DataFault(nullptr, block, record, "The constant crack band length must be positive: %g.", MatValue(m, 15));
-  // The trilinear softening's ultimate crack strain divides the fracture energy by the
-  // area of the shape of its break points, and by f_t and the band.
+  // The trilinear softening falls from f_t at the cracking strain through its break
+  // points (strain ratios of the ultimate crack strain, stress ratios of f_t) to nothing
+  // at the ultimate strain 2 G_f / (f_t h) / (the shape's area): a fracture energy that
+  // is not positive has no such strain, ratios outside 0..1 or strain ratios out of order
+  // no such fall.
   auto at = [&](int slot) { return MatSlotValue(m, MAT_NLMM211, slot); };
+  if (!(at(76) > 0.0)) DataFault(nullptr, block, record, "The fracture energy must be positive: %g.", at(76));
+  CheckLawShape(kLawTrilinear, SofteningShape211(m), "tension softening", block, record);
   const double xi1 = at(72), alpha1 = at(73), xi2 = at(74), alpha2 = at(75);
-  const double shape = alpha2 + alpha1 * xi2 + xi1 - xi1 * alpha2;
-  if (!(shape > 0.0))
-    DataFault(nullptr, block, record,
-              "The break points (%g, %g) and (%g, %g) of the tension softening enclose no area\n"
-              "(alpha2 + alpha1 xi2 + xi1 - xi1 alpha2 = %g): give strain factors between 0 and 1.",
-              xi1, alpha1, xi2, alpha2, shape);
   if (band == 1) {
     const double eu = CalcUltCrNormalStrainTrilinear_NLMM211(at(71), E, at(76), MatValue(m, 15), xi1, alpha1, xi2,
                                                              alpha2);
@@ -855,6 +879,33 @@ void CheckParameters_NLMM211(const MaterialRecord& m, const char* block, int rec
                 "(2 G_f / (f_t h) = 2 x %g / (%g x %g)): check their units.",
                 at(71), MatValue(m, 15), at(76), -at(71), MatValue(m, 15));
   }
+}
+
+void CheckCrackBand_NLMM211(const MaterialRecord& m, double h, int element, int point, int layer) {
+  auto at = [&](int slot) { return MatSlotValue(m, MAT_NLMM211, slot); };
+  const double E = at(67), ft = at(71), Gf = at(76);
+  const CrackLawShape sh = SofteningShape211(m);
+  const double area = sh.alpha2 + sh.alpha1 * sh.xi2 + sh.xi1 - sh.xi1 * sh.alpha2;
+  // A record the set-up refuses (its strength, modulus or shape) has no band to check.
+  if (!(E > 0.0 && ft < 0.0 && area > 0.0 && sh.xi1 > 0.0 && h > 0.0)) return;
+  const double eu = CalcUltCrNormalStrainTrilinear_NLMM211(ft, E, Gf, h, sh.xi1, sh.alpha1, sh.xi2, sh.alpha2);
+  // The first break point must lie beyond the cracking strain: xi1 eps_u past f_t / E,
+  // that is G_f above (area / xi1 - alpha1) f_t^2 h / (2 E).
+  const double crack = ft / E, first = sh.xi1 * eu;
+  if (!(first >= crack)) return;
+  const double least = (area / sh.xi1 - sh.alpha1) * ft * ft * h / (2.0 * E);
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nCheck the fracture energy value:\n   -> Material: %s\n   -> Element: %d\n", m.Name, element);
+  std::fprintf(stderr, "   -> Sampling point: %d\n", point);
+  if (layer > 0) std::fprintf(stderr, "   -> Layer: %d\n", layer);
+  std::fprintf(stderr, "   -> Crack band: %g\n   -> Fracture energy: %g\n", h, Gf);
+  char msg[600];
+  std::snprintf(msg, sizeof msg,
+                "The tension softening snaps back on this crack band: its first break point (strain %g)\n"
+                "lies before the cracking strain f_t / E = %g. The fracture energy must exceed %g\n"
+                "for this band; give a larger G_f or a shorter band (smaller elements).",
+                -first, -crack, least);
+  errexit(msg, 0);
 }
 
 const UniaxialLaw kUniaxial210 =
