@@ -786,8 +786,12 @@ double LargestMagnitude(const double* v, int n) {
 // is where the structure snaps back (its load and the displacement of its loaded points
 // must fall together to follow its path); under loads, at the iteration limit, an
 // out-of-balance force that did not fall in the iterations and stands along the load is a
-// load beyond what the structure carries. Lines ending in a newline, or empty.
-std::string ExhaustedDivisionAdvice(const NonlinearRun& run, bool limit) {
+// load beyond what the structure carries. A matrix that the solver refused (a dof named:
+// no pivot, or a direction of no positive curvature) is the cause its words give. Lines
+// ending in a newline, or empty.
+std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
+  if (f.equation > 0) return "";
+  const bool limit = f.message.empty();
   const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
   if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
@@ -945,7 +949,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   while (done < 1.0) {
     if (part < 1.0 / 1024.0)
       CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
-                        ExhaustedDivisionAdvice(*run, failure.message.empty()));
+                        ExhaustedDivisionAdvice(*run, failure));
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
     std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
     TotalAt(nF, to, s.extF, s.dF, nl.extF);

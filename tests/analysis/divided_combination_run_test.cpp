@@ -124,15 +124,22 @@ Subject CrackingBar() {
   return {"cracking bar", bar.job, 2, {0.02, 0.06, 0.1}, 1};
 }
 
+// A job of plane-stress Owen-Figueiras concrete (_NLMM121: E 30000, nu 0.2, fc 30,
+// eps_c1 0.0022, alpha0 0.3), t 0.1.
+Job ConcretePlane(const char* title) {
+  Job j;
+  j.model.main.title = title;
+  tw::AddRecord(j.model, "<NLMM121>", tw::Rec().S("concrete").Ds({0.0, 0.0, 0.2, 30000.0, 30.0, 0.0022, 0.3, 0.0}));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.1));
+  return j;
+}
+
 // A concrete column 2 x 2 (width 1, height 2, t 0.1) of Owen-Figueiras plasticity
 // (_NLMM121: E 30000, nu 0.2, fc 30, eps_c1 0.0022, alpha0 0.3) between platens that hold
 // its ends across, pressed by the factor at its top: the hardening spreads from the ends,
 // and the tangent changes from one combination to the next.
 Subject ConcreteColumn(int c) {
-  Job j;
-  j.model.main.title = "concrete column";
-  tw::AddRecord(j.model, "<NLMM121>", tw::Rec().S("concrete").Ds({0.0, 0.0, 0.2, 30000.0, 30.0, 0.0022, 0.3, 0.0}));
-  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.1));
+  Job j = ConcretePlane("concrete column");
   std::vector<tw::Rec> top;
   for (int k = 0; k <= 2; k++)
     for (int i = 0; i <= 2; i++) {
@@ -316,21 +323,20 @@ TEST_F(DividedCombination, KeptStiffnessGoesBackAfterAFailedAttempt) {
                      {"iteration limit", FaultSite::kConvergence, kCG, 4, false, false}});
 }
 
-// The Owen-Figueiras plate of two plane-stress quadrilaterals, strained uniformly along
-// x2 (every point's u2 prescribed, the lateral edge free) to 0.0004, 0.001, 0.002, 0.0025,
-// 0.003, 0.0026, 0.003, 0.00341421: with the conjugate gradient failing in iteration 2 of
-// combination 5, the divided run equals the profile solver's undivided one at every record
-// to 1e-9, the lateral reactions nil.
-TEST_F(DividedCombination, OwenFigueirasPlateWithTheConjugateGradientEqualsTheProfileSolver) {
-  Job j;
-  j.model.main.title = "Owen-Figueiras plate";
-  tw::AddRecord(j.model, "<NLMM121>", tw::Rec().S("concrete").Ds({0.0, 0.0, 0.2, 30000.0, 30.0, 0.0022, 0.3, 0.0}));
-  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.1));
+namespace {
+
+// The Owen-Figueiras plate: two plane-stress squares of _NLMM121 concrete along x2, every
+// point's u2 prescribed to -i times the factor (i = 0, 1, 2 along the plate), the lower
+// edge held across; middleFree: the middle points' u2 free instead.
+Job OwenFigueirasPlate(bool middleFree) {
+  Job j = ConcretePlane("Owen-Figueiras plate");
   std::vector<tw::Rec> strain;
   for (int k = 0; k <= 1; k++)
     for (int i = 0; i <= 2; i++) {
-      const int p = linmodel::AddPoint2D(j, i, k, linmodel::kPlaneMask, k == 0 ? "011000" : "010000");
-      strain.push_back(tw::PrescribedDisplacement(p, 2, -static_cast<double>(i)));
+      const bool free = middleFree && i == 1;
+      const int p = linmodel::AddPoint2D(j, i, k, linmodel::kPlaneMask,
+                                         k == 0 ? (free ? "001000" : "011000") : (free ? "000000" : "010000"));
+      if (!free) strain.push_back(tw::PrescribedDisplacement(p, 2, -static_cast<double>(i)));
     }
   tw::AddElement(j.model, {1, 2, 5, 4});
   tw::AddElement(j.model, {2, 3, 6, 5});
@@ -338,6 +344,18 @@ TEST_F(DividedCombination, OwenFigueirasPlateWithTheConjugateGradientEqualsThePr
   j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, strain)};
   nonlinrun::Factors(j.model, {0.0004, 0.001, 0.002, 0.0025, 0.003, 0.0026, 0.003, 0.00341421});
   nonlinrun::Iterate(j.model.main, 1e-9, 30);
+  return j;
+}
+
+}  // namespace
+
+// The Owen-Figueiras plate of two plane-stress quadrilaterals, strained uniformly along
+// x2 (every point's u2 prescribed, the lateral edge free) to 0.0004, 0.001, 0.002, 0.0025,
+// 0.003, 0.0026, 0.003, 0.00341421: with the conjugate gradient failing in iteration 2 of
+// combination 5, the divided run equals the profile solver's undivided one at every record
+// to 1e-9, the lateral reactions nil.
+TEST_F(DividedCombination, OwenFigueirasPlateWithTheConjugateGradientEqualsTheProfileSolver) {
+  Job j = OwenFigueirasPlate(false);
   const ChildResult profile = RunWithProbe(j.model, "profile", false);
   ASSERT_EQ(profile.status, 0) << profile.err;
   nonlinrun::UseSolver(j.model.main, kCG);
@@ -353,6 +371,27 @@ TEST_F(DividedCombination, OwenFigueirasPlateWithTheConjugateGradientEqualsThePr
     const double end = nonlinrun::Reaction(r, j, {3, 6}, 2);
     EXPECT_NEAR(nonlinrun::Reaction(r, j, {1, 2, 3}, 3), 0.0, 1e-12 * std::fabs(end));
   }
+  // The middle points free along x2: past the peak their stiffness along the plate is
+  // negative, a tangent the conjugate gradient cannot solve in any part of combination 5.
+  // The run stops there in the solver's words, without the snap-back note, its records
+  // those of the profile solver.
+  Job m = OwenFigueirasPlate(true);
+  const ChildResult gauss = RunWithProbe(m.model, "profile2", false);
+  ASSERT_EQ(gauss.status, 0) << gauss.err;
+  nonlinrun::UseSolver(m.model.main, kCG);
+  const ChildResult stopped = RunWithProbe(m.model, "cg2", false);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.err.find("A softening tangent makes it indefinite: Gaussian elimination"), std::string::npos)
+      << stopped.err;
+  EXPECT_NE(stopped.err.find("Combination 5: divided down to 1/1024 of its increment, it still fails there.\n"
+                             "Execution cannot proceed."),
+            std::string::npos)
+      << stopped.err;
+  resultfile::DisplReactFile c = Results("cg2", m.layout.nF, m.layout.nP);
+  resultfile::DisplReactFile d = Results("profile2", m.layout.nF, m.layout.nP);
+  ASSERT_EQ(c.records.size(), 4u);
+  d.records.resize(4);
+  ExpectSameRecords(c, d, 1, 0);
 }
 
 namespace {
