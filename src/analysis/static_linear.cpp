@@ -4,6 +4,7 @@
 // Jacobi-preconditioned conjugate gradient on the row lists (run per load case).
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "analysis/drivers.h"
 #include "analysis/interrupt.h"
@@ -11,6 +12,7 @@
 #include "analysis/solution_control.h"
 #include "assembly/assembly.h"
 #include "assembly/linear_solver.h"
+#include "assembly/mechanisms.h"
 #include "assembly/solution_check.h"
 #include "assembly/sparse_rows.h"
 #include "assembly/summary.h"
@@ -78,12 +80,23 @@ void MainStaticLin(int solver, FILE* fp, const char* job, const char* OutputCont
   CheckRigidMotionsStopped(mesh, &w, &K.FF);
 
   const LinearField field{false, "reaction", &w};
-  RunLinearLoadCases(field, solver, fp, job, OutputControl, mesh, &K, &iter,
-                     [&](int lc, const LoadCaseData* data, double* F, double* FPresc, double* aP) {
-                       Calc_F(lc, OutputControl, data, mesh, &w, F, FPresc);
-                       Calc_F_FreeMasterSlave(mesh, w.PointDofNumbers, F, w.PointDofCodes);
-                       Calc_a_Presc(w.nP, lc, data, w.PointDofNumbers, aP, w.PointDofCodes);
-                     });
+  try {
+    const IterateFaultScope scope;
+    RunLinearLoadCases(field, solver, fp, job, OutputControl, mesh, &K, &iter,
+                       [&](int lc, const LoadCaseData* data, double* F, double* FPresc, double* aP) {
+                         Calc_F(lc, OutputControl, data, mesh, &w, F, FPresc);
+                         Calc_F_FreeMasterSlave(mesh, w.PointDofNumbers, F, w.PointDofCodes);
+                         Calc_a_Presc(w.nP, lc, data, w.PointDofNumbers, aP, w.PointDofCodes);
+                       });
+  } catch (const IterateFailure& f) {
+    // A singular stiffness of a linear model is a mechanism of the model as it stands:
+    // the stop says what is missing at the dof the solver names.
+    std::fflush(stdout);
+    std::fputs(f.context.c_str(), stderr);
+    std::string msg = f.message;
+    if (f.equation > 0) msg += "\n" + MissingHoldText(mesh, &w, f.equation);
+    errexit(msg.c_str(), 0);
+  }
   FreeMainWorkArrays(&w);
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/arc_length.h"
 #include "analysis/drivers.h"
@@ -31,6 +32,7 @@
 #include "analysis/static_nonlinear.h"
 #include "assembly/assembly.h"
 #include "assembly/linear_solver.h"
+#include "assembly/mechanisms.h"
 #include "assembly/residual.h"
 #include "assembly/solution_check.h"
 #include "assembly/solvers.h"
@@ -42,6 +44,7 @@
 #include "model/fileio.h"
 #include "model/loadcase.h"
 #include "model/outputcontrol.h"
+#include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
 
 void IterationHistoryTag(const char* prefix, int c, int it, int lastCombination, int maxIterations, char* tag,
@@ -228,6 +231,19 @@ void FlushHistoryFiles(FILE** files, const int* counts, int slots) {
 
 namespace {
 
+// The global matrices held when an attempt at a combination (or at a part of one) begins,
+// with their solver form: strategies 2 and 4 start a combination on matrices that an
+// earlier one left, and an attempt that fails after replacing them gives them back, so
+// that the next part starts as a new combination would.
+struct KeptMatrices {
+  bool kept;  // the attempt under way has replaced them
+  SparseRowMatrix KFF, KPF, KPP;
+  int64_t nKFF, nKPF, nKPP;
+  IterSummaryRecord iter;
+  LinearSolverStep solverStep;
+  bool prepared;
+};
+
 // What the steps of a nonlinear static (or transient) run share.
 struct NonlinearRun : DriverInput {
   bool transient;  // the time advances by the step duration of each combination
@@ -262,6 +278,9 @@ struct NonlinearRun : DriverInput {
   SparseRowMatrix KFF, KPF, KPP;
   int64_t nKFF, nKPF, nKPP;
   NewtonMatrixState matrices;
+  KeptMatrices kept;
+  bool keep;         // the attempt under way keeps the held matrices when it replaces them
+  bool holdPending;  // matrices to be held into the next combination were assembled
   // The combination.
   int c;
   double dt, t;          // time step and time (a static run keeps the restart point's)
@@ -271,10 +290,21 @@ struct NonlinearRun : DriverInput {
   bool referenceNeeded;  // the response to the reference increment is still to solve
   NonlinearElementState s;
   double reference;      // convergence reference
+  // A part of a divided combination that starts where another part converged: its
+  // stiffness moves are those of a combination that is neither the run's first nor the
+  // first after its restart point, as if the parts were combinations of their own.
+  bool laterPart;
   // The iteration.
   int it;
   bool replaced;  // the matrices were assembled or read in it
   bool rebuild;   // an iterate failed in the assembly: the next one assembles anew
+  // The last attempt failed in the tangent of its iteration 1, or in its solve: that
+  // tangent is the one of the converged start, which no smaller step changes.
+  bool startTangentFailed;
+  // The norm of the out-of-balance forces at the free dofs after each iterate of the last
+  // attempt.
+  std::vector<double> forces;
+  bool rigidMotionsChecked;
   StepSummaryRecord step;
 };
 
@@ -423,11 +453,83 @@ void ApplyLoadIncrement(NonlinearRun* run) {
   SetCombinationElementState(run);
 }
 
+// The held matrices and their solver form move aside, in place of their release, when an
+// attempt that keeps them replaces them for the first time.
+void KeepHeldMatrices(NonlinearRun* run) {
+  NewtonMatrixState& ms = run->matrices;
+  run->kept = KeptMatrices{true,      run->KFF, run->KPF,      run->KPP,       run->nKFF,
+                           run->nKPF, run->nKPP, ms.iter, ms.solverStep, ms.prepared};
+  run->KFF = run->KPF = run->KPP = SparseRowMatrix{};
+  ms.solverStep = LinearSolverStep{};
+  ms.prepared = false;
+}
+
+// An attempt that converged: the matrices it kept aside are released.
+void DropKeptMatrices(NonlinearRun* run) {
+  KeptMatrices& k = run->kept;
+  if (!k.kept) return;
+  if (k.prepared) ReleaseLinearSolver(&k.solverStep);
+  FreeGlobalStiffMat(&k.KFF, &k.KPF, &k.KPP);
+  k.kept = false;
+}
+
+// An attempt that failed: the matrices it replaced (whole or in part) are released and
+// the kept ones held again with their solver form.
+void GiveBackKeptMatrices(NonlinearRun* run) {
+  KeptMatrices& k = run->kept;
+  if (!k.kept) return;
+  NewtonMatrixState& ms = run->matrices;
+  if (ms.prepared) ReleaseLinearSolver(&ms.solverStep);
+  if (ms.held) FreeGlobalStiffMat(&run->KFF, &run->KPF, &run->KPP);
+  run->KFF = k.KFF;
+  run->KPF = k.KPF;
+  run->KPP = k.KPP;
+  run->nKFF = k.nKFF;
+  run->nKPF = k.nKPF;
+  run->nKPP = k.nKPP;
+  ms.iter = k.iter;
+  ms.solverStep = k.solverStep;
+  ms.prepared = k.prepared;
+  ms.held = true;
+  run->rebuild = false;
+  k.kept = false;
+}
+
+// The matrices to be held into the next combination (strategy 4) go to the held-matrix
+// file once the attempt that assembled them has converged, so that a failed attempt
+// leaves there nothing of its own. The elimination has emptied the row lists of KFF by
+// then: its solver form keeps them whole.
+void WritePendingHeldMatrices(NonlinearRun* run) {
+  if (!run->holdPending) return;
+  run->holdPending = false;
+  const SparseRowMatrix* kff = run->solver == SOLVER_GAUSS_ELIM_NCSB ? &run->matrices.solverStep.K : &run->KFF;
+  WriteHeldMatrices(run->c, run->job, [run, kff](FILE* fp) {
+    WriteGlobalStiffMatStream(fp, run->nKFF, run->nKPF, run->nKPP, run->nF, run->nP, kff, &run->KPF, &run->KPP);
+  }, &run->nl);
+}
+
+// The end of an attempt at a combination or at a part of one.
+void EndAttempt(NonlinearRun* run, bool converged) {
+  if (converged) {
+    WritePendingHeldMatrices(run);
+    DropKeptMatrices(run);
+  } else {
+    run->holdPending = false;
+    GiveBackKeptMatrices(run);
+  }
+  run->keep = false;
+}
+
 // The global stiffness KFF, KPF, KPP of the run as the stiffness update moves it.
 GlobalMatrixSteps StiffnessMatrixSteps(NonlinearRun* run) {
   NonlinearRun& u = *run;
   GlobalMatrixSteps steps;
-  steps.release = [&u] { FreeGlobalStiffMat(&u.KFF, &u.KPF, &u.KPP); };
+  steps.release = [&u] {
+    if (u.keep && !u.kept.kept)
+      KeepHeldMatrices(&u);
+    else
+      FreeGlobalStiffMat(&u.KFF, &u.KPF, &u.KPP);
+  };
   steps.assemble = [&u](IterSummaryRecord* iter) {
     const MainWorkArrays& w = u.w;
     if (u.geometric) {
@@ -446,14 +548,13 @@ GlobalMatrixSteps StiffnessMatrixSteps(NonlinearRun* run) {
     // A rigid motion that the supports leave free is a null vector of the tangent of the
     // unloaded model; the conjugate gradient does not see it when the loads are in
     // equilibrium.
-    if (!u.matrices.prepared && u.r == 0) CheckRigidMotionsStopped(u.mesh, &u.w, &u.KFF);
+    if (!u.rigidMotionsChecked && u.r == 0) {
+      u.rigidMotionsChecked = true;
+      CheckRigidMotionsStopped(u.mesh, &u.w, &u.KFF);
+    }
   };
   steps.write = [&u] { WriteGlobalStiffMat(u.nKFF, u.nKPF, u.nKPP, u.nF, u.nP, &u.KFF, &u.KPF, &u.KPP, u.job); };
-  steps.hold = [&u] {
-    WriteHeldMatrices(u.c, u.job, [&u](FILE* fp) {
-      WriteGlobalStiffMatStream(fp, u.nKFF, u.nKPF, u.nKPP, u.nF, u.nP, &u.KFF, &u.KPF, &u.KPP);
-    }, &u.nl);
-  };
+  steps.hold = [&u] { u.holdPending = true; };
   steps.read = [&u](int64_t n[3]) {
     // Strategy 4 takes the stiffness the run held at the end of the restart point; without
     // one (the earlier run kept no stiffness into a next combination) the saved first one.
@@ -472,7 +573,9 @@ GlobalMatrixSteps StiffnessMatrixSteps(NonlinearRun* run) {
 // Iterate, first part: the tangent of the iteration (assembled, read or kept).
 void UpdateStiffness(NonlinearRun* run) {
   run->s.Iteration = run->it;
-  StiffnessMoves moves = StiffnessMovesOf(run->c, run->r, run->it, run->mesh->Main.IterativeAlgorithm);
+  // A later part moves as combination r + 2 would: neither combination 1 nor r + 1.
+  const int c = run->laterPart ? run->r + 2 : run->c;
+  StiffnessMoves moves = StiffnessMovesOf(c, run->r, run->it, run->mesh->Main.IterativeAlgorithm);
   if (run->rebuild && !moves.update && !moves.read) moves = StiffnessMoves{true, false, false, false};
   run->replaced = UpdateGlobalMatrices(moves, run->solver, run->nF, run->OutputControl, StiffnessMatrixSteps(run),
                                        &run->matrices, run->files.fpEP);
@@ -557,10 +660,12 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   const bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                           run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
+  if (run->it == 1) run->forces.clear();
+  run->forces.push_back(std::sqrt(SquaredNorm(nl.rF, run->nF)));
   // The first arc-length combination of a constant radius sets its radius in iteration 2.
   const bool ignored =
       run->arc && mesh->ArcLength.ConstantRadius == 1 && run->c == mesh->Main.nCombinations && run->it == 1;
-  if (converged && !ignored) return true;
+  if (converged && !ignored && !FaultProbed(FaultSite::kConvergence)) return true;
   if (run->it == 1) {
     zerod1(run->inc.deltaP, run->nP);
     if (nl.PathBehavior == 2) zerod1(run->inc.daP, run->nP);
@@ -611,18 +716,23 @@ void ShutDownRun(NonlinearRun* run) {
 // false when the iteration limit passes or an iterate fails (an element inverted, a
 // material return that does not converge, a singular local or global system): `failure`
 // then holds the words of the fault, empty at the limit. A failed iterate leaves no record in
-// <job>_ep.bin and is not counted in `iterations`, which counts every other one.
+// <job>_ep.bin and is not counted in `iterations`, which counts every other one. An
+// attempt that fails leaves the held matrices as it found them (strategies 2 and 4).
 bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* failure) {
   const int maxIterations = run->mesh->Main.MaxIterations;
   *failure = IterateFailure{};
+  run->startTangentFailed = false;
   IterateFaultScope scope;
   for (run->it = 1; run->it <= maxIterations; run->it++) {
+    FaultProbed(FaultSite::kIterate, run->c, run->it);
     const int64_t records = TellFile(run->files.fpEP);
-    bool assembling = true;
+    bool assembling = true, solving = false;
     try {
       UpdateStiffness(run);
       assembling = false;
+      solving = true;
       SolveIteration(run);
+      solving = false;
       UpdateIterate(run);
     } catch (IterateFailure& f) {
       std::printf("Iteration %d failed:%s%s\n", run->it, f.context.c_str(), f.message.c_str());
@@ -633,11 +743,17 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
         run->matrices.held = true;
         run->rebuild = true;
       }
+      run->startTangentFailed = run->it == 1 && (assembling || solving);
+      EndAttempt(run, false);
       return false;
     }
     (*iterations)++;
-    if (CheckIterationConvergence(run)) return true;
+    if (CheckIterationConvergence(run)) {
+      EndAttempt(run, true);
+      return true;
+    }
   }
+  EndAttempt(run, false);
   return false;
 }
 
@@ -658,10 +774,71 @@ const char* UndividedBecause(const NonlinearRun& run) {
   return nullptr;
 }
 
+// Largest magnitude of v[1..n] (0 for n = 0).
+double LargestMagnitude(const double* v, int n) {
+  double m = 0.0;
+  for (int i = 1; i <= n; i++) m = std::fmax(m, std::fabs(v[i]));
+  return m;
+}
+
+// Where a combination divided down to its smallest part still fails: under prescribed
+// displacements alone, no equilibrium state follows the last converged one nearby, which
+// is where the structure snaps back (its load and the displacement of its loaded points
+// must fall together to follow its path); under loads, at the iteration limit, an
+// out-of-balance force that did not fall in the iterations and stands along the load is a
+// load beyond what the structure carries. A matrix that the solver refused (a dof named:
+// no pivot, or a direction of no positive curvature) is the cause its words give. Lines
+// ending in a newline, or empty.
+std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
+  if (f.equation > 0) return "";
+  const bool limit = f.message.empty();
+  const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
+  const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
+  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
+    return "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
+           "state follows the last converged one nearby: there the structure snaps back (its load\n"
+           "and the displacement of its loaded points fall together past a peak), a path that no\n"
+           "displacement control can follow. The arc-length control follows it: give the load as\n"
+           "forces, with ARC_LENGTH and a control that keeps growing past this point\n"
+           "(RELATIVE_DISPLACEMENT_CONTROL across the part that softens, or the radius).\n";
+  if (!limit || run.forces.size() < 2) return "";
+  // The force of the later half of the iterations against that of the earlier half, and
+  // the angle of the last one to the load increment.
+  const size_t half = run.forces.size() / 2;
+  double early = HUGE_VAL, late = HUGE_VAL;
+  for (size_t k = 0; k < run.forces.size(); k++) {
+    double& least = k < half ? early : late;
+    least = std::fmin(least, run.forces[k]);
+  }
+  double along = 0.0, load = 0.0;
+  for (int i = 1; i <= run.nF; i++) {
+    along += run.nl.rF[i] * run.inc.dF[i];
+    load += run.inc.dF[i] * run.inc.dF[i];
+  }
+  const double last = run.forces.back();
+  if (late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))
+    return "The out-of-balance force did not fall in the iterations and stands along the load:\n"
+           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
+           "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n";
+  return "";
+}
+
+// The stop after a fault of an iterate: its context and words, then `lines` (ending in a
+// full stop) and the stop. <job>_ep.bin ends with the last whole iteration.
+[[noreturn]] void StopAfterFault(const NonlinearRun& run, const IterateFailure& f, const std::string& lines) {
+  CloseFileTruncated(run.files.fpEP);
+  std::fflush(stdout);
+  std::fputs(f.context.c_str(), stderr);
+  errexit((f.message + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
+}
+
 // The end of a run that cannot go past a failed combination: at the iteration limit the
 // limit's message; after a fault of an iterate its words, then the combination and why no
-// smaller step is left. <job>_ep.bin ends with the last whole iteration.
-[[noreturn]] void CombinationFailed(const NonlinearRun& run, const IterateFailure& f, const char* why) {
+// smaller step is left, and `advice` (lines ending in a newline) where it says what the
+// failure points at; at the limit without it, a material that softens faster than the
+// structure can follow. <job>_ep.bin ends with the last whole iteration.
+[[noreturn]] void CombinationFailed(const NonlinearRun& run, const IterateFailure& f, const char* why,
+                                    const std::string& advice = "") {
   if (f.message.empty()) {
     // Where the last iterate is furthest out of balance, the place to look at.
     int worst = 0;
@@ -670,22 +847,36 @@ const char* UndividedBecause(const NonlinearRun& run) {
     std::string note = "Combination " + std::to_string(run.c) + ": " + why + ".\n";
     const std::string dof = worst > 0 ? EquationDofText(&run.w, worst) : "";
     if (!dof.empty()) {
-      char line[400];
-      std::snprintf(line, sizeof line,
-                    "The last iterate is furthest out of balance at %s (force %.6g).\n"
-                    "Look there for a material softening faster than the structure around it can\n"
-                    "follow, or a part that has lost its hold; or apply the load in smaller steps.\n",
+      char line[200];
+      std::snprintf(line, sizeof line, "The last iterate is furthest out of balance at %s (force %.6g).\n",
                     dof.c_str(), run.nl.rF[worst]);
       note += line;
     }
+    note += !advice.empty() ? advice
+                            : "Look there for a material softening faster than the structure around it can\n"
+                              "follow, or a part that has lost its hold; or apply the load in smaller steps.\n";
     IterationLimitReached(run.c, run.mesh->Main.MaxIterations, run.files.fpEP, note);
   }
-  CloseFileTruncated(run.files.fpEP);
-  std::fflush(stdout);
-  std::fputs(f.context.c_str(), stderr);
-  char line[160];
-  std::snprintf(line, sizeof line, "\nCombination %d: %s.\nExecution cannot proceed.", run.c, why);
-  errexit((f.message + line).c_str(), 0);
+  std::string lines = "Combination " + std::to_string(run.c) + ": " + why + ".";
+  if (!advice.empty()) lines += "\n" + advice.substr(0, advice.size() - 1);
+  StopAfterFault(run, f, lines);
+}
+
+// The stop of an attempt whose tangent failed in iteration 1: that tangent is the one of
+// the state the combination (or its part) starts from, and no smaller step changes it.
+// In the unloaded model (the run's first combination before any part of it converged) the
+// stiffness itself is singular: the stop says what is missing at the dof it names.
+[[noreturn]] void StartTangentFailed(const NonlinearRun& run, const IterateFailure& f) {
+  const bool unloaded = run.c == 1 && run.r == 0 && !run.laterPart;
+  std::string lines = "Combination " + std::to_string(run.c) + ": ";
+  if (unloaded) {
+    lines += "the stiffness of the unloaded model is singular; no smaller step changes it.";
+    if (f.equation > 0) lines += "\n" + MissingHoldText(run.mesh, &run.w, f.equation);
+  } else {
+    lines += "the tangent stiffness of the state it starts from (the last converged one)\n"
+             "is singular or not positive definite; no smaller step changes it.";
+  }
+  StopAfterFault(run, f, lines);
 }
 
 // What the division of a combination works from: the state at its start (displacements,
@@ -723,15 +914,26 @@ void TotalAt(int n, double to, const double* end, const double* d, double* v) {
   for (int i = 1; i <= n; i++) v[i] = to == 1.0 ? end[i] : end[i] - (1.0 - to) * d[i];
 }
 
+// Strategies 2 and 4 start a combination on the matrices an earlier one left: a divisible
+// combination keeps them through each attempt.
+bool KeepsHeldMatrices(const NonlinearRun& run) {
+  const int strategy = run.mesh->Main.IterativeAlgorithm;
+  return strategy == 2 || strategy == 4;
+}
+
 // A combination that passed the iteration limit, taken again from its start in parts of
-// its increment: each part converges and becomes the state the next one starts from (its
-// history data accepted, the geometry moved to it); a part that fails is halved. The
-// combination then ends at its full increment and writes its records as any other; the
-// parts are not written. A part below 1/1024 of the increment is a limit point: the run
-// stops as before, with the words of the last failure.
+// its increment: each part converges and becomes the state the next one starts from, as a
+// combination of its own would (its history data accepted, its reactions those of its
+// internal forces, its residual carried on only where ADD_THE_UNBALANCED_FORCES carries a
+// combination's, the geometry moved to it, and the stiffness moves of a later
+// combination); a part that fails is halved and starts again from the state before it,
+// the held matrices included. The combination then ends at its full increment and writes
+// its records as any other; the parts are not written. A part below 1/1024 of the
+// increment is a limit point: the run stops as before, with the words of the last failure.
 void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterations, IterateFailure failure) {
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
+  const bool carry = run->mesh->Main.AddUnbalancedForces != 0;
   copyd1(nl.aF, s.aF, nF);
   copyd1(nl.R, s.R, nP);
   RestoreHistory(&nl);
@@ -746,7 +948,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   double done = 0.0, part = 0.5;
   while (done < 1.0) {
     if (part < 1.0 / 1024.0)
-      CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there");
+      CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
+                        ExhaustedDivisionAdvice(*run, failure));
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
     std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
     TotalAt(nF, to, s.extF, s.dF, nl.extF);
@@ -758,12 +961,20 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       run->inc.daP[j] = run->inc.deltaP[j] = f * s.daP[j];
     }
     zerod1(run->daComb, nF);
+    run->keep = KeepsHeldMatrices(*run);
     if (IterateToConvergence(run, iterations, &failure)) {
       done = to;
       if (done == 1.0) break;
       AcceptHistory(&nl);
-      copyd1(rF0, nl.rF, nF);
-      copyd1(rP0, nl.rP, nP);
+      ConvergedReactions(&nl);
+      AddConvergedForceScale(&nl);
+      if (carry) {
+        copyd1(rF0, nl.rF, nF);
+        copyd1(rP0, nl.rP, nP);
+      } else {
+        zerod1(rF0, nF);
+        zerod1(rP0, nP);
+      }
       copyd1(nl.aFPrev, nl.aF, nF);
       copyd1(R0, nl.R, nP);
       if (run->geometric) {
@@ -771,14 +982,17 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
         run->s.PrevPointCoord = run->prevX;
         run->s.PrevPointDispl = run->prevU;
       }
+      run->laterPart = true;
       part = std::fmin(2.0 * part, 1.0 - done);
     } else {
+      if (run->startTangentFailed) StartTangentFailed(*run, failure);
       copyd1(nl.aF, nl.aFPrev, nF);
       copyd1(nl.R, R0, nP);
       RestoreHistory(&nl);
       part *= 0.5;
     }
   }
+  run->laterPart = false;
   freed1(R0);
   freed1(rP0);
   freed1(rF0);
@@ -798,7 +1012,9 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     if (divisible) SaveCombinationStart(run, &start);
     int iterations = 0;
     IterateFailure failure;
+    run.keep = divisible && KeepsHeldMatrices(run);
     if (!IterateToConvergence(&run, &iterations, &failure)) {
+      if (run.startTangentFailed) StartTangentFailed(run, failure);
       if (!divisible) CombinationFailed(run, failure, (std::string("it cannot be divided: ") + undivided).c_str());
       DivideCombination(&run, start, &iterations, std::move(failure));
     }

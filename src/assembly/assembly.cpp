@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assembly/assembly.h"
+#include "assembly/mechanisms.h"
 #include "assembly/solvers.h"
 #include "assembly/summary.h"
 #include "elements/kernel.h"
@@ -677,20 +678,23 @@ void FreeStiffAssemblyWork(StiffAssemblyWork* a) {
 
 namespace {
 
-// The stop of an empty row or a missing diagonal: what, then the equation and, by the
-// numbering w, its point and dof.
-[[noreturn]] void UnheldRow(const char* what, int eq, const MainWorkArrays* w) {
+// The stop of an empty row or a missing diagonal of the unloaded model: what, then the
+// equation and, by the numbering w, its point and dof and what is missing there.
+[[noreturn]] void UnheldRow(const char* what, int eq, const MainWorkArrays* w, const MeshData* mesh) {
   char msg[128];
   std::snprintf(msg, sizeof msg, "%s\nEquation n. %d", what, eq);
-  errexit((msg + UnheldEquationNote(w, eq)).c_str(), 0);
+  std::string text = msg + UnheldEquationNote(w, eq);
+  const std::string missing = mesh != nullptr ? MissingHoldText(mesh, w, eq) : "";
+  if (!missing.empty()) text += "\n" + missing;
+  errexit(text.c_str(), 0);
 }
 
 }  // namespace
 
-void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF, const MainWorkArrays* w) {
+void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF, const MainWorkArrays* w, const MeshData* mesh) {
   for (int i = 1; i <= KFF->n; i++) {
-    if (KFF->count[i] == 0) UnheldRow("Null row in the global stiffness matrix (KFF)", i, w);
-    if (KFF->cols[i][1] != i) UnheldRow("Null diagonal term in the global stiffness matrix (KFF)", i, w);
+    if (KFF->count[i] == 0) UnheldRow("Null row in the global stiffness matrix (KFF)", i, w, mesh);
+    if (KFF->cols[i][1] != i) UnheldRow("Null diagonal term in the global stiffness matrix (KFF)", i, w, mesh);
     // A kept diagonal is above the drop threshold: only its sign is left to test, so a
     // row of a model in small units (a rotation in MN and m) is judged like its twin.
     if (!(KFF->vals[i][1] > 0.0))
@@ -765,7 +769,7 @@ void AssembGlobalStiffMatWith(const ElemStiffSource& source, int64_t* nTermsKFF,
       InternalError(__FILE__, __LINE__);
   }
   // The nonlinear assembly leaves the diagonal to the solvers' own checks.
-  if (!source.nonlinear) CheckGlobalStiffMatRows(KFF, w);
+  if (!source.nonlinear) CheckGlobalStiffMatRows(KFF, w, mesh);
 }
 
 void AssembGlobalStiffMat(int64_t* nTermsKFF, int64_t* nTermsKPF, int64_t* nTermsKPP, const char* job,

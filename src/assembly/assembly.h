@@ -151,8 +151,10 @@ void AssembSpringLinkCouplings(int e, StiffAssemblyWork* a, SparseRowMatrix* KFF
 void CompressSpringLinkRows(int e, StiffAssemblyWork* a, SparseRowMatrix* KFF, SparseRowMatrix* KPF,
                             SparseRowMatrix* KPP);
 // The first null row or missing, negative or null diagonal of KFF stops the run; a null
-// row or missing diagonal names its equation and, by the numbering w, its point and dof.
-void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF, const MainWorkArrays* w = nullptr);
+// row or missing diagonal names its equation and, by the numbering w, its point and dof,
+// and with the model what is missing there.
+void CheckGlobalStiffMatRows(const SparseRowMatrix* KFF, const MainWorkArrays* w = nullptr,
+                             const MeshData* mesh = nullptr);
 
 // ---- element stiffness dispatch ------------------------------------------------------------
 // Behaviour of an element group: 'L' linear, 'G' linear material with geometric

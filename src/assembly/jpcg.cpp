@@ -10,6 +10,7 @@
 #include "assembly/reduced_rule_modes.h"
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
+#include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
 #include "model/fileio.h"
 #include "model/outputcontrol.h"
@@ -46,7 +47,7 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
     if (count[i] == 0) {
       char msg[96];
       std::snprintf(msg, sizeof msg, "Null row in the global stiffness matrix (KFF)\nEquation n. %d", i);
-      IterateFault("", (msg + UnheldEquationNote(dofs, i)).c_str());
+      IterateFault("", (msg + UnheldEquationNote(dofs, i)).c_str(), i);
     }
     if (cols[i][1] != i) NullDiagonalFault(i, dofs);
     double d = vals[i][1];
@@ -62,10 +63,15 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
 }
 
 // A search direction of no positive curvature: the matrix is not positive definite. In a
-// Newton iterate a fault of the iterate (the history file closed first). A direction of
-// null curvature is a motion that nothing holds: `note` names the zero-energy modes of
-// reduced rules where they are its cause.
-[[noreturn]] static void CurvatureFault(int k, double d, FILE* hist, const std::string& note) {
+// Newton iterate a fault of the iterate (the history file closed first). The direction
+// (dir, unscaled) is a motion the matrix does not resist: `note` names the zero-energy
+// modes of reduced rules where they are its cause, else the dof it moves most is named.
+[[noreturn]] static void CurvatureFault(int k, double d, FILE* hist, int nF, const double* dir,
+                                        const MainWorkArrays* dofs, const std::string& note) {
+  int most = 0;
+  for (int i = 1; note.empty() && i <= nF; i++)
+    if (std::isfinite(dir[i]) && (most == 0 || std::fabs(dir[i]) > std::fabs(dir[most]))) most = i;
+  const std::string dof = most > 0 ? EquationDofText(dofs, most) : "";
   char msg[768];
   std::snprintf(msg, sizeof msg,
                 "Conjugate gradient method failed at iteration %d:\n"
@@ -77,8 +83,10 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
                 "stiffness-update strategy that keeps a positive-definite matrix (for\n"
                 "instance the initial stiffness of _NEWTON_RAPHSON_MOD_1), can solve it.",
                 k, d);
+  std::string text = msg + note;
+  if (!dof.empty()) text += "\nThe search direction moves " + dof + " most.";
   if (hist != nullptr) CloseFile(hist);
-  IterateFault("", (msg + note).c_str());
+  IterateFault("", text.c_str(), dof.empty() ? 0 : most);
 }
 
 void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double tol,
@@ -162,9 +170,9 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
     }
     SymSparseMatVec(nF, count, cols, vals, w, q);
     const double d = dotd1(w, q, nF);
-    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d)) {
+    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d) || FaultProbed(FaultSite::kConjugateGradient, k)) {
       const std::string note = std::isfinite(d) && dofs != nullptr ? ReducedRuleModeNote(dofs->mesh, dofs, w) : "";
-      CurvatureFault(k, d, hist, note);
+      CurvatureFault(k, d, hist, nF, w, dofs, note);
     }
     const double rp = dotd1(r, p, nF);
     const double alpha = -rp / d;

@@ -15,6 +15,7 @@
 #include "assembly/reduced_rule_modes.h"
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
+#include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
 #include "numcore/profile.h"
 #include "model/fileio.h"
@@ -25,7 +26,7 @@ void NullDiagonalFault(int eq, const MainWorkArrays* dofs) {
   std::snprintf(msg, sizeof msg, "Null value in the main diagonal of the global stiffness matrix.\nEquation n. %d",
                 eq);
   // In a Newton iterate: a tangent that a smaller step may leave regular.
-  IterateFault("", (msg + UnheldEquationNote(dofs, eq)).c_str());
+  IterateFault("", (msg + UnheldEquationNote(dofs, eq)).c_str(), eq);
 }
 
 void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
@@ -124,33 +125,39 @@ namespace {
 
 // In a Newton iterate the failure is the iterate's: a smaller step may leave the tangent
 // regular. `note` follows the equation's line.
-[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note) {
+[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note, bool unheld) {
   char msg[256];
   std::snprintf(msg, sizeof msg, "Gaussian elimination failed - pivot (p) is %s\nEquation n. %d", why,
                 equation);
-  IterateFault("", (msg + note).c_str());
+  IterateFault("", (msg + note).c_str(), unheld ? equation : 0);
 }
 
 void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRow, int level, bool* available,
                const MainWorkArrays* dofs) {
   ProfileFactorResult r;
   *available = FactorProfile(A, nF, last, kPivotStiffness, echo, level, 0, &r);
+  if (*available && r.failure == kPivotOk && nF >= 1 && FaultProbed(FaultSite::kElimination, nF)) {
+    r.failure = kPivotBelowDiagonal;
+    r.row = nF;
+  }
   if (!*available || r.failure == kPivotOk) return;
   const int eq = eqOfRow != nullptr ? eqOfRow[r.row] : ProfileEquationOfRow(A, nF, r.row);
   switch (r.failure) {
     case kPivotNotFinite:
-      PivotFailure("not a finite number.", eq, "");
+      PivotFailure("not a finite number.", eq, "", false);
     case kPivotBelowDiagonal: {
-      // The motion of the vanished pivot tells the modes of a reduced rule from a mechanism.
+      // The motion of the vanished pivot tells the modes of a reduced rule from a mechanism;
+      // only a mechanism leaves a dof that a support or a link would hold.
       std::string note;
       if (dofs != nullptr && dofs->mesh != nullptr) {
         std::vector<double> y(static_cast<size_t>(nF) + 1);
         ProfileRefusedPivotVector(A, nF, last, r.row, y.data());
         note = ReducedRulePivotNote(dofs, eq, y.data());
       }
-      if (note.empty()) note = UnheldEquationNote(dofs, eq);
+      const bool unheld = note.empty();
+      if (unheld) note = UnheldEquationNote(dofs, eq);
       PivotFailure("too small.\nabs(p) <= 1.0e-13 times its diagonal term before elimination (singular matrix)", eq,
-                   note);
+                   note, unheld);
     }
     default:
       InternalError(__FILE__, __LINE__);

@@ -6,10 +6,14 @@
 // stiffness or the loads change units, so the test is independent of the units.
 #include "assembly/solution_check.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "assembly/mechanisms.h"
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "model/mesh.h"
@@ -131,11 +135,14 @@ void CheckSolution(int n, const int* count, int** cols, double** vals, const dou
 namespace {
 
 // Motion m (1..3 translation along x_m, 4..6 rotation about x_(m-3) through c, scaled by
-// 1 / size so that every motion moves the model by lengths of order 1) at the free
-// dofs: v[1..nF], components in the point's axes. Returns false when some point's
-// rotations are in axes of their own (a rotation then cannot be written).
-bool RigidMotion(int m, const MeshData* mesh, const MainWorkArrays* w, const double* c, double size, double* v) {
+// 1 / size so that every motion moves the model by lengths of order 1) at the free dofs,
+// v[1..nF], and at the prescribed ones, vP[1..nP]; components in the point's axes.
+// Returns false when some point's rotations are in axes of their own (a rotation then
+// cannot be written).
+bool RigidMotion(int m, const MeshData* mesh, const MainWorkArrays* w, const double* c, double size, double* v,
+                 double* vP) {
   for (int i = 1; i <= w->nF; i++) v[i] = 0.0;
+  for (int i = 1; i <= w->nP; i++) vP[i] = 0.0;
   double t[4] = {0, 0, 0, 0}, th[4] = {0, 0, 0, 0};
   if (m <= 3)
     t[m] = 1.0;
@@ -152,7 +159,10 @@ bool RigidMotion(int m, const MeshData* mesh, const MainWorkArrays* w, const dou
       g[j] = t[j] + cr[j];
       g[3 + j] = th[j];
     }
-    if (w->PointTypes[p] != kPointGeneral) {
+    // The rotations of a coplanar shell point are in its own axes: a free one cannot be
+    // written, a held one is left out (the energy of the motion still sees it).
+    const bool coplanar = w->PointTypes[p] != kPointGeneral;
+    if (coplanar) {
       if (m > 3 && (code[4] == 'F' || code[5] == 'F')) return false;
       g[6] = 0.0;  // the drill row stands alone
     }
@@ -166,8 +176,10 @@ bool RigidMotion(int m, const MeshData* mesh, const MainWorkArrays* w, const dou
       }
       copyd1(g, q, 6);
     }
-    for (int d = 1; d <= 6; d++)
+    for (int d = 1; d <= 6; d++) {
       if (code[d] == 'F') v[w->PointDofNumbers[p][d]] = g[d];
+      if (code[d] == 'P' && !(coplanar && d > 3)) vP[w->PointDofNumbers[p][d]] = g[d];
+    }
   }
   // Slave dofs stand alone: their elements act on the master's equations.
   for (int k = 1; k <= mesh->nPointLinks; k++) {
@@ -178,10 +190,47 @@ bool RigidMotion(int m, const MeshData* mesh, const MainWorkArrays* w, const dou
   return true;
 }
 
+// The combinations of the k motions whose values at the prescribed dofs (the rows P[a],
+// 1..nP) vanish: the rigid motions the supports leave free. Their coefficients go into
+// the columns 1..*q of A (k x k), orthonormal.
+void MotionsTheSupportsLeave(int k, int nP, double** P, double** A, int* q) {
+  double **Q, **V, *lambda;
+  allocd2(&Q, k, k);
+  allocd2(&V, k, k);
+  allocd1(&lambda, k);
+  double largest = 0.0;
+  for (int a = 1; a <= k; a++)
+    for (int b = 1; b <= k; b++) {
+      Q[a][b] = 0.0;
+      for (int j = 1; j <= nP; j++) Q[a][b] += P[a][j] * P[b][j];
+      largest = std::fmax(largest, std::fabs(Q[a][b]));
+    }
+  *q = 0;
+  int nrot;
+  double offmax;
+  if (!(largest > 0.0)) {
+    // No support moves with any of them.
+    for (int a = 1; a <= k; a++)
+      for (int b = 1; b <= k; b++) A[a][b] = a == b ? 1.0 : 0.0;
+    *q = k;
+  } else if (eigjacobi(Q, k, lambda, V, &nrot, &offmax)) {
+    // A motion moves a support by at least 1e-8 of its largest motion, or not at all but
+    // for the rounding of the coordinates.
+    for (int b = 1; b <= k; b++) {
+      if (!(lambda[b] <= 1e-16 * std::fmax(largest, 1.0))) continue;
+      ++*q;
+      for (int a = 1; a <= k; a++) A[a][*q] = V[a][b];
+    }
+  }
+  freed1(lambda);
+  freed2(V);
+  freed2(Q);
+}
+
 }  // namespace
 
 void CheckRigidMotionsStopped(const MeshData* mesh, const MainWorkArrays* w, const SparseRowMatrix* KFF) {
-  const int n = w->nF;
+  const int n = w->nF, nP = w->nP;
   if (n == 0 || mesh->nPoints == 0) return;
   // Centre and size of the model.
   double c[4] = {0, 0, 0, 0}, lo[4], hi[4];
@@ -197,6 +246,16 @@ void CheckRigidMotionsStopped(const MeshData* mesh, const MainWorkArrays* w, con
     size = std::fmax(size, hi[j] - lo[j]);
   }
   if (!(size > 0.0)) size = 1.0;
+  // The six motions that can be written, at the free dofs (U) and the supports (P).
+  double **U, **P, **A;
+  allocd2(&U, 6, n);
+  allocd2(&P, 6, nP > 0 ? nP : 1);
+  allocd2(&A, 6, 6);
+  int motion[7], k0 = 0;
+  for (int m = 1; m <= 6; m++)
+    if (RigidMotion(m, mesh, w, c, size, U[k0 + 1], P[k0 + 1])) motion[++k0] = m;
+  int q = 0;
+  if (k0 > 0) MotionsTheSupportsLeave(k0, nP, P, A, &q);
   double* D;
   allocd1(&D, n);
   JacobiScale(n, KFF->count, KFF->cols, KFF->vals, D);
@@ -205,13 +264,29 @@ void CheckRigidMotionsStopped(const MeshData* mesh, const MainWorkArrays* w, con
     D[i] = 1.0 / (D[i] * D[i]);  // the diagonal itself
     if (KFF->count[i] > longest) longest = KFF->count[i];
   }
-  // Basis of the motions, orthonormal in the weight diag(K): W^T D W = I.
-  double** W;
+  // The measure of a unit motion in diag(K): a combination far below it moves no free dof
+  // but for the rounding (a turn about a line through every point of the model).
+  double unit = 0.0;
+  for (int b = 1; b <= k0; b++) {
+    double norm = 0.0;
+    for (int i = 1; i <= n; i++) norm += D[i] * U[b][i] * U[b][i];
+    unit = std::fmax(unit, norm);
+  }
+  // Basis of those motions, orthonormal in the weight diag(K): W^T D W = I, with the
+  // coefficients C of each basis vector in the six motions.
+  double **W, **C;
   allocd2(&W, 6, n);
+  allocd2(&C, 6, 6);
   int k = 0;
-  for (int m = 1; m <= 6; m++) {
+  for (int j = 1; j <= q; j++) {
     double* v = W[k + 1];
-    if (!RigidMotion(m, mesh, w, c, size, v)) continue;
+    double* a = C[k + 1];
+    for (int m = 1; m <= 6; m++) a[m] = 0.0;
+    for (int i = 1; i <= n; i++) v[i] = 0.0;
+    for (int b = 1; b <= k0; b++) {
+      a[motion[b]] = A[b][j];
+      for (int i = 1; i <= n; i++) v[i] += A[b][j] * U[b][i];
+    }
     double norm0 = 0.0;
     for (int i = 1; i <= n; i++) norm0 += D[i] * v[i] * v[i];
     for (int pass = 0; pass < 2; pass++)
@@ -219,15 +294,24 @@ void CheckRigidMotionsStopped(const MeshData* mesh, const MainWorkArrays* w, con
         double s = 0.0;
         for (int i = 1; i <= n; i++) s += D[i] * W[b][i] * v[i];
         for (int i = 1; i <= n; i++) v[i] -= s * W[b][i];
+        for (int m = 1; m <= 6; m++) a[m] -= s * C[b][m];
       }
     double norm = 0.0;
     for (int i = 1; i <= n; i++) norm += D[i] * v[i] * v[i];
-    // A motion held by the supports at every free dof, or one the others already span.
-    if (!(norm > 1e-16 * norm0) || !(norm > 0.0)) continue;
+    // A motion that moves no free dof, or one the others already span.
+    if (!(norm > 1e-16 * norm0) || !(norm0 > 1e-16 * unit) || !(norm > 0.0)) continue;
     scaled1(v, n, 1.0 / std::sqrt(norm));
+    scaled1(a, 6, 1.0 / std::sqrt(norm));
     k++;
   }
+  // min is the smallest strain energy of a rigid motion over its measure in diag(K).
+  // A motion the supports leave free has an energy at the rounding level of the product,
+  // a few eps per term of a row; a stopped one at least of the order 1 / N^3 for a chain
+  // of N members held at one end (4e-9 for 400 frame members). 100 eps per term of the
+  // longest row separates the two with margin.
+  const double bound = 100.0 * 2 * longest * DBL_EPSILON;
   double min = 0.0;
+  std::vector<std::array<double, 7>> free;  // coefficients of the free motions
   if (k > 0) {
     double *Kw, **G, **V, *lambda;
     allocd1(&Kw, n);
@@ -244,39 +328,49 @@ void CheckRigidMotionsStopped(const MeshData* mesh, const MainWorkArrays* w, con
     double offmax;
     // Without convergence of the eigenvalues (already warned) the test is not made.
     min = eigjacobi(G, k, lambda, V, &nrot, &offmax) ? lambda[1] : HUGE_VAL;
+    for (int e = 1; e <= k && min != HUGE_VAL && !(lambda[e] > bound); e++) {
+      std::array<double, 7> alpha{};
+      for (int a = 1; a <= k; a++)
+        for (int m = 1; m <= 6; m++) alpha[static_cast<size_t>(m)] += V[a][e] * C[a][m];
+      free.push_back(alpha);
+    }
     freed1(lambda);
     freed2(V);
     freed2(G);
     freed1(Kw);
   }
+  std::string named;
+  if (k > 0 && !(min > bound)) named = FreeMotionText(mesh, w, c, size, free);
+  freed2(C);
   freed2(W);
   freed1(D);
-  // min is the smallest strain energy of a rigid motion over its measure in diag(K).
-  // A motion the supports leave free has an energy at the rounding level of the product,
-  // a few eps per term of a row; a stopped one at least of the order 1 / N^3 for a chain
-  // of N members held at one end (4e-9 for 400 frame members). 100 eps per term of the
-  // longest row separates the two with margin.
-  const double bound = 100.0 * 2 * longest * DBL_EPSILON;
-  if (k > 0 && !(min > bound)) {
-    char msg[640];
-    int n = std::snprintf(msg, sizeof msg,
-                          "The supports do not stop every rigid motion of the model: the global\n"
-                          "stiffness matrix (KFF) is singular (relative strain energy of the free\n"
-                          "motion %.3le). Supports must be added or changed.",
-                          min);
-    // An element that no property record covers adds no stiffness: a mesh cut by it moves
-    // freely although its supports are sound.
-    int without = 0, first = 0;
-    for (int e = 1; e <= mesh->nElements; e++)
-      if (w->ElemPropIndex[e] == 0 && ++without == 1) first = e;
-    if (without > 0 && n > 0 && n < static_cast<int>(sizeof msg))
-      std::snprintf(msg + n, sizeof msg - static_cast<size_t>(n),
-                    "\nOr the element property records are incomplete: %d element(s) have no\n"
-                    "record in <ELEMENT_PROPERTIES> for this phase and take no part (the first:\n"
-                    "element n. %d).",
-                    without, first);
-    errexit(msg, 0);
+  freed2(A);
+  freed2(P);
+  freed2(U);
+  if (k == 0 || min > bound) return;
+  char head[400];
+  std::snprintf(head, sizeof head,
+                "The supports do not stop every rigid motion of the model: the global\n"
+                "stiffness matrix (KFF) is singular (relative strain energy of the free\n"
+                "motion %.3le). Supports must be added or changed.",
+                min);
+  std::string msg = head;
+  if (!named.empty()) msg += "\n" + named;
+  // An element that no property record covers adds no stiffness: a mesh cut by it moves
+  // freely although its supports are sound.
+  int without = 0, first = 0;
+  for (int e = 1; e <= mesh->nElements; e++)
+    if (w->ElemPropIndex[e] == 0 && ++without == 1) first = e;
+  if (without > 0) {
+    char more[300];
+    std::snprintf(more, sizeof more,
+                  "\nOr the element property records are incomplete: %d element(s) have no\n"
+                  "record in <ELEMENT_PROPERTIES> for this phase and take no part (the first:\n"
+                  "element n. %d).",
+                  without, first);
+    msg += more;
   }
+  errexit(msg.c_str(), 0);
 }
 
 namespace {

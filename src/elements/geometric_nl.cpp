@@ -10,6 +10,7 @@
 #include <string>
 
 #include "elements/kernel.h"
+#include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
 
 namespace {
@@ -163,7 +164,8 @@ void CalcStressPK2_NLMG(int dim, int n, double** dNdX, double** U, double* S, co
   for (int i = 1; i <= dim; i++)
     for (int j = 1; j <= dim; j++) F[i][j] = Fa[i][j];
   const double J = detd2(F, dim);
-  if (!(J > 1e-8) || !invertd2(Fi, F, dim)) SingularGradient(elem, point, context);
+  if (!(J > 1e-8) || !invertd2(Fi, F, dim) || FaultProbed(FaultSite::kInvertedElement, elem, point))
+    SingularGradient(elem, point, context);
   StressVecToTensor(dim, sigma, T);
   // P = J F^-1 T F^-T.
   for (int i = 1; i <= dim; i++)

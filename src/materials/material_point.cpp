@@ -24,6 +24,7 @@
 #include "materials/uniaxial/concrete_cyclic.h"
 #include "materials/uniaxial/steel.h"
 #include "materials/uniaxial/uniaxial_law.h"
+#include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
 
 // ---- values of the records ----------------------------------------------------------------
@@ -395,6 +396,9 @@ void ContinuumStress(int code, StressState state, const PointContext& point, con
   PointContext ctx = point;
   ctx.strainStep = dEps;
   ctx.nStrainStep = ContinuumComponents(state);
+  if (FaultProbed(FaultSite::kMaterialReturn, ctx.element, ctx.point))
+    MaterialPointFault(ctx, "Calculating the stress at the sampling point:\n", kMaterialKindKeywords[code],
+                       "The return mapping did not converge.");
   switch (code) {
     case MAT_NLMM121: {
       double** D;

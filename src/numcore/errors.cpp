@@ -45,8 +45,8 @@ int faultScopes = 0;  // IterateFaultScopes held
 IterateFaultScope::IterateFaultScope() { faultScopes++; }
 IterateFaultScope::~IterateFaultScope() { faultScopes--; }
 
-void IterateFault(const std::string& context, const char* msg) {
-  if (faultScopes > 0) throw IterateFailure{context, msg};
+void IterateFault(const std::string& context, const char* msg, int equation) {
+  if (faultScopes > 0) throw IterateFailure{context, msg, equation};
   std::fflush(stdout);
   std::fputs(context.c_str(), stderr);
   errexit(msg, 0);

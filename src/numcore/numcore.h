@@ -31,6 +31,7 @@ void warnmsg(const char* msg, int line);
 struct IterateFailure {
   std::string context;  // the lines before the message ("\n" first), as printed
   std::string message;
+  int equation = 0;     // the free equation a singular global matrix leaves unheld, 0: none
 };
 class IterateFaultScope {
  public:
@@ -39,7 +40,7 @@ class IterateFaultScope {
   IterateFaultScope(const IterateFaultScope&) = delete;
   IterateFaultScope& operator=(const IterateFaultScope&) = delete;
 };
-[[noreturn]] void IterateFault(const std::string& context, const char* msg);
+[[noreturn]] void IterateFault(const std::string& context, const char* msg, int equation = 0);
 // A state the program must never reach, tested where it could arise: the internal error
 // with the file and line of the test.
 #define GUARD(bad)                              \

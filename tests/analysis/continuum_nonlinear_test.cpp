@@ -165,10 +165,20 @@ TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
   ChildResult run;
   const resultfile::DisplReactFile over = Run(j, kSolvers[0], "cyl2", &run);
   // Past the limit the run stops with a message of the iterations or of the law,
-  // never as a fault of the program, and keeps the converged combinations.
+  // never as a fault of the program, and keeps the converged combinations. On the Tresca
+  // cylinder the parts of the last combination stop at the iteration limit with an
+  // out-of-balance force that stands along the load: the stop says that the pressure
+  // passes what the cylinder carries, and names the arc-length control.
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
   EXPECT_EQ(over.records.size(), p.size() - 1);
+  if (c.criterion == 1) {
+    EXPECT_NE(run.err.find("The out-of-balance force did not fall in the iterations and stands along the load:\n"
+                           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
+                           "the path to the peak and past it with the arc-length control (ARC_LENGTH)."),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Criteria, ThickCylinderRun,

@@ -6,7 +6,9 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "element_models.h"
@@ -307,5 +309,83 @@ TEST_F(SingularModels, ReducedRulesWithModesNothingHoldsAreNamed) {
         EXPECT_CLOSE(std::fabs(r.U(21, 3)), sag, s, sag);  // mid-span, bottom: point (4, 0)
         EXPECT_CLOSE(r.U(41, 3), 0.0, s, sag);             // the roller
       }
+    }
+}
+
+namespace {
+
+// A Frame2D portal (columns 3, beam 4) on rollers that hold its feet vertically only.
+Job PortalOnRollers() {
+  Job j;
+  linmodel::AddFrame2DMaterial(j, 2e11, 0.01, 1e-4);
+  const int a = linmodel::AddPoint2D(j, 0.0, 0.0, linmodel::kFrame2DMask, "001000");
+  const int b = linmodel::AddPoint2D(j, 0.0, 3.0, linmodel::kFrame2DMask);
+  const int c = linmodel::AddPoint2D(j, 4.0, 3.0, linmodel::kFrame2DMask);
+  const int d = linmodel::AddPoint2D(j, 4.0, 0.0, linmodel::kFrame2DMask, "001000");
+  for (const std::vector<int32_t>& m : {std::vector<int32_t>{a, b}, {b, c}, {c, d}}) tw::AddElement(j.model, m);
+  linmodel::AddFrame2DProperty(j, 1, 3);
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(c, {0, 0, -1e4, 0, 0, 0})})};
+  return j;
+}
+
+// Two plane-stress squares side by side on rollers along their lower edge.
+Job WallOnRollers() {
+  Job j;
+  tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("concrete", 0.0, 0.0, 3e10, 0.2));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.2));
+  for (int k = 0; k <= 1; k++)
+    for (int i = 0; i <= 2; i++) linmodel::AddPoint2D(j, i, k, linmodel::kPlaneMask, k == 0 ? "001000" : "000000");
+  tw::AddElement(j.model, {1, 2, 5, 4});
+  tw::AddElement(j.model, {2, 3, 6, 5});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 2, 10, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(5, {0, 0, -1e4, 0, 0, 0})})};
+  return j;
+}
+
+// A hexahedron 2 x 1 x 1 whose corner points 1..8 (x1 fastest, then x2, then x3) take the
+// supports of fixity(x1, x2, x3).
+Job Block(const std::function<std::string(int, int, int)>& fixity) {
+  Job j;
+  tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("concrete", 0.0, 0.0, 3e10, 0.2));
+  for (int z = 0; z <= 1; z++)
+    for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+      linmodel::AddPoint3D(j, 2.0 * x, y, z, "111000", fixity(x, y, z));
+  tw::AddElement(j.model, {1, 2, 3, 4, 5, 6, 7, 8});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 24, MAT_LIN_ISO, 1, 0, 0));
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(7, {0, 0, -1e4, 0, 0, 0})})};
+  return j;
+}
+
+}  // namespace
+
+// A rigid-motion stop names the motion the supports leave free and a point it moves:
+// frames, plane and solid meshes, with both solvers. The supports of a motion count only
+// where they move with it: a motion that turns about the supported points is free.
+TEST_F(SingularModels, RigidMotionStopsNameTheMotionAndThePointItMovesMost) {
+  struct Case {
+    const char* name;
+    Job job;
+    const char* motion;
+  };
+  const Case cases[] = {
+      {"portal on rollers", PortalOnRollers(), "The free motion is a translation along x2; it moves point n. 1."},
+      {"wall on rollers", WallOnRollers(), "The free motion is a translation along x2; it moves point n. 1."},
+      {"block held at a corner, its base on rollers",
+       Block([](int x, int y, int z) { return z > 0 ? "000000" : x + y == 0 ? "111000" : "001000"; }),
+       "The free motion is a rotation about an axis along x3; it moves point n. 3."},
+      {"block held at the ends of an edge along x1",
+       Block([](int, int y, int z) { return y + z == 0 ? "111000" : "000000"; }),
+       "The free motion is a rotation about an axis along x1; it moves point n. 7."},
+      {"block without supports", Block([](int, int, int) { return "000000"; }),
+       "The supports leave 6 rigid motions free; one is\na translation along x1, which moves point n. 1."},
+  };
+  for (const Solver& s : kSolvers)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(s.name) + ", " + c.name);
+      const Outcome o = Run(c.job, s);
+      ExpectRefused(o, "The supports do not stop every rigid motion of the model: the global\nstiffness matrix (KFF) "
+                       "is singular (relative strain energy of the free\nmotion ");
+      EXPECT_NE(o.run.err.find(std::string("Supports must be added or changed.\n") + c.motion), std::string::npos)
+          << o.run.err;
     }
 }

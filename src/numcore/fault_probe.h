@@ -1,0 +1,22 @@
+// Where an iterate of a nonlinear run can fail, each place asks the fault probe whether
+// it fails there. The tests of the drivers' failure handling install a probe to make any
+// of these failures happen at a chosen iterate; the program installs none, and every
+// question is then the test of a null pointer.
+#pragma once
+
+enum class FaultSite {
+  kIterate,            // a Newton iterate begins: a the combination, b the iteration (not a failure)
+  kConjugateGradient,  // a conjugate-gradient iteration: a its number
+  kElimination,        // a profile elimination has ended: a the order of the system
+  kMaterialReturn,     // the stress of a continuum point: a the element, b the sampling point
+  kInvertedElement,    // the deformation gradient of a point: a the element, b the sampling point
+  kConvergence,        // the norm of an iterate is below the tolerance
+};
+
+// Answers true where the place is to fail.
+using FaultProbe = bool (*)(FaultSite site, int a, int b);
+
+// Installs the probe (null: none).
+void SetFaultProbe(FaultProbe probe);
+// The probe's answer; false without one.
+bool FaultProbed(FaultSite site, int a = 0, int b = 0);

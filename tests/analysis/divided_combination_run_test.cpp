@@ -1,0 +1,501 @@
+// A combination divided after a failed iterate starts every part from the converged state:
+// each kind of failure (the conjugate gradient, the profile elimination, a return mapping,
+// an inverted element, the iteration limit), made to happen at each iteration of a
+// combination through the fault probe of the library, gives the run whose parts are given
+// as combinations of their own, record for record. A failure of the tangent of iteration 1
+// (the converged start's, which no smaller step changes) stops the run at once.
+//
+// The runs take a loose tolerance (1e-4): a state that a failed attempt leaves behind
+// changes the course of the iterations after it, and the converged answer then differs by
+// much more than 1e-9, where the same iterations repeated agree to the rounding.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/entry.h"
+#include "crack_bars.h"
+#include "element_models.h"
+#include "linear_model.h"
+#include "model/material.h"
+#include "model/mesh.h"
+#include "numcore/fault_probe.h"
+#include "support/datafile_writer.h"
+#include "support/nonlinear_run.h"
+#include "support/result_readers.h"
+#include "support/testfiles.h"
+
+namespace tw = testmodel;
+using linmodel::Job;
+
+namespace {
+
+// The failure the probe makes: at `site`, once, in the first attempt at combination c,
+// iteration it; for the convergence test, in every iteration of that attempt (the
+// iteration limit), or of every attempt at c (everyAttempt: the combination divided down
+// to its smallest part). element: the element whose points fail (return mapping, inversion).
+struct Target {
+  FaultSite site;
+  int c, it, element;
+  bool everyAttempt = false;
+};
+Target target;
+int atCombination, atIteration, attempts;
+bool fired;
+// The point whose stress the residual has just updated: an inversion is made there, in the
+// residual (the tangent takes the same deformation gradients before it).
+int returnElement, returnPoint;
+
+bool Probe(FaultSite site, int a, int b) {
+  if (site == FaultSite::kIterate) {
+    atCombination = a;
+    atIteration = b;
+    returnElement = returnPoint = 0;
+    if (a == target.c && b == 1) attempts++;
+    return false;
+  }
+  if (site == FaultSite::kMaterialReturn) {
+    returnElement = a;
+    returnPoint = b;
+  }
+  if (site == FaultSite::kInvertedElement && (a != returnElement || b != returnPoint)) return false;
+  if (site != target.site || atCombination != target.c) return false;
+  if (site == FaultSite::kConvergence && target.everyAttempt) return true;
+  if (attempts != 1) return false;
+  if (site == FaultSite::kConvergence) return true;
+  if (fired || atIteration != target.it) return false;
+  if ((site == FaultSite::kMaterialReturn || site == FaultSite::kInvertedElement) && a != target.element) return false;
+  fired = true;
+  return true;
+}
+
+// Every free displacement and every reaction of a record.
+std::vector<double> Values(const resultfile::DisplReactRecord& r) {
+  std::vector<double> v = r.free;
+  v.insert(v.end(), r.react.begin(), r.react.end());
+  return v;
+}
+
+// A model of the table: its job, the combination whose iterations fail, the factors of
+// its load case and the element whose points fail.
+struct Subject {
+  const char* name;
+  Job job;
+  int c;
+  std::vector<double> factors;
+  int element;
+};
+
+// Plane-stress cantilever 3 x 1 (t 0.1) of von Mises plasticity (_NLMM124 outer cone
+// without friction, c 1, E 1000, nu 0.3), clamped along x2 = 0, its tip points moved
+// across by the factor (pushed: a unit force across at each): a hinge forms at the root.
+Subject PlasticCantilever(bool pushed = false) {
+  Job j;
+  j.model.main.title = "plastic cantilever";
+  tw::AddRecord(j.model, "<NLMM124>",
+                tw::Rec().S("steel").Ds({0.0, 0.0, 0.3, 1000.0}).I(2).I(1).Ds({1.0, 1.0}).I(1).Ds({0.0, 0.0, 1.0}));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.1));
+  std::vector<tw::Rec> tip;
+  for (int i = 0; i <= 3; i++)
+    for (int k = 0; k <= 1; k++) {
+      const std::string fix = i == 0 ? "011000" : i == 3 && !pushed ? "001000" : "000000";
+      const int p = linmodel::AddPoint2D(j, i, k, linmodel::kPlaneMask, fix);
+      if (i == 3)
+        tip.push_back(pushed ? tw::PointLoad(p, {0, 0, -1.0, 0, 0, 0}) : tw::PrescribedDisplacement(p, 3, -1.0));
+    }
+  for (int i = 0; i < 3; i++) tw::AddElement(j.model, {2 * i + 1, 2 * i + 3, 2 * i + 4, 2 * i + 2});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 3, 10, MAT_NLMM124, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {pushed ? linmodel::LoadCase(tip) : linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, tip)};
+  return {"plastic cantilever", j, 2, {0.015, 0.03, 0.045}, 1};
+}
+
+// Plane-stress bar of two elements of the fixed smeared crack _NLMM104 (the weaker one at
+// x = 0, a constant band of 10 mm), pulled at its end: the weaker element cracks and
+// softens, the other unloads.
+Subject CrackingBar() {
+  crackbars::PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, {1.0});
+  bar.job.model.blocks["<NLMM104>"] = {crackbars::P1(MAT_NLMM104, 1, 3.0, 1, 30000.0, 10.0),
+                                       crackbars::P1(MAT_NLMM104, 1, 2.97, 1, 30000.0, 10.0)};
+  return {"cracking bar", bar.job, 2, {0.02, 0.06, 0.1}, 1};
+}
+
+// A job of plane-stress Owen-Figueiras concrete (_NLMM121: E 30000, nu 0.2, fc 30,
+// eps_c1 0.0022, alpha0 0.3), t 0.1.
+Job ConcretePlane(const char* title) {
+  Job j;
+  j.model.main.title = title;
+  tw::AddRecord(j.model, "<NLMM121>", tw::Rec().S("concrete").Ds({0.0, 0.0, 0.2, 30000.0, 30.0, 0.0022, 0.3, 0.0}));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.1));
+  return j;
+}
+
+// A concrete column 2 x 2 (width 1, height 2, t 0.1) of Owen-Figueiras plasticity
+// (_NLMM121: E 30000, nu 0.2, fc 30, eps_c1 0.0022, alpha0 0.3) between platens that hold
+// its ends across, pressed by the factor at its top: the hardening spreads from the ends,
+// and the tangent changes from one combination to the next.
+Subject ConcreteColumn(int c) {
+  Job j = ConcretePlane("concrete column");
+  std::vector<tw::Rec> top;
+  for (int k = 0; k <= 2; k++)
+    for (int i = 0; i <= 2; i++) {
+      const int p = linmodel::AddPoint2D(j, 0.5 * i, k, linmodel::kPlaneMask, k == 1 ? "000000" : "011000");
+      if (k == 2) top.push_back(tw::PrescribedDisplacement(p, 3, -2.0));
+    }
+  for (int k = 0; k < 2; k++)
+    for (int i = 0; i < 2; i++) tw::AddElement(j.model, {3 * k + i + 1, 3 * k + i + 2, 3 * k + i + 5, 3 * k + i + 4});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 4, 10, MAT_NLMM121, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, top)};
+  return {"concrete column", j, c, {0.0009, 0.0013, 0.0016}, 4};
+}
+
+// How a case runs its model: the failure's kind, the solver, the stiffness-update
+// strategy, geometric nonlinearity, ADD_THE_UNBALANCED_FORCES_IN_EACH_COMBINATION.
+struct Case {
+  const char* name;
+  FaultSite site;
+  nonlinrun::Solver solver;
+  int strategy;
+  bool geometric;
+  bool carry;
+};
+
+constexpr nonlinrun::Solver kGauss = nonlinrun::kSolvers[0], kCG = nonlinrun::kSolvers[1];
+
+// Each kind of failure with the full Newton-Raphson method.
+const std::vector<Case> kEveryKind = {
+    {"conjugate gradient", FaultSite::kConjugateGradient, kCG, 1, false, false},
+    {"profile elimination", FaultSite::kElimination, kGauss, 1, false, false},
+    {"return mapping", FaultSite::kMaterialReturn, kGauss, 1, false, false},
+    {"inverted element", FaultSite::kInvertedElement, kGauss, 1, true, false},
+    {"iteration limit", FaultSite::kConvergence, kGauss, 1, false, false},
+};
+
+class DividedCombination : public nonlinrun::RunFixture {
+ protected:
+  // The run of `name` in the scratch directory, in a child of this process with the probe
+  // installed (probe false: none).
+  ChildResult RunWithProbe(const tw::Model& model, const std::string& name, bool probe) const {
+    tw::WriteDataFile(dir_ + "/" + name, model);
+    WriteTextFile(dir_ + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
+    attempts = 0;
+    fired = false;
+    atCombination = atIteration = returnElement = returnPoint = 0;
+    const std::string dir = dir_;
+    return RunCapturedChild("", [&dir, &name, probe] {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      if (probe) SetFaultProbe(Probe);
+      std::string arg0 = "volde", arg1 = name;
+      char* argv[] = {arg0.data(), arg1.data(), nullptr};
+      std::exit(RunVolde(2, argv));
+    });
+  }
+
+  // The iterations of each combination of a run, from its console.
+  static std::vector<int> IterationsOf(const std::string& out) {
+    std::vector<int> n;
+    const std::string head = "## Combination number";
+    for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+      const size_t end = out.find(head, at + 1);
+      int count = 0;
+      for (size_t k = out.find("Residual norm", at); k != std::string::npos && k < end;
+           k = out.find("Residual norm", k + 1))
+        count++;
+      n.push_back(count);
+    }
+    return n;
+  }
+
+  // The records of two runs of one model agree, record k of `a` with record k + shift of
+  // `b` from record `from` on (records before it with the same number), to 1e-9 of each
+  // record's largest value.
+  static void ExpectSameRecords(const resultfile::DisplReactFile& a, const resultfile::DisplReactFile& b, int from,
+                                int shift) {
+    ASSERT_EQ(a.records.size() + static_cast<size_t>(shift), b.records.size());
+    for (size_t k = 0; k < a.records.size(); k++) {
+      const std::vector<double> x = Values(a.records[k]);
+      const std::vector<double> y = Values(b.records[k + 1 < static_cast<size_t>(from) ? k : k + shift]);
+      ASSERT_EQ(x.size(), y.size());
+      double scale = 0.0;
+      for (double v : y) scale = std::max(scale, std::fabs(v));
+      for (size_t i = 0; i < x.size(); i++) EXPECT_NEAR(x[i], y[i], 1e-9 * scale) << "record " << k + 1 << ", " << i;
+    }
+  }
+
+  // Each case on the subject: every iteration of its combination c made to fail (the
+  // first two and the last where the stiffness is not rebuilt in each; the limit once),
+  // the run against the one with combination c given as its two halves.
+  void CheckEveryFailure(const Subject& subject, const std::vector<Case>& cases) const {
+    const int c = subject.c;
+    const int nF = subject.job.layout.nF, nP = subject.job.layout.nP;
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(subject.name) + ", " + k.name);
+      tw::Model m = subject.job.model;
+      nonlinrun::UseSolver(m.main, k.solver);
+      nonlinrun::Iterate(m.main, 1e-4, 60);
+      m.main.iterativeAlgorithm = k.strategy;
+      m.main.geomNonlinear = k.geometric ? 1 : 0;
+      m.main.addUnbalancedForces = k.carry ? 1 : 0;
+      nonlinrun::Factors(m, subject.factors);
+      tw::Model parts = m;
+      std::vector<double> halves = subject.factors;
+      const double before = c > 1 ? subject.factors[static_cast<size_t>(c - 2)] : 0.0;
+      halves.insert(halves.begin() + c - 1, 0.5 * (before + subject.factors[static_cast<size_t>(c - 1)]));
+      nonlinrun::Factors(parts, halves);
+      const ChildResult ref = RunWithProbe(parts, "parts", false);
+      ASSERT_EQ(ref.status, 0) << ref.err;
+      const resultfile::DisplReactFile split = Results("parts", nF, nP);
+      const ChildResult whole = RunWithProbe(m, "whole", false);
+      ASSERT_EQ(whole.status, 0) << whole.err;
+      const std::string divided = "Combination " + std::to_string(c) + " divided";
+      ASSERT_EQ(whole.out.find(divided), std::string::npos);
+      const std::vector<int> iterations = IterationsOf(whole.out);
+      ASSERT_EQ(iterations.size(), subject.factors.size());
+      const int n = iterations[static_cast<size_t>(c - 1)];
+      ASSERT_GE(n, 3);
+      std::vector<int> its;
+      for (int it = 1; it <= n; it++)
+        if (k.strategy == 1 || it <= 2 || it == n) its.push_back(it);
+      if (k.site == FaultSite::kConvergence) its = {n};
+      // With strategy 5 the elimination runs in iterations 1 and 2 only.
+      if (k.site == FaultSite::kElimination && k.strategy == 5) its = {1, 2};
+      for (int it : its) {
+        SCOPED_TRACE("iteration " + std::to_string(it));
+        target = Target{k.site, c, it, subject.element};
+        const ChildResult run = RunWithProbe(m, "probed", true);
+        const resultfile::DisplReactFile records = Results("probed", nF, nP);
+        if (it == 1 && (k.site == FaultSite::kConjugateGradient || k.site == FaultSite::kElimination)) {
+          EXPECT_EQ(run.status, 1);
+          const std::string why = c == 1 ? ": the stiffness of the unloaded model is singular; no smaller step "
+                                           "changes it.\n"
+                                         : ": the tangent stiffness of the state it starts from (the last "
+                                           "converged one)\nis singular or not positive definite; no smaller step "
+                                           "changes it.\n";
+          EXPECT_NE(run.err.find("Combination " + std::to_string(c) + why), std::string::npos) << run.err;
+          EXPECT_EQ(run.out.find(divided), std::string::npos) << run.out;
+          EXPECT_EQ(records.records.size(), static_cast<size_t>(c - 1));
+          continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (k.site != FaultSite::kConvergence) {
+          EXPECT_NE(run.out.find("Iteration " + std::to_string(it) + " failed:"), std::string::npos) << run.out;
+        }
+        for (const char* part : {": from 0 to 0.5 of its increment\n", ": from 0.5 to 1 of its increment\n"})
+          EXPECT_NE(run.out.find(divided + part), std::string::npos);
+        ExpectSameRecords(records, split, c, 1);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+// The plastic hinge of a cantilever: every kind of failure at every iteration of a
+// combination gives the run of its two halves, at every record to 1e-9, with the full
+// Newton-Raphson method and with the initial stiffness, whose parts carry the residual
+// on only where the combinations do. A failure in the tangent or the solve of iteration 1
+// stops the run at once, the records before kept.
+TEST_F(DividedCombination, PlasticHingeFailingAtEveryIterationGivesTheRunOfItsParts) {
+  std::vector<Case> cases = kEveryKind;
+  cases.push_back({"return mapping, initial stiffness", FaultSite::kMaterialReturn, kCG, 2, false, false});
+  CheckEveryFailure(PlasticCantilever(), cases);
+}
+
+// The same on a cracking bar.
+TEST_F(DividedCombination, CrackFailingAtEveryIterationGivesTheRunOfItsParts) {
+  CheckEveryFailure(CrackingBar(), kEveryKind);
+}
+
+// The stiffness of iteration 2 kept into the next combination (strategy 4), or rebuilt in
+// iterations 1 and 2 with the residual carried on (5): a failed attempt gives back the
+// stiffness it replaced, and a part after the first moves its stiffness as a later
+// combination would (in combination 1 it takes the stiffness the part before kept).
+TEST_F(DividedCombination, KeptStiffnessGoesBackAfterAFailedAttempt) {
+  CheckEveryFailure(ConcreteColumn(2),
+                    {{"conjugate gradient", FaultSite::kConjugateGradient, kCG, 4, false, false},
+                     {"return mapping, residual carried", FaultSite::kMaterialReturn, kGauss, 4, false, true}});
+  CheckEveryFailure(ConcreteColumn(1),
+                    {{"profile elimination, residual carried", FaultSite::kElimination, kGauss, 5, false, true},
+                     {"iteration limit", FaultSite::kConvergence, kCG, 4, false, false}});
+}
+
+namespace {
+
+// The Owen-Figueiras plate: two plane-stress squares of _NLMM121 concrete along x2, every
+// point's u2 prescribed to -i times the factor (i = 0, 1, 2 along the plate), the lower
+// edge held across; middleFree: the middle points' u2 free instead.
+Job OwenFigueirasPlate(bool middleFree) {
+  Job j = ConcretePlane("Owen-Figueiras plate");
+  std::vector<tw::Rec> strain;
+  for (int k = 0; k <= 1; k++)
+    for (int i = 0; i <= 2; i++) {
+      const bool free = middleFree && i == 1;
+      const int p = linmodel::AddPoint2D(j, i, k, linmodel::kPlaneMask,
+                                         k == 0 ? (free ? "001000" : "011000") : (free ? "000000" : "010000"));
+      if (!free) strain.push_back(tw::PrescribedDisplacement(p, 2, -static_cast<double>(i)));
+    }
+  tw::AddElement(j.model, {1, 2, 5, 4});
+  tw::AddElement(j.model, {2, 3, 6, 5});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 2, 10, MAT_NLMM121, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, strain)};
+  nonlinrun::Factors(j.model, {0.0004, 0.001, 0.002, 0.0025, 0.003, 0.0026, 0.003, 0.00341421});
+  nonlinrun::Iterate(j.model.main, 1e-9, 30);
+  return j;
+}
+
+}  // namespace
+
+// The Owen-Figueiras plate of two plane-stress quadrilaterals, strained uniformly along
+// x2 (every point's u2 prescribed, the lateral edge free) to 0.0004, 0.001, 0.002, 0.0025,
+// 0.003, 0.0026, 0.003, 0.00341421: with the conjugate gradient failing in iteration 2 of
+// combination 5, the divided run equals the profile solver's undivided one at every record
+// to 1e-9, the lateral reactions nil.
+TEST_F(DividedCombination, OwenFigueirasPlateWithTheConjugateGradientEqualsTheProfileSolver) {
+  Job j = OwenFigueirasPlate(false);
+  const ChildResult profile = RunWithProbe(j.model, "profile", false);
+  ASSERT_EQ(profile.status, 0) << profile.err;
+  nonlinrun::UseSolver(j.model.main, kCG);
+  target = Target{FaultSite::kConjugateGradient, 5, 2, 0};
+  const ChildResult cg = RunWithProbe(j.model, "cg", true);
+  ASSERT_EQ(cg.status, 0) << cg.err;
+  EXPECT_NE(cg.out.find("Iteration 2 failed:Conjugate gradient method failed"), std::string::npos) << cg.out;
+  EXPECT_NE(cg.out.find("Combination 5 divided: from 0.5 to 1 of its increment"), std::string::npos) << cg.out;
+  const resultfile::DisplReactFile a = Results("cg", j.layout.nF, j.layout.nP);
+  const resultfile::DisplReactFile b = Results("profile", j.layout.nF, j.layout.nP);
+  ExpectSameRecords(a, b, 1, 0);
+  for (const resultfile::DisplReactRecord& r : a.records) {
+    const double end = nonlinrun::Reaction(r, j, {3, 6}, 2);
+    EXPECT_NEAR(nonlinrun::Reaction(r, j, {1, 2, 3}, 3), 0.0, 1e-12 * std::fabs(end));
+  }
+  // The middle points free along x2: past the peak their stiffness along the plate is
+  // negative, a tangent the conjugate gradient cannot solve in any part of combination 5.
+  // The run stops there in the solver's words, without the snap-back note, its records
+  // those of the profile solver.
+  Job m = OwenFigueirasPlate(true);
+  const ChildResult gauss = RunWithProbe(m.model, "profile2", false);
+  ASSERT_EQ(gauss.status, 0) << gauss.err;
+  nonlinrun::UseSolver(m.model.main, kCG);
+  const ChildResult stopped = RunWithProbe(m.model, "cg2", false);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.err.find("A softening tangent makes it indefinite: Gaussian elimination"), std::string::npos)
+      << stopped.err;
+  EXPECT_NE(stopped.err.find("Combination 5: divided down to 1/1024 of its increment, it still fails there.\n"
+                             "Execution cannot proceed."),
+            std::string::npos)
+      << stopped.err;
+  resultfile::DisplReactFile c = Results("cg2", m.layout.nF, m.layout.nP);
+  resultfile::DisplReactFile d = Results("profile2", m.layout.nF, m.layout.nP);
+  ASSERT_EQ(c.records.size(), 4u);
+  d.records.resize(4);
+  ExpectSameRecords(c, d, 1, 0);
+}
+
+namespace {
+
+// A plane-stress bar along x2 (depth 10, t 10) of the fixed smeared crack _NLMM104 with a
+// band of 10: a short weak element (ft 2.97, from 500 to 510) between long elements that
+// stay elastic (ft 10), 1010 long in all, held at x2 = 0. Its end (points 11, 12) is moved
+// along the bar (pulled: a unit force along the bar at each end point instead). Past the
+// peak the long elastic parts give back more elongation than the weak element's crack
+// takes: the structure snaps back.
+Job SnapBackBar(bool pulled) {
+  Job j;
+  j.model.main.title = "snap-back bar";
+  tw::AddRecord(j.model, "<NLMM104>", crackbars::P1(MAT_NLMM104, 1, 10.0, 1, 30000.0, 10.0));
+  tw::AddRecord(j.model, "<NLMM104>", crackbars::P1(MAT_NLMM104, 1, 2.97, 1, 30000.0, 10.0));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 10.0));
+  const double xs[] = {0.0, 250.0, 500.0, 510.0, 760.0, 1010.0};
+  std::vector<tw::Rec> end;
+  for (int k = 0; k < 6; k++)
+    for (int y = 0; y <= 1; y++) {
+      const std::string fix = k == 0 ? (y == 0 ? "011000" : "010000") : k == 5 && !pulled ? "010000" : "000000";
+      const int p = linmodel::AddPoint2D(j, xs[k], 10.0 * y, linmodel::kPlaneMask, fix);
+      if (k == 5) end.push_back(pulled ? tw::PointLoad(p, {0, 1.0, 0, 0, 0, 0}) : tw::PrescribedDisplacement(p, 2, 1.0));
+    }
+  for (int k = 0; k < 5; k++) tw::AddElement(j.model, {2 * k + 1, 2 * k + 3, 2 * k + 4, 2 * k + 2});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 2, 10, MAT_NLMM104, 1, GEOM_LAM_THICK, 1));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(3, 3, 10, MAT_NLMM104, 2, GEOM_LAM_THICK, 1));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(4, 5, 10, MAT_NLMM104, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {pulled ? linmodel::LoadCase(end)
+                              : linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, end)};
+  nonlinrun::Iterate(j.model.main, 1e-6, 30);
+  return j;
+}
+
+}  // namespace
+
+// The snap-back bar under the arc-length control the stop suggests: a relative
+// displacement across the weak element, grown by 2e-4 in each combination from a load of
+// 50 per end point (the reference increment 10), passes the peak (the bar's force ft A,
+// 297 in all) and follows the path back: the force falls and the end of the bar comes back
+// while the crack opens. Its supports hold what the loads put on it.
+TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
+  Job j = SnapBackBar(true);
+  nonlinrun::Factors(j.model, {50.0, 60.0});
+  j.model.main.arcLength = 1;
+  j.model.main.maxArcLengthCombinations = 30;
+  tw::ArcLengthParams& al = j.model.arcLength;
+  al.relActive = 1;
+  al.relPointA = 5;
+  al.relPointB = 7;
+  al.displDof = 2;
+  al.relIncrement = 2e-4;
+  const ChildResult run = RunWithProbe(j.model, "arc", false);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const resultfile::DisplReactFile dr = Results("arc", j.layout.nF, j.layout.nP);
+  const resultfile::NonlinearExecParams ep =
+      resultfile::ReadNonlinearExecParams(Path("_ep.bin", "arc"), j.layout.nF, j.layout.nP);
+  ASSERT_EQ(dr.records.size(), 31u);
+  ASSERT_EQ(ep.entries.size(), 31u);
+  std::vector<double> force, end;
+  for (size_t k = 0; k < dr.records.size(); k++) {
+    const resultfile::DisplReactRecord& r = dr.records[k];
+    const double f = ep.entries[k].path.extF.at(static_cast<size_t>(j.layout.Free(11, 2))) +
+                     ep.entries[k].path.extF.at(static_cast<size_t>(j.layout.Free(12, 2)));
+    force.push_back(f);
+    end.push_back(nonlinrun::U(r, j, 11, 2));
+    EXPECT_NEAR(nonlinrun::Reaction(r, j, {1, 2}, 2), -f, 1e-6 * 297.0) << k;
+    if (k >= 2) {
+      const double opening = nonlinrun::U(r, j, 7, 2) - nonlinrun::U(r, j, 5, 2);
+      const double before = nonlinrun::U(dr.records[k - 1], j, 7, 2) - nonlinrun::U(dr.records[k - 1], j, 5, 2);
+      EXPECT_NEAR(opening - before, 2e-4, 1e-9) << k;
+    }
+  }
+  const size_t peak = static_cast<size_t>(std::max_element(end.begin(), end.end()) - end.begin());
+  ASSERT_LT(peak + 5, end.size());
+  EXPECT_NEAR(*std::max_element(force.begin(), force.end()), 297.0, 0.02 * 297.0);
+  EXPECT_LT(end.back(), 0.95 * end[peak]);
+  EXPECT_LT(force.back(), 0.9 * force[peak]);
+}
+
+// Where the division of a combination runs out: under prescribed displacements alone the
+// stop names the snap-back and the arc-length control; under a load whose out-of-balance
+// force fell in the iterations it keeps to the softening note (the Tresca cylinder past
+// its limit pressure, whose force stands, is in continuum_nonlinear_test.cpp).
+TEST_F(DividedCombination, AnExhaustedDivisionNamesWhatItPointsAt) {
+  Job moved = SnapBackBar(false);
+  nonlinrun::Factors(moved.model, {0.05, 0.2});
+  target = Target{FaultSite::kConvergence, 2, 0, 0, true};
+  ChildResult run = RunWithProbe(moved.model, "moved", true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Combination 2: divided down to 1/1024 of its increment, it still fails there.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("there the structure snaps back (its load\nand the displacement of its loaded points fall "
+                         "together past a peak), a path that no\ndisplacement control can follow. The arc-length "
+                         "control follows it"),
+            std::string::npos)
+      << run.err;
+  tw::Model m = PlasticCantilever(true).job.model;
+  nonlinrun::Factors(m, {0.002, 0.004});
+  nonlinrun::Iterate(m.main, 1e-6, 30);
+  run = RunWithProbe(m, "pushed", true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("collapse load"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("snaps back"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Look there for a material softening"), std::string::npos) << run.err;
+}
