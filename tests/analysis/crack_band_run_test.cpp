@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "model/material.h"
 #include "support/datafile_writer.h"
 #include "support/nonlinear_run.h"
+#include "support/run_program.h"
 
 namespace tw = testmodel;
 using linmodel::Job;
@@ -473,4 +476,48 @@ TEST_F(CrackBandRun, PlaneConcreteBandOfTheQuadraticElementsArea) {
   ASSERT_EQ(f.size(), u.size());
   const double eu = (5e-5 + 0.2 / 300.0) / 0.61;
   EXPECT_NEAR(f.back(), 1e4 * (3.0 - 1.5e-4 / (0.2 * eu - 1e-4)), 1.0);
+}
+
+namespace {
+
+class CrackBandDocs : public nonlinrun::RunFixture {};
+
+}  // namespace
+
+// The energies docs/materials.md quotes for the rotating cracks of the plane cyclic
+// concrete on quadratic elements: bars of two square 9-node quadrilaterals (side 50,
+// 3 x 3 points, the one at the held end weaker) pulled to full opening. The crack opens an
+// outer and the middle row of points of the weaker element, 13/18 of it: a constant band
+// of 13/18 of the side spends G_f A at nu 0 and 0.2, the side itself 13/18 of it at nu 0.2.
+TEST_F(CrackBandDocs, PlaneConcreteOnQuadraticElementsSpendsTheDocumentedEnergy) {
+  std::vector<double> u = Steps(0.0, 0.2, 0.001);
+  for (double x : {0.3, 0.4}) u.push_back(x);
+  const std::string docs = [] {
+    std::ifstream in(DocsPath("materials.md"));
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string text = s.str();
+    const size_t from = text.find("### `_NLMM211`");
+    return from == std::string::npos ? std::string() : text.substr(from, text.find("### ", from + 4) - from);
+  }();
+  ASSERT_FALSE(docs.empty());
+  struct Case {
+    double nu, band, share;  // band: of the side
+  };
+  for (const Case& c : {Case{0.0, 13.0 / 18.0, 1.0}, Case{0.2, 13.0 / 18.0, 1.0}, Case{0.2, 1.0, 13.0 / 18.0}}) {
+    SCOPED_TRACE(testing::Message() << "nu " << c.nu << ", band " << c.band << " of the side");
+    PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, u, 9, 3, 50.0);
+    Use211(bar.job, "<NLMM104>", 1, false, 1, c.nu, 50.0 * c.band);
+    bar.job.model.main.tolerance = 1e-6;
+    const ChildResult r = Start(bar.job, "docs");
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
+    const std::vector<double> f = bar.Forces(Results(bar.job, "docs"));
+    ASSERT_EQ(f.size(), u.size());
+    EXPECT_NEAR(f.back(), 0.0, 1e-6 * 2.97 * 5000.0);  // open through
+    const double share = Dissipated(u, f) / (0.1 * 5000.0);
+    EXPECT_NEAR(share, c.share, 0.002);
+    char quoted[32];
+    std::snprintf(quoted, sizeof quoted, "%.3f G_f A", c.share);
+    EXPECT_NE(docs.find(quoted), std::string::npos) << quoted << " is not in the _NLMM211 section";
+  }
 }

@@ -228,21 +228,23 @@ struct ShellBar {
   std::vector<double> Forces(const resultfile::DisplReactFile& dr) const { return EndForces(dr, job, end, 1); }
 };
 
-// The plane cyclic concrete _NLMM211: nu 0, E 30000, eps_c 0.002, f_c 30, eps_cr 0.01,
-// f_t, the trilinear softening (0.2, 0.5, 0.5, 0.2), G_f 0.1, length mode `mode` and
-// length 100.
-inline tw::Rec Concrete211(double ft, int mode) {
-  return tw::Rec().S("concrete").Ds({0.0, 0.0, 0.0, 30000.0, 0.002, 30.0, 0.01, -ft, 0.2, 0.5, 0.5, 0.2, 0.1})
-      .I(mode).D(100.0);
+// The plane cyclic concrete _NLMM211: nu (0 unless given), E 30000, eps_c 0.002, f_c 30,
+// eps_cr 0.01, f_t, the trilinear softening (0.2, 0.5, 0.5, 0.2), G_f 0.1, length mode
+// `mode` and length `length` (100 unless given).
+inline tw::Rec Concrete211(double ft, int mode, double nu = 0.0, double length = 100.0) {
+  return tw::Rec().S("concrete").Ds({0.0, 0.0, nu, 30000.0, 0.002, 30.0, 0.01, -ft, 0.2, 0.5, 0.5, 0.2, 0.1})
+      .I(mode).D(length);
 }
 
 // A bar of two elements (a PlaneBar or a ShellBar: `layers`) with _NLMM211 (f_t 2.97 in
 // element 1, 3 in element 2) in place of the crack model of `block` it was built with;
-// integ: the integration record of the quadrilaterals (0 the default rule).
-inline void Use211(Job& j, const char* block, int mode, bool layers, int integ) {
+// integ: the integration record of the quadrilaterals (0 the default rule); nu and the
+// length of the concrete as in Concrete211.
+inline void Use211(Job& j, const char* block, int mode, bool layers, int integ, double nu = 0.0,
+                   double length = 100.0) {
   j.model.blocks.erase(block);
-  tw::AddRecord(j.model, "<NLMM211>", Concrete211(3.0, mode));
-  tw::AddRecord(j.model, "<NLMM211>", Concrete211(2.97, mode));
+  tw::AddRecord(j.model, "<NLMM211>", Concrete211(3.0, mode, nu, length));
+  tw::AddRecord(j.model, "<NLMM211>", Concrete211(2.97, mode, nu, length));
   if (layers) {
     std::vector<tw::Rec> lay;
     for (int q = 1; q <= 2; q++) lay.push_back(tw::Rec().S("concrete").I(MAT_NLMM211).I(q).I(GEOM_LAM_THICK).I(1));
