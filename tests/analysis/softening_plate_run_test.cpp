@@ -95,10 +95,12 @@ void PrintTo(const PlateCase& c, std::ostream* os) {
 
 }  // namespace
 
-// 8 x 6 quadrilaterals pulled to 5 mm in 100 steps (force norm 1e-4, 30 iterations).
+// 8 x 6 quadrilaterals pulled to 5 mm in 250 steps (force norm 1e-4, 30 iterations). With
+// steps of 0.05 mm the first step of Mohr-Coulomb may end on the collapsed plate (every
+// point of the net section softened to nothing, no force from the first record on).
 TEST_P(SofteningPlateRun, PlateWithAHoleRunsToCollapse) {
   const PlateCase& c = GetParam();
-  const int steps = 100;
+  const int steps = 250;
   std::vector<double> factors;
   for (int k = 1; k <= steps; k++) factors.push_back(5.0 * k / steps);
   std::vector<double> force[2];
