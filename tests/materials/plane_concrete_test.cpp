@@ -98,20 +98,37 @@ TEST(SmearedBars, ProjectionRotationAndStiffness) {
 
 // A bar pulled past yield carries fy on its skeleton at the material point of a plane
 // element, and its matrix takes the slope of the branch it is on: on the yield plateau
-// (the skeleton's slope E (1 + (E e / fy)^10)^-1.1 = 8.4 at e = 0.005) the trace 1e-4 E
-// it keeps, so that the iterations of a member whose bars yield converge; unloading from
-// there, the stiff slope of the unloading curve.
+// (the skeleton's slope E (1 + (E e / fy)^10)^-1.1 = 8.4 at e = 0.005, the chord of a
+// step from 0.005 to 0.006 3.5) the trace 1e-4 E it keeps, so that the iterations of a member whose bars yield converge; unloading from
+// there, the stiff slope of the unloading curve. Taken across the yield point in one
+// step, the bar reaches the same stress, and its matrix takes the step's chord (stiffer
+// than the plateau, softer than E): with the plateau's slope the next iterate of a bar
+// yielding beside a hardening one overshoots back across the corner, and the two swing.
 TEST(SmearedBars, YieldAtThePlanePoint) {
   matdriver::ContinuumPoint p(MAT_NLMM145, _PLANE_STRESS_QUAD, Bars(0));
   const std::vector<double> s = p.Path({0.005, 0.001, 0.0}, {false, false, false}, 5);
   EXPECT_NEAR(s[0], 399.99581, 1e-5);
   EXPECT_EQ(s[1], 0.0);
   EXPECT_LT(200000 / std::pow(1 + std::pow(2.5, 10), 1.1), 20.0);
+  // The last step still rounds the corner (its chord, 34.8); a step along the plateau
+  // takes the trace.
+  EXPECT_NEAR(p.Tangent()[0], (s[0] - Skeleton(0.004)) / 0.001, 1e-6);
+  p.Path({0.001, 0.0, 0.0}, {false, false, false}, 1);
   EXPECT_NEAR(p.Tangent()[0], 20.0, 1e-9);
   // Unloading: the slope of the unloading curve, stiff again (at most E).
   p.Path({-0.0001, 0.0, 0.0}, {false, false, false}, 1);
   EXPECT_GT(p.Tangent()[0], 0.5 * 200000);
   EXPECT_LE(p.Tangent()[0], 200000);
+  for (const double e : {0.0015, 0.001}) {
+    SCOPED_TRACE(e);
+    matdriver::ContinuumPoint q(MAT_NLMM145, _PLANE_STRESS_QUAD, Bars(0));
+    q.Path({e, 0.0, 0.0}, {false, false, false}, 1);
+    const double s0 = q.Path({0.005 - e, 0.001, 0.0}, {false, false, false}, 1)[0];
+    EXPECT_NEAR(s0, 399.99581, 1e-5);
+    EXPECT_NEAR(q.Tangent()[0], (s0 - Skeleton(e)) / (0.005 - e), 1e-6);
+    EXPECT_GT(q.Tangent()[0], 20.0);
+    EXPECT_LT(q.Tangent()[0], 200000);
+  }
 }
 
 // After a reversal the bars' rule 5 keeps its branch past its target within the call

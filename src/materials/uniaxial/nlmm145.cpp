@@ -52,10 +52,20 @@ void CalcMat_D_NLMM145(const MaterialRecord& m, int n, double** D, const NLMM145
   BarDirection(m, t);
   double E = MatValue(m, 3);
   // Past yield the bars take the slope of their branch: with the elastic stiffness the
-  // iterations of a member whose bars yield converge as slowly as the bars are soft.
+  // iterations of a member whose bars yield converge as slowly as the bars are soft. The
+  // chord from the point before the last evaluation is taken where it is steeper than the
+  // branch (a step across the yield point or onto the hardening curve): the slope of the
+  // far side of a corner alone sends the next iterate back across it, and a bar that
+  // yields beside a hardening one then swings between its elastic and plastic slopes
+  // without settling. Only the matrix changes, never the stress of a converged state.
   const bool evaluated = r != nullptr && (r->Value[NLMM145_HD::kTan] != 0.0 || r->Value[NLMM145_HD::kStrain] != 0.0 ||
                                           r->Value[NLMM145_HD::kStress] != 0.0);
-  if (evaluated) E = std::fmin(E, std::fmax(r->Value[NLMM145_HD::kTan], kBarTangentFloor * E));
+  if (evaluated) {
+    double slope = std::fmax(r->Value[NLMM145_HD::kTan], kBarTangentFloor * E);
+    const double de = r->Value[NLMM145_HD::kStrain] - r->Value[NLMM145_HD::kPrevStrain];
+    if (std::fabs(de) > 1e-12) slope = std::fmax(slope, (r->Value[NLMM145_HD::kStress] - r->Value[NLMM145_HD::kPrevStress]) / de);
+    E = std::fmin(E, slope);
+  }
   zerod2(D, n, n);
   for (int i = 1; i <= 3; i++)
     for (int j = 1; j <= 3; j++) D[i][j] = E * t[i] * t[j];
