@@ -124,7 +124,7 @@ double StretchSlowMode(int it, int n, double* da, SlowModeStretch* s) {
   // Cosine of two corrections' directions that counts as one mode; the band of the ratio:
   // below it the iterations converge well enough alone, above it the stretch would reach
   // too far; the steadiness asked of it, as a share of 1 - rho (the stretch's error).
-  constexpr double kSameMode = 0.999, kSlow = 0.5, kSlowest = 0.95, kSteady = 0.1;
+  constexpr double kSameMode = 0.999, kSlow = 0.5, kSlowest = 0.9, kSteady = 0.1;
   double ratio = 0.0;
   // Iteration 1 applies the prescribed displacements: its correction is not of the mode.
   if (it >= 3 && s->plain > 0 && s->previous.size() == static_cast<size_t>(n) + 1) {

@@ -107,7 +107,7 @@ void AcceptCombination(const ConvergedCombination& cc, const MeshData* mesh, con
 // of positive stiffness, so near the end of a crack's softening the corrections shrink
 // by a steady ratio rho in one mode of the structure (each iterate goes the share 1 - rho
 // of the way left). Where three plain corrections in a row point the same way and shrink
-// by the same ratio (between 1/2 and 19/20, the two ratios within a tenth of 1 - rho),
+// by the same ratio (between 1/2 and 9/10, the two ratios within a tenth of 1 - rho),
 // the third is stretched by 1 / (1 - rho), the rest of the way in that mode. The
 // convergence test is the same, and the next two corrections are plain ones again.
 // Corrections of changing direction (points changing branch) or of a ratio outside the
