@@ -1,6 +1,7 @@
 // Steps of the Newton-Raphson loop shared by the nonlinear static and thermal drivers.
 #include "analysis/newton_steps.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/interrupt.h"
@@ -111,4 +112,44 @@ void AcceptCombination(const ConvergedCombination& cc, const MeshData* mesh, con
   WriteLastConvergedCombination(cc.c, job);
   RecordWritten(RunUnit::kCombination, cc.c, job);
   if (nl->PathBehavior == 1) AcceptHistory(nl);
+}
+
+void ResetSlowModeStretch(SlowModeStretch* s) {
+  s->previous.clear();
+  s->plain = 0;
+  s->ratio = 0.0;
+}
+
+double StretchSlowMode(int it, int n, double* da, SlowModeStretch* s) {
+  // Cosine of two corrections' directions that counts as one mode; the band of the ratio:
+  // below it the iterations converge well enough alone, above it the stretch would reach
+  // too far; the steadiness asked of it, as a share of 1 - rho (the stretch's error).
+  constexpr double kSameMode = 0.999, kSlow = 0.5, kSlowest = 0.9, kSteady = 0.1;
+  double ratio = 0.0;
+  // Iteration 1 applies the prescribed displacements: its correction is not of the mode.
+  if (it >= 3 && s->plain > 0 && s->previous.size() == static_cast<size_t>(n) + 1) {
+    double dot = 0.0, pp = 0.0, dd = 0.0;
+    for (int i = 1; i <= n; i++) {
+      const double p = s->previous[static_cast<size_t>(i)];
+      dot += da[i] * p;
+      pp += p * p;
+      dd += da[i] * da[i];
+    }
+    if (pp > 0.0 && dd > 0.0 && dot > kSameMode * std::sqrt(pp * dd)) ratio = dot / pp;
+  }
+  double factor = 1.0;
+  if (s->plain >= 2 && s->ratio > 0.0 && ratio >= kSlow && ratio <= kSlowest &&
+      std::fabs(ratio - s->ratio) <= kSteady * (1.0 - ratio))
+    factor = 1.0 / (1.0 - ratio);
+  s->previous.assign(static_cast<size_t>(n) + 1, 0.0);
+  for (int i = 1; i <= n; i++) s->previous[static_cast<size_t>(i)] = da[i];
+  if (factor == 1.0) {
+    s->plain = it >= 2 ? s->plain + 1 : 0;
+    s->ratio = ratio;
+    return 1.0;
+  }
+  s->plain = 0;
+  s->ratio = 0.0;
+  for (int i = 1; i <= n; i++) da[i] *= factor;
+  return factor;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "analysis/restart.h"
 #include "assembly/linear_solver.h"
@@ -101,3 +102,23 @@ struct ConvergedCombination {
 // the converged ones.
 void AcceptCombination(const ConvergedCombination& cc, const MeshData* mesh, const char* job,
                        const NonlinearResultFiles* files, NonlinearWorkArrays* nl);
+
+// Slow iterations of a softening structure: the tangent of a falling branch keeps a floor
+// of positive stiffness, so near the end of a crack's softening the corrections shrink
+// by a steady ratio rho in one mode of the structure (each iterate goes the share 1 - rho
+// of the way left). Where three plain corrections in a row point the same way and shrink
+// by the same ratio (between 1/2 and 9/10, the two ratios within a tenth of 1 - rho),
+// the third is stretched by 1 / (1 - rho), the rest of the way in that mode. The
+// convergence test is the same, and the next two corrections are plain ones again.
+// Corrections of changing direction (points changing branch) or of a ratio outside the
+// band are left as they are.
+struct SlowModeStretch {
+  std::vector<double> previous;  // the last correction, 1..n, as the solver gave it
+  int plain = 0;                 // plain corrections in a row up to the last one
+  double ratio = 0.0;            // the ratio of the last two of them (0: none)
+};
+// Before an iteration's first correction of a combination or of a part.
+void ResetSlowModeStretch(SlowModeStretch* s);
+// The correction da[1..n] of iteration it (at least 2): stretched in place where the rule
+// above says so. Returns the factor applied (1 for none).
+double StretchSlowMode(int it, int n, double* da, SlowModeStretch* s);

@@ -304,6 +304,7 @@ struct NonlinearRun : DriverInput {
   // The norm of the out-of-balance forces at the free dofs after each iterate of the last
   // attempt.
   std::vector<double> forces;
+  SlowModeStretch stretch;
   bool rigidMotionsChecked;
   StepSummaryRecord step;
 };
@@ -622,7 +623,12 @@ void SolveIteration(NonlinearRun* run) {
                       static_cast<int>(sizeof tag));
   SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
                     run->da, &run->step);
-  if (run->arcPhase) ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
+  if (run->arcPhase) {
+    ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
+  } else if (run->nl.PathBehavior == 1 && !run->transient) {
+    if (run->it == 1) ResetSlowModeStretch(&run->stretch);
+    StretchSlowMode(run->it, run->nF, run->da, &run->stretch);
+  }
 }
 
 // Iterate, last part: reactions and displacements updated, the history data restored

@@ -74,6 +74,31 @@ Job Panel(double nu, double ex, double ey, bool normalOnly = false) {
   return j;
 }
 
+// Bar of a cracking square 100 x 100 (nu 0, band 100) under an elastic block L long (E
+// 30000, nu 0), t 100, pulled along x2 by the block's top edge; the bottom edge held along
+// x2, its left point along x1 too.
+Job BarUnderABlock(double L) {
+  Job j;
+  j.model.main.title = "concrete under an elastic block";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(0.0, 100.0));
+  tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("block", 0.0, 0.0, 30000.0, 0.0));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 100.0));
+  int at[2][3];
+  const double y[3] = {0.0, 100.0, 100.0 + L};
+  for (int J = 0; J <= 2; J++)
+    for (int I = 0; I <= 1; I++)
+      at[I][J] = linmodel::AddPoint2D(j, 100.0 * I, y[J], linmodel::kPlaneMask,
+                                      J == 0 ? (I == 0 ? "011000" : "001000") : J == 2 ? "001000" : "000000");
+  tw::AddElement(j.model, {at[0][0], at[1][0], at[1][1], at[0][1]});
+  tw::AddElement(j.model, {at[0][1], at[1][1], at[1][2], at[0][2]});
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1),
+                                           tw::ElementProperty(2, 2, 10, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1)};
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0},
+                                              {tw::PrescribedDisplacement(at[0][2], 3, 1.0),
+                                               tw::PrescribedDisplacement(at[1][2], 3, 1.0)})};
+  return j;
+}
+
 // Strip of layered Mindlin elements (4 or 9 nodes) 100 long and 100 wide, five layers
 // of the concrete (t 100 in all), membrane only (w and the rotations held): the end
 // x1 = 0 held along x1, the end x1 = 100 moved along x1 by the factor, the side x2 = 0
@@ -204,6 +229,28 @@ TEST_F(PoissonRun, PanelsRunEveryCombination) {
   }
 }
 
+// The biaxial panel with nu 0.1 and eps_y = eps_x / 2 (only the edges' normal displacements
+// given) at strain steps of 1e-5 and 5e-5, to eps_x = 0.004: both run every combination
+// and follow the same path, sigma_x within 1 % of f_t at every common strain; the peak
+// is the cracking stress of the coupled pair and both cracks open through, spending G_f
+// times their area (4000 N mm) within 2 %. The small steps stopped once the cracks were
+// fully open (combination 112), their slow iterations taken for a snap-back.
+TEST_F(PoissonRun, BiaxialPanelFollowsOnePathAtEveryStep) {
+  const Pulled fine = Pull(Panel(0.1, 1.0, 0.5, true), Ramp(1e-5, 400), {3, 6, 9}, 2, "fine");
+  const Pulled coarse = Pull(Panel(0.1, 1.0, 0.5, true), Ramp(5e-5, 80), {3, 6, 9}, 2, "coarse");
+  ASSERT_EQ(fine.force.size(), 400u);
+  ASSERT_EQ(coarse.force.size(), 80u);
+  const double area = 200.0 * 100.0, ft = 2.97;
+  for (size_t k = 0; k < coarse.force.size(); k++)
+    EXPECT_NEAR(coarse.force[k] / area, fine.force[5 * k + 4] / area, 0.01 * ft) << 5e-5 * static_cast<double>(k + 1);
+  EXPECT_GT(fine.top / area, 0.95 * ft);
+  EXPECT_LE(fine.top / area, ft);
+  for (const Pulled* p : {&fine, &coarse}) {
+    EXPECT_NEAR(WorkOfTheSupports(p->dr), 4000.0, 80.0);
+    EXPECT_NEAR(p->force.back(), 0.0, 1e-6 * p->top);
+  }
+}
+
 // Layered Mindlin strips of 4 and 9 nodes, five layers of the concrete with nu 0.2, pulled
 // with a side free to contract: the crack opens fully in every layer (no force left at
 // the end); the 4-node strip spends G_f A.
@@ -221,3 +268,45 @@ TEST_F(PoissonRun, LayeredStripsOpenFully) {
   }
 }
 
+
+// A softening crack under an elastic block 200 long: the tangent keeps a floor on the
+// crack's falling branch, so the iterations correct the point between crack and block by
+// the share 1 - rho of what is left, rho = |slope| L / (E h) = 0.72 on the steep first
+// part of the softening: some 40 iterations for a norm of 1e-6, however small the step.
+// With 30 allowed the slow mode's corrections are stretched to its end, and every step
+// lands on the closed-form path of the bar, u = s L / E + eps(s) h with eps(s) the
+// trilinear softening of the band, and spends G_f A = 1000 N mm.
+TEST_F(PoissonRun, SlowSofteningIterationsAreStretchedToTheClosedFormPath) {
+  const double L = 200.0, E = 30000.0, ft = 2.97, h = 100.0;
+  const double den = 0.2 + 0.5 * 0.5 + 0.2 - 0.2 * 0.2;
+  const double eu = (ft * 0.5 / E + 2.0 * 0.1 / (ft * h)) / den;
+  // Softening branch: (strain, stress) break points from the peak to full opening.
+  const double es[4] = {ft / E, 0.2 * eu, 0.5 * eu, eu}, ss[4] = {ft, 0.5 * ft, 0.2 * ft, 0.0};
+  // The force at the pulled end u past the peak: the stress s whose u(s) it is.
+  const auto closedForm = [&](double u) {
+    for (int k = 0; k < 3; k++) {
+      const double u0 = ss[k] * L / E + es[k] * h, u1 = ss[k + 1] * L / E + es[k + 1] * h;
+      if (u <= u1) return 100.0 * 100.0 * (ss[k] + (ss[k + 1] - ss[k]) * (u - u0) / (u1 - u0));
+    }
+    return 0.0;
+  };
+  Job j = BarUnderABlock(L);
+  const std::vector<double> u = Ramp(0.001, 130);
+  nonlinrun::Factors(j.model, u);
+  nonlinrun::Iterate(j.model.main, 1e-6, 30);
+  const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "block");
+  ASSERT_EQ(dr.records.size(), u.size());
+  const double peak = ft * 100.0 * 100.0;
+  double work = 0.0, before = 0.0;
+  for (size_t k = 0; k < u.size(); k++) {
+    const double f = Reaction(dr.records[k], j, {5, 6}, 3);
+    work += 0.5 * (f + before) * 0.001;
+    before = f;
+    const double uPeak = ft * (L + h) / E;
+    if (u[k] > uPeak + 0.001) {
+      EXPECT_NEAR(f, closedForm(u[k]), 1e-4 * peak) << u[k];
+    }
+  }
+  EXPECT_NEAR(work, 1000.0 + 0.0, 10.0);
+  EXPECT_NEAR(before, 0.0, 1e-6 * peak);
+}
