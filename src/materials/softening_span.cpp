@@ -36,10 +36,14 @@ double CohesionSpan(const MaterialRecord& m, const NLMM124_HD& b, const NLMM124_
 // One branch of a direction of the plane concrete, in the sense s (+1 tension, -1
 // compression; strains and stresses of the record tension positive): a step that moves
 // the direction's strain past the peak strain `peak` loses the stress it carried at the
-// start, or the whole strength where the step itself passed the peak.
-double BranchSpan(double s, double strength, double peak, double xb, double sb, double xa, double sa) {
+// start, or the whole strength where the step itself passed the peak of a branch not yet
+// softened (`virgin`; a crack that reopens has no strength left to lose but its stress)
+// from a strain at most `from` on the other side (a direction that starts further on the
+// other side has moved its peak with its cyclic rules).
+double BranchSpan(double s, double strength, double peak, double from, bool virgin, double xb, double sb, double xa,
+                  double sa) {
   if (!(s * xa > s * xb) || !(s * xa > peak)) return 0.0;
-  const double start = s * xb < peak ? strength : std::max(s * sb, 0.0);
+  const double start = virgin && s * xb < peak && -s * xb <= from ? strength : std::max(s * sb, 0.0);
   return (start - std::max(s * sa, 0.0)) / strength;
 }
 
@@ -55,8 +59,9 @@ double ConcreteSpan(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_
     const double xb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStrain][i];
     const double sb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStress][i];
     const double xa = a.Real3[NLMM211_HD::kDirStrain][i], sa = a.Real3[NLMM211_HD::kDirStress][i];
-    span = std::max(span, BranchSpan(1.0, ft, ft / E, xb, sb, xa, sa));
-    span = std::max(span, BranchSpan(-1.0, fc, ec, xb, sb, xa, sa));
+    const bool uncracked = b.State == 0 || b.IntB[i] == 0, uncrushed = b.State == 0 || b.Started != 2;
+    span = std::max(span, BranchSpan(1.0, ft, ft / E, 0.01 * ft / E, uncracked, xb, sb, xa, sa));
+    span = std::max(span, BranchSpan(-1.0, fc, ec, ft / E, uncrushed, xb, sb, xa, sa));
   }
   return span;
 }

@@ -53,7 +53,8 @@ TEST_F(SofteningJumpRun, WideBandOnQuadraticElementsSpendsTheSameAtEveryPoissonR
     }
 }
 
-// Two 9-node elements 50 long and 100 deep at nu 0, the band of the element's length:
+// Two 9-node elements 50 long and 100 deep at nu 0 with a constant band of 100 (twice the
+// element's length along the bar):
 // past the peak no state near the last one follows under the displacement given (the
 // smallest parts of the step stop at the iteration limit), and the states the larger
 // parts converge on take the weaker element's first point across its whole branch. The
