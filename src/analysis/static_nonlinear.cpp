@@ -39,10 +39,13 @@
 #include "assembly/sparse_rows.h"
 #include "assembly/summary.h"
 #include "assembly/topology.h"
+#include "history/history.h"
 #include "loads/loads.h"
+#include "materials/softening_span.h"
 #include "materials/solid_pattern.h"
 #include "model/fileio.h"
 #include "model/loadcase.h"
+#include "model/mesh.h"
 #include "model/outputcontrol.h"
 #include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
@@ -305,6 +308,10 @@ struct NonlinearRun : DriverInput {
   // attempt.
   std::vector<double> forces;
   SlowModeStretch stretch;
+  // The attempt under way is refused where its converged state crosses a point's
+  // softening branch at once (a part that can still be halved above the smallest).
+  bool jumpGuard = false;
+  bool jumped = false;  // the last attempt converged and was refused for a jump
   bool rigidMotionsChecked;
   StepSummaryRecord step;
 };
@@ -718,6 +725,41 @@ void ShutDownRun(NonlinearRun* run) {
   CloseCombinationSet(run->fp, run->mesh, &run->set);
 }
 
+// A converged state that takes a point across (most of) its softening branch in one step
+// may be one that no path of smaller steps reaches: past the peak the equilibrium of a
+// softening structure is not unique, and Newton's method may settle on a far branch (a
+// net section softened to nothing, a band crushed on one side and open on the other)
+// rather than on the one the loading follows. Such a step is divided as a failed one;
+// a point that still crosses its branch in the smallest part snaps through there. A
+// healthy path moves a point along its branch over several steps: the guard leaves its
+// converged states as they are.
+constexpr double kJumpSpan = 0.9;
+
+struct SofteningJump {
+  int element = 0, point = 0;
+  double span = 0.0;  // share of the branch crossed
+};
+
+// The point of a single-material element whose branch the step (from the converged
+// history to the current one) crossed the most of.
+SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
+  SofteningJump j;
+  const MeshData* mesh = run.mesh;
+  const NonlinearWorkArrays& nl = run.nl;
+  for (int e = 1; e <= mesh->nElements; e++) {
+    const int prop = run.w.ElemPropIndex[e], i = nl.ElemToHD[e];
+    if (prop == 0 || i == 0) continue;
+    const ElementProperty& p = mesh->ElemProps[prop];
+    if (!SofteningSpanWatched(p.MaterialKind)) continue;
+    const MaterialRecord& m = MaterialOf(mesh, p.MaterialKind, p.MaterialNumber);
+    for (int k = 1; k <= nl.Index.SingleSlots[i]; k++) {
+      const double span = SofteningSpanOfStep(p.MaterialKind, m, &nl.Table, RecordOfSingle_HD(&nl.Index, i, k));
+      if (span > j.span) j = SofteningJump{e, k, span};
+    }
+  }
+  return j;
+}
+
 // Newton-Raphson iterations of the combination, or of a part of it, from iteration 1;
 // false when the iteration limit passes or an iterate fails (an element inverted, a
 // material return that does not converge, a singular local or global system): `failure`
@@ -728,6 +770,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
   const int maxIterations = run->mesh->Main.MaxIterations;
   *failure = IterateFailure{};
   run->startTangentFailed = false;
+  run->jumped = false;
   IterateFaultScope scope;
   for (run->it = 1; run->it <= maxIterations; run->it++) {
     FaultProbed(FaultSite::kIterate, run->c, run->it);
@@ -755,6 +798,17 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     }
     (*iterations)++;
     if (CheckIterationConvergence(run)) {
+      if (run->jumpGuard) {
+        const SofteningJump j = LargestSofteningSpan(*run);
+        if (j.span >= kJumpSpan) {
+          std::printf("Iteration %d converged on a jump: element %d, sampling point %d crossed %.3g of its\n"
+                      "softening branch at once; the step is refused and divided\n",
+                      run->it, j.element, j.point, j.span);
+          run->jumped = true;
+          EndAttempt(run, false);
+          return false;
+        }
+      }
       EndAttempt(run, true);
       return true;
     }
@@ -927,6 +981,25 @@ bool KeepsHeldMatrices(const NonlinearRun& run) {
   return strategy == 2 || strategy == 4;
 }
 
+// A part that no smaller part replaces (the smallest, or the one taken where no smaller
+// part converges at all) whose converged state still takes a point across its softening
+// branch: under prescribed displacements the point snaps through there (a brittle point in
+// a stiff surround may, and a structure that snaps back must jump somewhere), and the run
+// goes on from it with a warning that names the point.
+void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
+  const SofteningJump j = LargestSofteningSpan(run);
+  if (j.span < kJumpSpan) return;
+  char msg[1000];
+  std::snprintf(msg, sizeof msg,
+                "Combination %d, from %.6g to %.6g of its increment: element %d, sampling point %d crosses\n"
+                "%.3g of its softening branch at once, and no smaller part of the combination converges on\n"
+                "a state that does not. The point snaps through within the part, and the run goes on from\n"
+                "the state it reached, which a slower loading may not reach. Compare a run in smaller\n"
+                "steps; where the structure snaps back, follow it with the arc-length control (ARC_LENGTH).",
+                run.c, from, to, j.element, j.point, j.span);
+  warnmsg(msg, 0);
+}
+
 // A combination that passed the iteration limit, taken again from its start in parts of
 // its increment: each part converges and becomes the state the next one starts from, as a
 // combination of its own would (its history data accepted, its reactions those of its
@@ -934,8 +1007,12 @@ bool KeepsHeldMatrices(const NonlinearRun& run) {
 // combination's, the geometry moved to it, and the stiffness moves of a later
 // combination); a part that fails is halved and starts again from the state before it,
 // the held matrices included. The combination then ends at its full increment and writes
-// its records as any other; the parts are not written. A part below 1/1024 of the
-// increment is a limit point: the run stops as before, with the words of the last failure.
+// its records as any other; the parts are not written. A part (or the whole combination)
+// whose converged state crosses a point's softening branch at once is refused and halved as
+// a failed one, down to the smallest part, which is taken with a warning. A part below
+// 1/1024 of the increment is a limit point: the run takes the nearest refused part (the
+// structure jumps there, as a snap-back under prescribed displacements must) with a
+// warning, or, with none, stops as before, with the words of the last failure.
 void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterations, IterateFailure failure) {
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
@@ -952,10 +1029,19 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   copyd1(rP0, s.rP, nP);
   copyd1(R0, s.R, nP);
   double done = 0.0, part = 0.5;
+  // The nearest end of a part refused for a jump (0: none): where no smaller part
+  // converges at all, the run takes the part from where it stands to there unguarded.
+  double jumpTo = run->jumped ? 1.0 : 0.0;
+  bool retaken = false;  // the part under way is that one, taken unguarded
   while (done < 1.0) {
-    if (part < 1.0 / 1024.0)
-      CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
-                        ExhaustedDivisionAdvice(*run, failure));
+    if (part < 1.0 / 1024.0) {
+      if (jumpTo == 0.0)
+        CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
+                          ExhaustedDivisionAdvice(*run, failure));
+      part = jumpTo - done;
+      jumpTo = 0.0;
+      retaken = true;
+    }
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
     std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
     TotalAt(nF, to, s.extF, s.dF, nl.extF);
@@ -968,8 +1054,13 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     zerod1(run->daComb, nF);
     run->keep = KeepsHeldMatrices(*run);
-    if (IterateToConvergence(run, iterations, &failure)) {
+    run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    retaken = false;
+    if (converged) {
+      if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
       done = to;
+      if (jumpTo <= done) jumpTo = 0.0;
       if (done == 1.0) break;
       AcceptHistory(&nl);
       ConvergedReactions(&nl);
@@ -995,10 +1086,12 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       copyd1(nl.aF, nl.aFPrev, nF);
       copyd1(nl.R, R0, nP);
       RestoreHistory(&nl);
+      if (run->jumped && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
       part *= 0.5;
     }
   }
   run->laterPart = false;
+  run->jumpGuard = false;
   freed1(R0);
   freed1(rP0);
   freed1(rF0);
@@ -1019,7 +1112,10 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     int iterations = 0;
     IterateFailure failure;
     run.keep = divisible && KeepsHeldMatrices(run);
-    if (!IterateToConvergence(&run, &iterations, &failure)) {
+    run.jumpGuard = divisible;
+    const bool converged = IterateToConvergence(&run, &iterations, &failure);
+    run.jumpGuard = false;
+    if (!converged) {
       if (run.startTangentFailed) StartTangentFailed(run, failure);
       if (!divisible) CombinationFailed(run, failure, (std::string("it cannot be divided: ") + undivided).c_str());
       DivideCombination(&run, start, &iterations, std::move(failure));

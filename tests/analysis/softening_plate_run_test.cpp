@@ -18,6 +18,7 @@
 #include "model/mesh.h"
 #include "support/datafile_writer.h"
 #include "support/nonlinear_run.h"
+#include "support/run_program.h"
 
 namespace tw = testmodel;
 using linmodel::Job;
@@ -82,6 +83,29 @@ Plate HolePlate(const PlateCase& c, double L, int m, int nr) {
 }
 
 class SofteningPlateRun : public nonlinrun::RunFixture, public testing::WithParamInterface<PlateCase> {};
+class SofteningPlateSteps : public nonlinrun::RunFixture {
+ protected:
+  // The plate as PlateWithAHoleRunsToCollapse runs it (8 x 6 quadrilaterals, force norm
+  // 1e-4, 30 iterations) pulled in `steps` equal steps to `to` mm in the units of length L:
+  // the force on the net section at each record.
+  std::vector<double> PlateForces(const PlateCase& c, double L, double to, int steps, const std::string& name) const {
+    std::vector<double> factors;
+    for (int k = 1; k <= steps; k++) factors.push_back(to * k / steps);
+    Plate pl = HolePlate(c, L, 4, 6);
+    nonlinrun::Factors(pl.job.model, factors);
+    pl.job.model.main.materNonlinear = 1;
+    pl.job.model.main.convergenceCriterion = 2;
+    pl.job.model.main.tolerance = 1e-4;
+    pl.job.model.main.maxIterations = 30;
+    const ChildResult r = Start(pl.job, name);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 3000);
+    std::vector<double> force;
+    for (const auto& rec : Results(pl.job, name).records)
+      force.push_back(-nonlinrun::Reaction(rec, pl.job, pl.section, 3));
+    EXPECT_EQ(force.size(), static_cast<size_t>(steps));
+    return force;
+  }
+};
 
 std::string CaseName(const testing::TestParamInfo<PlateCase>& info) {
   const PlateCase& c = info.param;
@@ -95,9 +119,7 @@ void PrintTo(const PlateCase& c, std::ostream* os) {
 
 }  // namespace
 
-// 8 x 6 quadrilaterals pulled to 5 mm in 250 steps (force norm 1e-4, 30 iterations). With
-// steps of 0.05 mm the first step of Mohr-Coulomb may end on the collapsed plate (every
-// point of the net section softened to nothing, no force from the first record on).
+// 8 x 6 quadrilaterals pulled to 5 mm in 250 steps (force norm 1e-4, 30 iterations).
 TEST_P(SofteningPlateRun, PlateWithAHoleRunsToCollapse) {
   const PlateCase& c = GetParam();
   const int steps = 250;
@@ -129,12 +151,17 @@ TEST_P(SofteningPlateRun, PlateWithAHoleRunsToCollapse) {
   }
   EXPECT_LT(peak, 1.02 * ft * 80.0 * 10.0);
   EXPECT_GT(peak, 0.5 * ft * 80.0 * 10.0);
-  // The units give the same forces. Mohr-Coulomb's Gaussian cohesion snaps through to
-  // nothing within one step, at a step that the rounding of the last ones decides (they
-  // part by 5e-5 of the peak just before): its forces are compared to 1e-4 of the peak up
-  // to the first that falls below a tenth of it.
+  // The units give the same forces. Past a fifth of the peak the points of Mohr-Coulomb's
+  // Gaussian cohesion snap through one by one (a point across its whole branch within a
+  // step, the force falling by several % of the peak), and at last the plate to nothing,
+  // each at a step that the rounding of the last ones decides (they part by 5e-5 of the
+  // peak just before): its forces are compared to 1e-4 of the peak up to the first step in
+  // which either falls by more than 5 % of the peak or below a tenth of it.
   for (size_t k = 0; k < force[0].size(); k++) {
-    if (c.criterion == 1 && (force[0][k] < 0.1 * peak || force[1][k] < 0.1 * peak)) break;
+    const auto snaps = [&](const std::vector<double>& f) {
+      return f[k] < 0.1 * peak || (k > 0 && f[k - 1] - f[k] > 0.05 * peak);
+    };
+    if (c.criterion == 1 && (snaps(force[0]) || snaps(force[1]))) break;
     EXPECT_NEAR(force[1][k], force[0][k], (c.criterion == 1 ? 1e-4 : 1e-6) * peak) << k;
   }
 }
@@ -144,3 +171,26 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SofteningPlateRun,
                                          PlateCase{2, 20.0, 3}, PlateCase{3, 20.0, 2}, PlateCase{3, 20.0, 3},
                                          PlateCase{1, 20.0, 2}, PlateCase{1, 20.0, 3}),
                          CaseName);
+
+// Mohr-Coulomb with the exponential cohesion pulled to 2 mm in steps of 0.05 and 0.1 mm,
+// in N and mm and in N and m, follows the path of steps of 0.02 mm: the force at every
+// common displacement within 1 % of the peak. (The first steps past the peak used to
+// converge on the collapsed plate: every point of the net section softened to nothing, no
+// force from the first record on, the plate moved by hundreds of mm.)
+TEST_F(SofteningPlateSteps, CoarseStepsFollowTheFinePath) {
+  const PlateCase c{1, 20.0, 2};
+  const std::vector<double> fine = PlateForces(c, 1.0, 2.0, 100, "fine");
+  ASSERT_EQ(fine.size(), 100u);
+  const double peak = *std::max_element(fine.begin(), fine.end());
+  for (int steps : {40, 20})
+    for (double L : {1.0, 1e-3}) {
+      SCOPED_TRACE(testing::Message() << steps << " steps, length unit " << L);
+      const std::vector<double> f = PlateForces(c, L, 2.0, steps, "coarse");
+      ASSERT_EQ(f.size(), static_cast<size_t>(steps));
+      for (int k = 0; k < steps; k++) {
+        if ((k + 1) * 100 % steps != 0) continue;  // no fine record there
+        const size_t at = static_cast<size_t>((k + 1) * 100 / steps - 1);
+        EXPECT_NEAR(f[static_cast<size_t>(k)], fine[at], 0.01 * peak) << "at " << 2.0 * (k + 1) / steps << " mm";
+      }
+    }
+}

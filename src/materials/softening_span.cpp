@@ -1,0 +1,85 @@
+// The share of the softening branch a step spent at a point: the measure by which the
+// nonlinear driver tells a step that crossed a point's whole branch at once (a jump that
+// smaller steps may not follow) from one that moved along it.
+#include "materials/softening_span.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "materials/material_slots.h"
+#include "materials/plasticity/frictional_parameters.h"
+#include "numcore/numcore.h"
+
+namespace {
+
+template <typename R>
+bool StepRecords(int code, const NLMM_HD* hd, int record, const R** before, const R** after) {
+  const int slot = NlmmSlotOfCode(code);
+  const R* cur = static_cast<const R*>(hd->Entry[2 * slot]);
+  const R* conv = static_cast<const R*>(hd->Entry[2 * slot + 1]);
+  if (hd->PathBehavior != 1 || cur == nullptr || conv == nullptr) return false;
+  if (record < 1) InternalError(__FILE__, __LINE__);
+  *before = &conv[record];
+  *after = &cur[record];
+  return true;
+}
+
+// Frictional plasticity: the cohesion the step took away, over the initial cohesion.
+double CohesionSpan(const MaterialRecord& m, const NLMM124_HD& b, const NLMM124_HD& a) {
+  const Nlmm124Material p = Nlmm124Parameters(m);
+  if (p.cohesionLaw == kLawConstant || !(a.EqPlasticStrain > b.EqPlasticStrain)) return 0.0;
+  const double cb = CalcCohesionFunc_NLMM124(p, b.EqPlasticStrain).f;
+  const double ca = CalcCohesionFunc_NLMM124(p, a.EqPlasticStrain).f;
+  return (cb - ca) / p.c0;
+}
+
+// One branch of a direction of the plane concrete, in the sense s (+1 tension, -1
+// compression; strains and stresses of the record tension positive): a step that moves
+// the direction's strain past the peak strain `peak` loses the stress it carried at the
+// start, or the whole strength where the step itself passed the peak of a branch not yet
+// softened (`virgin`; a crack that reopens has no strength left to lose but its stress)
+// from a strain at most `from` on the other side (a direction that starts further on the
+// other side has moved its peak with its cyclic rules).
+double BranchSpan(double s, double strength, double peak, double from, bool virgin, double xb, double sb, double xa,
+                  double sa) {
+  if (!(s * xa > s * xb) || !(s * xa > peak)) return 0.0;
+  const double start = virgin && s * xb < peak && -s * xb <= from ? strength : std::max(s * sb, 0.0);
+  return (start - std::max(s * sa, 0.0)) / strength;
+}
+
+// Plane concrete: the larger share over both directions and both branches. A direction
+// keeps its axis through a step (the law follows it), so the records compare direction
+// by direction.
+double ConcreteSpan(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_HD& a) {
+  if (a.State == 0) return 0.0;
+  const double E = MatSlotValue(m, MAT_NLMM211, 67), ec = MatSlotValue(m, MAT_NLMM211, 68);
+  const double fc = MatSlotValue(m, MAT_NLMM211, 69), ft = std::fabs(MatSlotValue(m, MAT_NLMM211, 71));
+  double span = 0.0;
+  for (int i = 1; i <= 2; i++) {
+    const double xb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStrain][i];
+    const double sb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStress][i];
+    const double xa = a.Real3[NLMM211_HD::kDirStrain][i], sa = a.Real3[NLMM211_HD::kDirStress][i];
+    const bool uncracked = b.State == 0 || b.IntB[i] == 0, uncrushed = b.State == 0 || b.Started != 2;
+    span = std::max(span, BranchSpan(1.0, ft, ft / E, 0.01 * ft / E, uncracked, xb, sb, xa, sa));
+    span = std::max(span, BranchSpan(-1.0, fc, ec, ft / E, uncrushed, xb, sb, xa, sa));
+  }
+  return span;
+}
+
+}  // namespace
+
+bool SofteningSpanWatched(int code) { return code == MAT_NLMM124 || code == MAT_NLMM211; }
+
+double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
+  switch (code) {
+    case MAT_NLMM124: {
+      const NLMM124_HD *b, *a;
+      return StepRecords(code, hd, record, &b, &a) ? CohesionSpan(m, *b, *a) : 0.0;
+    }
+    case MAT_NLMM211: {
+      const NLMM211_HD *b, *a;
+      return StepRecords(code, hd, record, &b, &a) ? ConcreteSpan(m, *b, *a) : 0.0;
+    }
+    default: return 0.0;
+  }
+}

@@ -1,0 +1,16 @@
+// How much of its softening branch a material point crossed in one step: the share of
+// the strength it had at the step's start (or reached within it) that the step took
+// away, read from the point's record at the start of the step and at its end.
+#pragma once
+
+#include "materials/history_data.h"
+#include "model/material.h"
+
+// The kinds whose points the query reads: frictional plasticity _NLMM124 (its cohesion)
+// and plane concrete _NLMM211 (the tension and compression branches of each direction).
+bool SofteningSpanWatched(int code);
+
+// Share 0..1 of the softening branch that point `record` of kind `code` crossed from the
+// converged record (the step's start) to the current one; 0 for kinds not watched and
+// while the step starts from no converged copy (history that is not path-independent).
+double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);

@@ -1,0 +1,77 @@
+// Converged states that cross a point's softening branch in one step. Past the peak the
+// equilibrium of a softening structure is not unique: a step may converge on a far state
+// (a band crushed on one side and open on the other) that no loading in smaller steps
+// reaches. Such a step is divided; where the structure itself must jump (it snaps back
+// under the displacements given), the run goes on with a warning naming the point.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crack_bars.h"
+#include "linear_model.h"
+#include "model/material.h"
+#include "support/nonlinear_run.h"
+#include "support/run_program.h"
+
+using linmodel::Job;
+using namespace crackbars;
+
+namespace {
+
+class SofteningJumpRun : public nonlinrun::RunFixture {};
+
+std::vector<double> BarPath() {
+  std::vector<double> u = Steps(0.0, 0.2, 0.001);
+  for (double x : {0.3, 0.4}) u.push_back(x);
+  return u;
+}
+
+}  // namespace
+
+// Bars of two square quadrilaterals of the plane concrete (side 50, 3 x 3 points, the
+// element at the held end weaker) with the band of the element's width. At nu 0 the step
+// past the peak used to converge on a state that spends half of G_f A (mid-side nodes
+// moved back, one outer row of points crushed, the other open); the crack now opens an
+// outer and the middle row as at nu 0.2, spending 13/18 of G_f A at both ratios, 8 and 9
+// nodes alike, and nothing is left at the end.
+TEST_F(SofteningJumpRun, WideBandOnQuadraticElementsSpendsTheSameAtEveryPoissonRatio) {
+  const std::vector<double> u = BarPath();
+  for (int nodes : {8, 9})
+    for (double nu : {0.0, 0.2}) {
+      SCOPED_TRACE(testing::Message() << nodes << " nodes, nu " << nu);
+      PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, u, nodes, 3, 50.0);
+      Use211(bar.job, "<NLMM104>", 1, false, 1, nu, 50.0);
+      bar.job.model.main.tolerance = 1e-6;
+      const ChildResult r = Start(bar.job, "wide");
+      ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
+      EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err.substr(0, 3000);
+      const std::vector<double> f = bar.Forces(Results(bar.job, "wide"));
+      ASSERT_EQ(f.size(), u.size());
+      EXPECT_NEAR(f.back(), 0.0, 1e-6 * 2.97 * 5000.0);
+      EXPECT_NEAR(Dissipated(u, f) / (0.1 * 5000.0), 13.0 / 18.0, 0.002);
+    }
+}
+
+// Two 9-node elements 50 long and 100 deep at nu 0 with a constant band of 100 (twice the
+// element's length along the bar):
+// past the peak no state near the last one follows under the displacement given (the
+// smallest parts of the step stop at the iteration limit), and the states the larger
+// parts converge on take the weaker element's first point across its whole branch. The
+// run takes the nearest of them and goes on, warning in words that name the combination,
+// the element and the point; the crack then opens through.
+TEST_F(SofteningJumpRun, AJumpTheStructureMustMakeIsTakenWithAWarning) {
+  const std::vector<double> u = BarPath();
+  PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, u, 9, 3);
+  Use211(bar.job, "<NLMM104>", 1, false, 1);
+  bar.job.model.main.tolerance = 1e-6;
+  const ChildResult r = Start(bar.job, "jump");
+  ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
+  EXPECT_NE(r.err.find("WARNING"), std::string::npos) << r.err.substr(0, 3000);
+  EXPECT_NE(r.err.find("Combination 10, from "), std::string::npos) << r.err.substr(0, 3000);
+  EXPECT_NE(r.err.find("element 1, sampling point 1 crosses"), std::string::npos) << r.err.substr(0, 3000);
+  EXPECT_NE(r.err.find("arc-length control"), std::string::npos) << r.err.substr(0, 3000);
+  const std::vector<double> f = bar.Forces(Results(bar.job, "jump"));
+  ASSERT_EQ(f.size(), u.size());
+  EXPECT_NEAR(f.back(), 0.0, 1e-6 * 2.97 * 1e4);
+}
