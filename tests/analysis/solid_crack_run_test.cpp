@@ -391,9 +391,18 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
   for (double d : Steps(0.2, 1.5, 0.02)) u.push_back(d);
   const double gfA = 0.1 * 50.0 * 50.0;
   const std::string locking = "times its tensile strength, which its fixed cracks cannot release:\nthey lock";
-  for (const int code : {MAT_NLMM104, MAT_NLMM101, MAT_NLMM141, MAT_NLMM142}) {
-    SCOPED_TRACE(code);
-    NotchedBeam beam(code, 1, X, Y, 2, 50.0);
+  // One point across the column and four along it (the last case): no mode without
+  // energy, no parasitic shear to lock the bending crack; the compression passes through
+  // the top point, 0.3 mm below the top, and the work at 1.5 mm is 0.934 G_f A (the points
+  // next to that hinge are not yet open through; 0.949 at 3 mm).
+  const struct Column {
+    int code, along;
+    double work, tolerance;
+  } columns[] = {{MAT_NLMM104, 0, 0.80, 0.03}, {MAT_NLMM101, 0, 0.80, 0.03}, {MAT_NLMM141, 0, 0.80, 0.03},
+                 {MAT_NLMM142, 0, 0.80, 0.03}, {MAT_NLMM104, 4, 0.934, 0.015}};
+  for (const Column& c : columns) {
+    SCOPED_TRACE(testing::Message() << c.code << " along " << c.along);
+    NotchedBeam beam(c.code, 1, X, Y, 2, 50.0, c.along);
     PulledInSteps(beam.job, u);
     nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
     beam.job.model.main.convergenceCriterion = 2;
@@ -403,25 +412,7 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
     ASSERT_EQ(f.size(), u.size());
     const double peak = -*std::min_element(f.begin(), f.end());
     EXPECT_LT(std::fabs(f.back()), 0.01 * peak);
-    EXPECT_NEAR(-Work(u, f) / gfA, 0.80, 0.03);
-    EXPECT_EQ(r.err.find(locking), std::string::npos);
-  }
-  // One point across the column and four along it: no mode without energy, no parasitic
-  // shear to lock the bending crack; the compression passes through the top point, 0.3 mm
-  // below the top, and the work at 1.5 mm is 0.934 G_f A (the points next to that hinge are
-  // not yet open through; 0.949 at 3 mm).
-  {
-    NotchedBeam beam(MAT_NLMM104, 1, X, Y, 2, 50.0, 4);
-    PulledInSteps(beam.job, u);
-    nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
-    beam.job.model.main.convergenceCriterion = 2;
-    const ChildResult r = Start(beam.job, "column");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<double> f = EndForces(Results(beam.job, "column"), beam.job, beam.top, 3);
-    ASSERT_EQ(f.size(), u.size());
-    const double peak = -*std::min_element(f.begin(), f.end());
-    EXPECT_LT(std::fabs(f.back()), 0.01 * peak);
-    EXPECT_NEAR(-Work(u, f) / gfA, 0.934, 0.015);
+    EXPECT_NEAR(-Work(u, f) / gfA, c.work, c.tolerance);
     EXPECT_EQ(r.err.find(locking), std::string::npos);
   }
   // The locked column, to 0.6 mm: named on the way.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "materials/elastic.h"
 #include "materials/material_slots.h"
