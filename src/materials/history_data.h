@@ -332,10 +332,12 @@ struct NLMM151_HD {
 // type of each slot belongs to its model (_NLMM202 uses the NLMM145_HD layout).
 // PathBehavior is the history-data mode the driver built the table for: 1 the records
 // restart from the converged copy at every residual, 2 the current copy carries on from
-// the last iterate (0: no table built).
+// the last iterate (0: no table built). LockingNamed is 1 once the run has named a point
+// whose fixed cracks lock (one warning per run).
 struct NLMM_HD {
   void* Entry[2 * kNlmmSlots];
   int32_t PathBehavior;
+  int32_t LockingNamed;
 };
 
 // History record of a nonlinear spring sampling point (also the softening interface

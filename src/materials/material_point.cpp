@@ -337,6 +337,31 @@ void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& 
   freed2(Dco);
 }
 
+// A plane point of a fixed-crack model after its stress: the first of the run whose cracks
+// lock in a converged state is named (the run's table keeps that it has been). With the
+// converged copy kept (history mode 1) its record at the start of the step is looked at,
+// so that an iterate on its way elsewhere is not named; without it, the iterate's.
+template <typename R>
+R* LockingRecord(int code, NLMM_HD* hd, int record) {
+  if (const void* start = StepStartRecord<R>(code, hd, record)) return const_cast<R*>(static_cast<const R*>(start));
+  return PointRecord<R>(code, hd, record);
+}
+
+void NameLockedCracks(int code, const PointContext& at, const MaterialRecord& m, NLMM_HD* hd, int record) {
+  if (hd->LockingNamed != 0) return;
+  int32_t* named = &hd->LockingNamed;
+  if (code == MAT_NLMM104)
+    WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM104_HD>(code, hd, record)), "_NLMM104", named);
+  else if (code == MAT_NLMM101)
+    WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM101_HD>(code, hd, record), kModel101), "_NLMM101", named);
+  else if (code == MAT_NLMM142)
+    WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM142_HD>(code, hd, record)), "_NLMM142", named);
+  else if (code == MAT_NLMM141)
+    WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM141_HD>(code, hd, record)), "_NLMM141", named);
+  else
+    InternalError(__FILE__, __LINE__);
+}
+
 // A point of a plane crack model: its stress after dEps (D null) or its tangent D, with
 // the elastic matrix of the element (plane stress or plane strain).
 void PlaneCrackPoint(int code, StressState state, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd,
@@ -361,6 +386,7 @@ void PlaneCrackPoint(int code, StressState state, const PointContext& point, con
   } else {
     InternalError(__FILE__, __LINE__);
   }
+  if (D == nullptr) NameLockedCracks(code, ctx, m, hd, record);
   freed2(De);
 }
 
@@ -886,15 +912,19 @@ void ShellLayerStress(int code, const PointContext& point, const MaterialRecord&
     // _NLMM104 takes the element's geometry at the point for Oliver's band from ctx.
     case MAT_NLMM104:
       CalcStress_NLMM104(ctx, m, *PointRecord<NLMM104_HD>(code, hd, record), De, dEps, sigma);
+      NameLockedCracks(code, ctx, m, hd, record);
       return;
     case MAT_NLMM101:
       CalcStress_NLMM101(ctx, m, *PointRecord<NLMM101_HD>(code, hd, record), De, dEps, sigma);
+      NameLockedCracks(code, ctx, m, hd, record);
       return;
     case MAT_NLMM142:
       CalcStress_NLMM142(ctx, m, *PointRecord<NLMM142_HD>(code, hd, record), De, dEps, sigma);
+      NameLockedCracks(code, ctx, m, hd, record);
       return;
     case MAT_NLMM141:
       CalcStress_NLMM141(ctx, m, *PointRecord<NLMM141_HD>(code, hd, record), De, dEps, sigma);
+      NameLockedCracks(code, ctx, m, hd, record);
       return;
     default:
       InternalError(__FILE__, __LINE__);

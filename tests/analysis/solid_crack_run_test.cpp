@@ -297,7 +297,8 @@ TEST_F(SolidCrackRun, QuadraticElementsDissipateTheFractureEnergyOverTheBandOfTh
 }
 
 // A notched beam in three-point bending, plane stress: a column of quadrilaterals of
-// `code` (record P1, the band the root of the element's area, under the rule `rule`) at mid-span from the notch
+// `code` (record P1, the band the root of the element's area, under the rule `rule`, or
+// `rule` across the column and `along` points along it) at mid-span from the notch
 // tip to the top, elastic quadrilaterals (E 30000, nu 0) elsewhere; the two sides part
 // below the notch tip. X: the stations from the column's right edge to the support (the
 // mesh is mirrored), Y: the rows, the notch tip at Y[notchRow]. The two top points of the
@@ -306,12 +307,13 @@ struct NotchedBeam {
   Job job;
   std::vector<int> top;
   NotchedBeam(int code, int rule, std::vector<double> X, const std::vector<double>& Y, size_t notchRow,
-              double thickness) {
+              double thickness, int along = 0) {
     Job& j = job;
     tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("elastic", 0.0, 0.0, 30000.0, 0.0));
     tw::AddRecord(j.model, PlaneBlock(code), P1(code, 1, 3.0, 2));
     tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", thickness));
-    tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("column", {rule, rule, 0}));
+    tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>",
+                  linmodel::IntegrationPattern("column", {rule, along > 0 ? along : rule, 0}));
     const size_t half = X.size();
     for (size_t i = 0; i < half; i++) X.insert(X.begin(), -X[2 * i]);
     const int nx = static_cast<int>(X.size()), ny = static_cast<int>(Y.size()), c0 = nx / 2 - 1;
@@ -389,9 +391,18 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
   for (double d : Steps(0.2, 1.5, 0.02)) u.push_back(d);
   const double gfA = 0.1 * 50.0 * 50.0;
   const std::string locking = "times its tensile strength, which its fixed cracks cannot release:\nthey lock";
-  for (const int code : {MAT_NLMM104, MAT_NLMM101, MAT_NLMM141, MAT_NLMM142}) {
-    SCOPED_TRACE(code);
-    NotchedBeam beam(code, 1, X, Y, 2, 50.0);
+  // One point across the column and four along it (the last case): no mode without
+  // energy, no parasitic shear to lock the bending crack; the compression passes through
+  // the top point, 0.3 mm below the top, and the work at 1.5 mm is 0.934 G_f A (the points
+  // next to that hinge are not yet open through; 0.949 at 3 mm).
+  const struct Column {
+    int code, along;
+    double work, tolerance;
+  } columns[] = {{MAT_NLMM104, 0, 0.80, 0.03}, {MAT_NLMM101, 0, 0.80, 0.03}, {MAT_NLMM141, 0, 0.80, 0.03},
+                 {MAT_NLMM142, 0, 0.80, 0.03}, {MAT_NLMM104, 4, 0.934, 0.015}};
+  for (const Column& c : columns) {
+    SCOPED_TRACE(testing::Message() << c.code << " along " << c.along);
+    NotchedBeam beam(c.code, 1, X, Y, 2, 50.0, c.along);
     PulledInSteps(beam.job, u);
     nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
     beam.job.model.main.convergenceCriterion = 2;
@@ -401,7 +412,7 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
     ASSERT_EQ(f.size(), u.size());
     const double peak = -*std::min_element(f.begin(), f.end());
     EXPECT_LT(std::fabs(f.back()), 0.01 * peak);
-    EXPECT_NEAR(-Work(u, f) / gfA, 0.80, 0.03);
+    EXPECT_NEAR(-Work(u, f) / gfA, c.work, c.tolerance);
     EXPECT_EQ(r.err.find(locking), std::string::npos);
   }
   // The locked column, to 0.6 mm: named on the way.

@@ -113,12 +113,19 @@ class TurnedCrackRun : public nonlinrun::RunFixture, public testing::WithParamIn
     const bool print = std::getenv("VOLDE_TURNED_TABLE") != nullptr;
     const std::vector<double> u = BarPath();
     std::vector<std::vector<double>> forces;
-    for (int deg : {0, 30, 60, 90}) {
+    // At 45 degrees the stresses of the bar's axis have equal normal components: the
+    // fixed cracks of _NLMM141 once stopped there, a point that had flowed far along
+    // its surface refusing the tangent.
+    std::vector<int> degrees = {0, 30, 60, 90};
+    if (k.code == MAT_NLMM141) degrees.insert(degrees.begin() + 2, 45);
+    for (int deg : degrees) {
       SCOPED_TRACE(Name(k) + " at " + std::to_string(deg));
       const TurnedBar bar = Build(k, deg * kPi / 180.0, u);
       const std::string name = "t" + std::to_string(deg);
       const ChildResult r = Start(bar.job, name);
-      ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
+      ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+      // The iterations pass states that lock on their way; no converged state does.
+      EXPECT_EQ(r.err.find("they lock"), std::string::npos);
       forces.push_back(bar.Forces(Results(bar.job, name)));
       ASSERT_EQ(forces.back().size(), u.size());
       if (print)
@@ -130,7 +137,7 @@ class TurnedCrackRun : public nonlinrun::RunFixture, public testing::WithParamIn
     const double top = forces[0][peak];
     EXPECT_GT(top, 0.9 * 2.97 * 1e4);  // the strength of the weaker element, or near it
     for (size_t a = 1; a < forces.size(); a++) {
-      SCOPED_TRACE(Name(k) + " at " + std::to_string(30 * a));
+      SCOPED_TRACE(Name(k) + " at " + std::to_string(degrees[a]));
       int off = 0;
       for (size_t i = 0; i < u.size() && off < 5; i++) {
         const double tol = (i < peak ? 1e-6 : 1e-4) * top;

@@ -36,6 +36,18 @@ MaterialRecord Laws1(int criterion, double phi, double nu = 0.0) {
 
 const std::vector<bool> kLateralFree{false, true, true, true, true, true};
 
+// A Drucker-Prager cone of the law (criterion 2 outer, 3 inner; friction angle phi, von
+// Mises at 0): F = sqrt(J2) + alpha I1 - k0 c.
+struct Cone {
+  int criterion;
+  double phi;
+  double Alpha() const { return (2.0 / std::sqrt(3.0)) * std::sin(phi) / W(); }
+  double K0() const { return (6.0 / std::sqrt(3.0)) * std::cos(phi) / W(); }
+  double W() const { return 3.0 + (criterion == 2 ? 1.0 : -1.0) * std::sin(phi); }
+};
+const double kPhi20 = 20.0 * 3.14159265358979323846 / 180.0;
+const Cone kCones[] = {{2, 0.0}, {2, kPhi20}, {3, kPhi20}};
+
 }  // namespace
 
 TEST(Nlmm124, AccessorsReadTheirValues) {
@@ -646,16 +658,10 @@ TEST(Nlmm124, VonMisesSoftenedAwayKeepsAFiniteTangent) {
 // times the yield strain returns at once, onto the surface of a constant cohesion or to
 // no stress at all where the cohesion softens away.
 TEST(Nlmm124, PlaneStressConesSoftenThroughCollapseWithTheirTangent) {
-  const double c0 = 125.0, kc = 0.02, phi20 = 20.0 * 3.14159265358979323846 / 180.0;
-  const struct Cone {
-    int criterion;
-    double phi;
-  } cones[] = {{2, 0.0}, {2, phi20}, {3, phi20}};
-  for (const Cone& cone : cones)
+  const double c0 = 125.0, kc = 0.02;
+  for (const Cone& cone : kCones)
     for (int law : {1, 2, 3}) {
-      const double sg = cone.criterion == 2 ? 1.0 : -1.0, w = 3.0 + sg * std::sin(cone.phi);
-      const double alpha = (2.0 / std::sqrt(3.0)) * std::sin(cone.phi) / w;
-      const double k0 = (6.0 / std::sqrt(3.0)) * std::cos(cone.phi) / w;
+      const double alpha = cone.Alpha(), k0 = cone.K0();
       std::vector<std::vector<double>> ref;
       for (double unit : {1.0, 1e6}) {
         SCOPED_TRACE(testing::Message() << "criterion " << cone.criterion << " phi " << cone.phi << " law " << law
@@ -708,6 +714,38 @@ TEST(Nlmm124, PlaneStressConesSoftenThroughCollapseWithTheirTangent) {
           for (int i = 0; i < 3; i++) EXPECT_EQ(s[i], 0.0) << i;
         }
       }
+    }
+}
+
+// The energy a plane-stress point of a softening cone spends when pulled along one axis to
+// the end of its cohesion (the other stresses free): along a fixed flow direction the
+// plastic work rate is sigma : a dlambda = k0 c dlambda (the equivalent stress is of degree
+// one) and dkappa = |a| dlambda, so the work is k0 c0 kappa_c / |a| for the exponential
+// law and sqrt(pi)/2 of it for the Gaussian one; with the stress it leaves, nothing (the
+// exponential tail is that of its closed form, without a residual strength). Von Mises
+// and both cones at 20 degrees; E 30000, c0 10, kappa_c 0.002.
+TEST(Nlmm124, PlaneStressConesSpendTheEnergyOfTheirCohesionLaw) {
+  const double c0 = 10.0, kc = 0.002;
+  for (const Cone& cone : kCones)
+    for (int law : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << "criterion " << cone.criterion << " phi " << cone.phi << " law " << law);
+      const double alpha = cone.Alpha(), k0 = cone.K0();
+      const double len = std::sqrt(0.5 + 3.0 * alpha * alpha);
+      const double closed = k0 * c0 * kc / len * (law == 2 ? 1.0 : std::sqrt(3.14159265358979323846) / 2.0);
+      ContinuumPoint p(MAT_NLMM124, _PLANE_STRESS_QUAD, Frictional(0.2, cone.criterion, law, c0, kc, 1, cone.phi, cone.phi, 1.0));
+      double work = 0.0, before = 0.0, peak = 0.0;
+      for (int k = 0; k < 20000; k++) {
+        std::vector<double> de{1e-5, 0.0, 0.0};
+        const std::vector<double> s = p.Step(de, {false, true, true});
+        work += 0.5 * (before + s[0]) * de[0];
+        before = s[0];
+        peak = std::max(peak, s[0]);
+      }
+      // The uniaxial strength k0 c0 / (1/sqrt3 + alpha) (the first step past it softens
+      // already), and nothing left at the end.
+      EXPECT_NEAR(peak, k0 * c0 / (1.0 / std::sqrt(3.0) + alpha), 1e-2 * peak);
+      EXPECT_LT(std::fabs(before), 1e-6 * peak);
+      EXPECT_NEAR(work, closed, 5e-3 * closed);
     }
 }
 

@@ -557,6 +557,36 @@ TEST(PlaneCrackTangent, CentralDifferencesOfTheUpdateOnEachBranch) {
   }
 }
 
+// A cracked _NLMM104 point sheared along its crack until its principal tension passes
+// 1.5 f_t: the fixed crack locks, and the first such point of a run is named once. Each
+// run keeps that state of its own: a second run in the same process names its point too.
+TEST(PlaneCrackLocking, NamedOncePerRun) {
+  const auto lockedPoint = [](int steps) {
+    matdriver::ContinuumPoint p(MAT_NLMM104, _PLANE_STRESS_QUAD, P1(MAT_NLMM104).m);
+    p.SetHeldTolerance(1e-6);
+    std::vector<double> de;
+    for (int k = 0; k < 12; k++) p.Step(de = {1e-5, 0.0, 0.0}, {false, true, false});
+    for (int k = 0; k < steps; k++) p.Step(de = {0.0, 0.0, 1e-4}, {false, true, false});
+    EXPECT_EQ(p.Record<NLMM104_HD>().Cr.nCr, 1);
+    double angle, major, minor;
+    CalcPrincipalStresses2D(&angle, &major, &minor, p.Record<NLMM104_HD>().Stress);
+    return major / kFt;
+  };
+  testing::internal::CaptureStderr();
+  const double open = lockedPoint(2);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(open, 1.5);
+  EXPECT_EQ(err.find("they lock"), std::string::npos);
+  for (int run = 1; run <= 2; run++) {
+    testing::internal::CaptureStderr();
+    EXPECT_GT(lockedPoint(40), 1.5);
+    err = testing::internal::GetCapturedStderr();
+    const size_t at = err.find("they lock");
+    EXPECT_NE(at, std::string::npos) << run;
+    EXPECT_EQ(err.find("they lock", at + 1), std::string::npos) << run;
+  }
+}
+
 // ---- delta stress ----------------------------------------------------------------------------
 
 // From eps 2e-4 on the second branch by 1e-4 along the crack normal: sigma 1.241379 and

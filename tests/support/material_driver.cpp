@@ -151,8 +151,8 @@ bool FreeCorrection(const std::vector<double>& t, int n, const std::vector<int>&
 ContinuumPoint::ContinuumPoint(int code, int type, const MaterialRecord& m)
     : code_(code), type_(type), slot_(NlmmSlotOfCode(code)), n_(ContinuumComponents(StressStateOfType(type))), mat_(m) {
   ops_ = RecordOpsOfSlot(slot_);
-  block_ = static_cast<unsigned char*>(std::calloc(4, ops_->size));
-  for (int k = 1; k <= 3; k++) ops_->init(At(k));
+  block_ = static_cast<unsigned char*>(std::calloc(5, ops_->size));
+  for (int k = 1; k <= 4; k++) ops_->init(At(k));
   // Start values of the slot, on an element and a point of unit size.
   if (const auto start = SlotRowOf(slot_).start) {
     StartPlace at{nullptr, code, 1, &mat_};
@@ -161,16 +161,17 @@ ContinuumPoint::ContinuumPoint(int code, int type, const MaterialRecord& m)
     start(at, At(1));
   }
   stress_.assign(static_cast<size_t>(n_), 0.0);
-  ops_->copy(At(2), At(1));
+  KeepStepStart();
   hd_ = NLMM_HD{};
   hd_.Entry[2 * slot_] = block_;
-  // History mode 1: the converged copy (record 2, the start of the step) as record 1.
+  // History mode 1: the converged copy (record 2, the start of the step) as record 1, and
+  // its twin (record 4) as that of the trial record 3.
   hd_.Entry[2 * slot_ + 1] = block_ + ops_->size;
   hd_.PathBehavior = 1;
 }
 
 ContinuumPoint::~ContinuumPoint() {
-  for (int k = 1; k <= 3; k++) ops_->release(At(k));
+  for (int k = 1; k <= 4; k++) ops_->release(At(k));
   std::free(block_);
 }
 
@@ -208,8 +209,13 @@ std::vector<double> ContinuumPoint::RecordStress(bool layer) {
   return std::vector<double>(s + 1, s + 1 + (layer ? 3 : n_));
 }
 
-std::vector<double> ContinuumPoint::Step(std::vector<double>& dEps, const std::vector<bool>& free) {
+void ContinuumPoint::KeepStepStart() {
   ops_->copy(At(2), At(1));
+  ops_->copy(At(4), At(2));
+}
+
+std::vector<double> ContinuumPoint::Step(std::vector<double>& dEps, const std::vector<bool>& free) {
+  KeepStepStart();
   std::vector<int> f;
   for (int i = 0; i < n_; i++)
     if (free[i]) f.push_back(i);

@@ -102,6 +102,8 @@ class ContinuumPoint {
 
  private:
   void* At(int k);
+  // Record 1 as the start of the step: records 2 and 4.
+  void KeepStepStart();
   std::vector<double> Update(int target, const std::vector<double>& dEps);
   int code_, type_, slot_, n_;
   double heldTolerance_ = 1e-11;
@@ -109,7 +111,7 @@ class ContinuumPoint {
   std::vector<double> first_;
   MaterialRecord mat_;
   const RecordOps* ops_;
-  unsigned char* block_;  // records 1 (the point), 2 (converged at the step start), 3 (work)
+  unsigned char* block_;  // records 1 (the point), 2 (converged at the step start), 3 (work), 4 (2 again, as 3's)
   NLMM_HD hd_;
   std::vector<double> stress_;
   double work_ = 0.0;

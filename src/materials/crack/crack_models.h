@@ -352,8 +352,10 @@ CrackView CrackPartView(CrackPart104& r);
 int CalcNumActiveCr(const CrackView& v);
 // A cracked plane point that carries a principal tension above 1.5 times its tensile
 // strength: its fixed cracks lock (the element cannot open them where they lie). The
-// first such point of a run is named in a warning with the remedy.
-void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model);
+// first such point of a run is named in a warning with the remedy; *named, the run's
+// record of it, is 0 until then.
+void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
+                       int32_t* named);
 // Fracture-energy field of the crack about to form with unit normal `normal` (solid) or
 // the angle `angle` of its normal from x (plane; normal null), and the crack appended to
 // the view (the typed routines of the record kinds call these).

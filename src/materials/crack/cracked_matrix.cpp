@@ -324,14 +324,14 @@ CrackView CrackViewOf(NLMM141_HD& r) {
   return v;
 }
 
-void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model) {
-  static bool warned = false;
-  if (warned || *v.nCr < 1) return;
+void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
+                       int32_t* named) {
+  if (*named != 0 || *v.nCr < 1) return;
   const double ft = MatSlotValue(m, v.model->code, v.model->ft);
   double angle, major, minor;
   CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
   if (!(ft > 0.0) || !(major > 1.5 * ft)) return;
-  warned = true;
+  *named = 1;
   char msg[900];
   std::snprintf(msg, sizeof msg,
                 "Combination %d, iteration %d, element %d, sampling point %d (%s): the cracked point carries a\n"

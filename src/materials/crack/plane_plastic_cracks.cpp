@@ -75,7 +75,6 @@ void CalcStress_NLMM142(const PointContext& at, const MaterialRecord& m, NLMM142
     CalcStressCrConcrete_NLMM142(at, m, r, De, dEps);
   else
     StoreUncrackedState_NLMM142(u, r);
-  WarnStressLocking(at, m, CrackViewOf(r), "_NLMM142");
   double minus[4];
   CalcStressTensorDecomposition_NLMM142(m, r.Pl.PlasticStress, minus, stress, r);
   copyd1(r.Pl.Stress, stress, 3);
@@ -89,7 +88,6 @@ void CalcStress_NLMM141(const PointContext& at, const MaterialRecord& m, NLMM141
     CalcStressCrConcrete_NLMM141(at, m, r, De, dEps);
   else
     StoreUncrackedState_NLMM141(u, r);
-  WarnStressLocking(at, m, CrackViewOf(r), "_NLMM141");
   copyd1(stress, r.Pl.Stress, 3);
 }
 

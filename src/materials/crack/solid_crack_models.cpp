@@ -386,7 +386,6 @@ void CalcStress_NLMM104(const PointContext& at, const MaterialRecord& m, NLMM104
     CalcStressCrConcrete_NLMM104(at, m, r, De, dEps);
   else
     StoreUncrackedTrial(trial, 3, r.Stress);
-  WarnStressLocking(at, m, CrackViewOf(r), "_NLMM104");
   copyd1(stress, r.Stress, 3);
 }
 
@@ -398,7 +397,6 @@ void CalcStress_NLMM101(const PointContext& at, const MaterialRecord& m, NLMM101
     CalcStressCrConcrete_NLMM101(at, m, r, De, dEps);
   else
     StoreUncrackedTrial(trial, 3, r.Stress);
-  WarnStressLocking(at, m, CrackViewOf(r, kModel101), "_NLMM101");
   copyd1(stress, r.Stress, 3);
 }
 

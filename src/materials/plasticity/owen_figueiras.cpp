@@ -314,6 +314,35 @@ void CalcMat_D_NLMM121(const PointContext& ctx, const MaterialRecord& mat, int n
   CalcMat_Dep_OwenFig(ctx, Nlmm121Parameters(mat), r, D, Dep);
 }
 
+namespace {
+
+// The inverse of a symmetric positive definite A (n <= 3) from its eigenvalues: a point
+// whose stress has flowed far along its surface (a large multiplier over a small stress)
+// sums a compliance with a curvature term ten orders larger, which the pivoted inverse
+// refuses although the sum is positive definite. False when an eigenvalue is not positive.
+bool InvertPositiveDefinite(double** Ainv, double** A, int n) {
+  double **W, **V, lambda[4];
+  allocd2(&W, n, n);
+  allocd2(&V, n, n);
+  copyd2(W, A, n, n);
+  int nrot;
+  double offmax;
+  bool ok = eigjacobi(W, n, lambda, V, &nrot, &offmax);
+  for (int i = 1; ok && i <= n; i++) ok = lambda[i] > 0.0 && std::isfinite(lambda[i]);
+  if (ok)
+    for (int i = 1; i <= n; i++)
+      for (int j = 1; j <= n; j++) {
+        double sum = 0.0;
+        for (int k = 1; k <= n; k++) sum += V[i][k] * V[j][k] / lambda[k];
+        Ainv[i][j] = sum;
+      }
+  freed2(V);
+  freed2(W);
+  return ok;
+}
+
+}  // namespace
+
 void CalcMat_Dep_OwenFig(const PointContext& ctx, const Nlmm121Material& c, const NLMM121_HD* r, double** D,
                          double** Dep) {
   const int n = 3;
@@ -337,7 +366,7 @@ void CalcMat_Dep_OwenFig(const PointContext& ctx, const Nlmm121Material& c, cons
   CalcOwenFigTangentTerm(n, A, s, unit);
   scaled2(A, n, n, r->DeltaLambda * m);
   addd2(A, Dinv, n, n);
-  if (!InvertKeeping(Hm, A, n)) InternalError(__FILE__, __LINE__);
+  if (!InvertKeeping(Hm, A, n) && !InvertPositiveDefinite(Hm, A, n)) InternalError(__FILE__, __LINE__);
   CalcDerivOwenFigYieldFunc(n, a, s, unit);
   multd2d1(Ha, Hm, a, n, n);
   const double d = m * dotd1(a, Ha, n) + CalcHardModulus_NLMM121(c, r->EqPlasticStrain);
