@@ -180,19 +180,10 @@ class DividedCombination : public nonlinrun::RunFixture {
   // The run of `name` in the scratch directory, in a child of this process with the probe
   // installed (probe false: none).
   ChildResult RunWithProbe(const tw::Model& model, const std::string& name, bool probe) const {
-    tw::WriteDataFile(dir_ + "/" + name, model);
-    WriteTextFile(dir_ + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
     attempts = 0;
     fired = false;
     atCombination = atIteration = returnElement = returnPoint = 0;
-    const std::string dir = dir_;
-    return RunCapturedChild("", [&dir, &name, probe] {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      if (probe) SetFaultProbe(Probe);
-      std::string arg0 = "volde", arg1 = name;
-      char* argv[] = {arg0.data(), arg1.data(), nullptr};
-      std::exit(RunVolde(2, argv));
-    });
+    return StartWithProbe(model, name, probe ? Probe : nullptr);
   }
 
   // The iterations of each combination of a run, from its console.

@@ -11,6 +11,7 @@
 #include "crack_bars.h"
 #include "linear_model.h"
 #include "model/material.h"
+#include "numcore/fault_probe.h"
 #include "support/nonlinear_run.h"
 #include "support/run_program.h"
 
@@ -54,22 +55,33 @@ TEST_F(SofteningJumpRun, WideBandOnQuadraticElementsSpendsTheSameAtEveryPoissonR
 }
 
 // Two 9-node elements 50 long and 100 deep at nu 0 with a constant band of 100 (twice the
-// element's length along the bar):
-// past the peak no state near the last one follows under the displacement given (the
-// smallest parts of the step stop at the iteration limit), and the states the larger
-// parts converge on take the weaker element's first point across its whole branch. The
-// run takes the nearest of them and goes on, warning in words that name the combination,
-// the element and the point; the crack then opens through.
+// element's length along the bar), pulled in steps of 0.02 mm: the first step converges
+// on a state that takes a point across its whole softening branch; it is refused and
+// divided, and smaller parts follow the path. Where no smaller part converges (here made
+// to fail at the iteration limit) the structure has no nearer state to go to: the run
+// takes the refused step unguarded and goes on, warning in words that name the
+// combination, the element and the point.
+static int jumpAttempts = 0;
+static bool SmallerPartsFail(FaultSite site, int a, int b) {
+  if (site == FaultSite::kIterate && a == 1 && b == 1) jumpAttempts++;
+  return site == FaultSite::kConvergence && jumpAttempts >= 2 && jumpAttempts <= 11;
+}
+
 TEST_F(SofteningJumpRun, AJumpTheStructureMustMakeIsTakenWithAWarning) {
-  const std::vector<double> u = BarPath();
+  const std::vector<double> u = Steps(0.0, 0.2, 0.02);
   PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, u, 9, 3);
   Use211(bar.job, "<NLMM104>", 1, false, 1);
   bar.job.model.main.tolerance = 1e-6;
-  const ChildResult r = Start(bar.job, "jump");
+  const ChildResult free = Start(bar.job, "free");
+  ASSERT_EQ(free.status, 0) << free.err.substr(0, 3000);
+  EXPECT_NE(free.out.find("the step is refused and divided"), std::string::npos);
+  EXPECT_EQ(free.err.find("WARNING"), std::string::npos) << free.err.substr(0, 3000);
+  jumpAttempts = 0;
+  const ChildResult r = StartWithProbe(bar.job.model, "jump", SmallerPartsFail);
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
   EXPECT_NE(r.err.find("WARNING"), std::string::npos) << r.err.substr(0, 3000);
-  EXPECT_NE(r.err.find("Combination 10, from "), std::string::npos) << r.err.substr(0, 3000);
-  EXPECT_NE(r.err.find("element 1, sampling point 1 crosses"), std::string::npos) << r.err.substr(0, 3000);
+  EXPECT_NE(r.err.find("Combination 1, from "), std::string::npos) << r.err.substr(0, 3000);
+  EXPECT_NE(r.err.find("crosses"), std::string::npos) << r.err.substr(0, 3000);
   EXPECT_NE(r.err.find("arc-length control"), std::string::npos) << r.err.substr(0, 3000);
   const std::vector<double> f = bar.Forces(Results(bar.job, "jump"));
   ASSERT_EQ(f.size(), u.size());

@@ -1,5 +1,11 @@
 #include "support/nonlinear_run.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "analysis/entry.h"
+
 #include "support/run_program.h"
 #include "support/testfiles.h"
 
@@ -13,6 +19,20 @@ ChildResult RunFixture::Start(const testmodel::Model& model, const std::string& 
   testmodel::WriteDataFile(dir_ + "/" + name, model);
   WriteTextFile(dir_ + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n" + ctrl + "</OUTPUT_CONTROL>\n");
   return RunProgram(VOLDE_EXE, {name}, dir_);
+}
+
+ChildResult RunFixture::StartWithProbe(const testmodel::Model& model, const std::string& name,
+                                       FaultProbe probe) const {
+  testmodel::WriteDataFile(dir_ + "/" + name, model);
+  WriteTextFile(dir_ + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
+  const std::string dir = dir_;
+  return RunCapturedChild("", [&dir, &name, probe] {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    SetFaultProbe(probe);
+    std::string arg0 = "volde", arg1 = name;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    std::exit(RunVolde(2, argv));
+  });
 }
 
 std::string RunFixture::Path(const std::string& suffix, const std::string& name) const {

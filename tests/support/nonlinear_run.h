@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numcore/fault_probe.h"
 #include "support/datafile_writer.h"
 #include "support/nonlinear_job.h"
 #include "support/process.h"
@@ -46,6 +47,9 @@ class RunFixture : public testing::Test {
   // Writes <name>_gl.bin and <name>_ctrl.dat (with the output-control lines `ctrl`) and
   // runs the program on them.
   ChildResult Start(const testmodel::Model& model, const std::string& name, const std::string& ctrl = "") const;
+  // The same run in a child of this test process with the fault probe installed, to make
+  // an iterate fail where the test chooses.
+  ChildResult StartWithProbe(const testmodel::Model& model, const std::string& name, FaultProbe probe) const;
   // <name><suffix> in the scratch directory.
   std::string Path(const std::string& suffix, const std::string& name = "job1") const;
   resultfile::DisplReactFile Results(const std::string& name, int nF, int nP) const;
