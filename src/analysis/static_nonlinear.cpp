@@ -842,9 +842,10 @@ double LargestMagnitude(const double* v, int n) {
 }
 
 // Where a combination divided down to its smallest part still fails: under prescribed
-// displacements alone, no equilibrium state follows the last converged one nearby, which
+// displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
-// must fall together to follow its path); under loads, at the iteration limit, an
+// must fall together to follow its path) or where the iterations cannot settle points
+// that switch branch (the arc-length control tells the two apart); under loads, at the iteration limit, an
 // out-of-balance force that did not fall in the iterations and stands along the load is a
 // load beyond what the structure carries. A matrix that the solver refused (a dof named:
 // no pivot, or a direction of no positive curvature) is the cause its words give. Lines
@@ -856,11 +857,14 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
   if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
     return "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
-           "state follows the last converged one nearby: there the structure snaps back (its load\n"
+           "state was found near the last converged one. Where the structure snaps back (its load\n"
            "and the displacement of its loaded points fall together past a peak), a path that no\n"
-           "displacement control can follow. The arc-length control follows it: give the load as\n"
+           "displacement control can follow, the arc-length control follows it: give the load as\n"
            "forces, with ARC_LENGTH and a control that keeps growing past this point\n"
-           "(RELATIVE_DISPLACEMENT_CONTROL across the part that softens, or the radius).\n";
+           "(RELATIVE_DISPLACEMENT_CONTROL across the part that softens, or the radius). Where that\n"
+           "control stops at the same point, the path goes on but the iterations do not find it:\n"
+           "look at the dof above for material points that switch between loading and unloading\n"
+           "from one iteration to the next.\n";
   if (!limit || run.forces.size() < 2) return "";
   // The force of the later half of the iterations against that of the earlier half, and
   // the angle of the last one to the load increment.

@@ -476,8 +476,8 @@ TEST_F(DividedCombination, AnExhaustedDivisionNamesWhatItPointsAt) {
   EXPECT_NE(run.err.find("Combination 2: divided down to 1/1024 of its increment, it still fails there.\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("there the structure snaps back (its load\nand the displacement of its loaded points fall "
-                         "together past a peak), a path that no\ndisplacement control can follow. The arc-length "
+  EXPECT_NE(run.err.find("Where the structure snaps back (its load\nand the displacement of its loaded points fall "
+                         "together past a peak), a path that no\ndisplacement control can follow, the arc-length "
                          "control follows it"),
             std::string::npos)
       << run.err;
