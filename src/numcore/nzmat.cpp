@@ -16,18 +16,6 @@ void ResizeRow(int* count, int** col, double** val, int i, int len) {
   count[i] = 0;
 }
 
-// Profile rows are addressed by absolute column: the handle of row i is its block
-// moved back by i - 1 entries (the allocator's own layout), done on the address as an
-// integer so that no out-of-range pointer arithmetic is performed.
-double* ProfileRowBlock(double* row, int i) {
-  return reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(row) +
-                                   static_cast<uintptr_t>(i - 1) * sizeof(double));
-}
-double* ProfileRowHandle(double* block, int i) {
-  return reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(block) -
-                                   static_cast<uintptr_t>(i - 1) * sizeof(double));
-}
-
 void CheckSymmetricRow(const int* count, int** col, int i) {
   if (count[i] < 1 || col[i][1] != i) InternalError(__FILE__, __LINE__);
 }
@@ -212,7 +200,7 @@ void N6_NZmat_C_equals_aA_plus_bB_2(int* Ccount, int** Ccol, double** Cval,
 
 // last[i] is the running maximum of the rows' last columns, so every row's profile
 // reaches at least as far as the row before (which the elimination relies on).
-void N6_NZmat_to_profile(int* last, double** P, const int* count, int** col, double** val,
+void N6_NZmat_to_profile(int* last, double*** P, const int* count, int** col, double** val,
                          int n) {
   int running = 0;
   for (int i = 1; i <= n; i++) {
@@ -220,11 +208,10 @@ void N6_NZmat_to_profile(int* last, double** P, const int* count, int** col, dou
     if (col[i][count[i]] > n) InternalError(__FILE__, __LINE__);
     if (col[i][count[i]] > running) running = col[i][count[i]];
     last[i] = running;
-    freed1(ProfileRowBlock(P[i], i));
-    double* block;
-    allocd1(&block, last[i] - i + 1);
-    P[i] = ProfileRowHandle(block, i);
-    for (int j = i; j <= last[i]; j++) P[i][j] = 0.0;
-    for (int k = 1; k <= count[i]; k++) P[i][col[i][k]] = val[i][k];
   }
+  // The store is made anew for the new profile: its rows may lie in one block.
+  freeprofd2(*P, n);
+  allocprofd2(P, n, last);
+  for (int i = 1; i <= n; i++)
+    for (int k = 1; k <= count[i]; k++) (*P)[i][col[i][k]] = val[i][k];
 }

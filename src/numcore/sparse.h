@@ -35,9 +35,9 @@ void N6_NZmat_C_equals_aA_plus_bB_2(int* Ccount, int** Ccol, double** Cval,
                                     const int* Bcount, int** Bcol, double** Bval,
                                     int n, double a, double b);
 
-// Copies a symmetric upper row-list matrix into the allocated profile store P (any
-// previous rows are replaced) and fills last.
-void N6_NZmat_to_profile(int* last, double** P, const int* count, int** col, double** val,
+// Copies a symmetric upper row-list matrix into the profile store *P, which it frees and
+// allocates anew for the profile, and fills last.
+void N6_NZmat_to_profile(int* last, double*** P, const int* count, int** col, double** val,
                          int n);
 
 // ---- profile elimination and triangular solves ---------------------------------------

@@ -31,7 +31,7 @@ Pencil MakePencil(double** K, double** M, int n) {
   alloci1(&p.last, n);
   for (int i = 1; i <= n; i++) p.last[i] = i;
   allocprofd2(&p.P, n, p.last);
-  N6_NZmat_to_profile(p.last, p.P, p.K.count, p.K.col, p.K.val, n);
+  N6_NZmat_to_profile(p.last, &p.P, p.K.count, p.K.col, p.K.val, n);
   N6_NZmat_gauss_elim(p.last, p.P, n);
   p.U.n = n;
   N6_NZmat_alloc_empty(&p.U.count, &p.U.col, &p.U.val, n);

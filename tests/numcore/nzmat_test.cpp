@@ -176,7 +176,7 @@ TEST(NZmat, ToProfileTakesRunningMaximumOfLastColumns) {
   alloci1(&last, 5);
   for (int i = 1; i <= 5; i++) last[i] = i;
   allocprofd2(&P, 5, last);
-  N6_NZmat_to_profile(last, P, R.count, R.col, R.val, 5);
+  N6_NZmat_to_profile(last, &P, R.count, R.col, R.val, 5);
   for (int i = 1; i <= 5; i++) EXPECT_EQ(last[i], 5);
   for (int i = 1; i <= 5; i++)
     for (int j = i; j <= 5; j++) EXPECT_EQ(P[i][j], A[i][j]);
@@ -202,7 +202,7 @@ Profile ProfileFromDense(double** A, int n) {
   alloci1(&F.last, n);
   for (int i = 1; i <= n; i++) F.last[i] = i;
   allocprofd2(&F.P, n, F.last);
-  N6_NZmat_to_profile(F.last, F.P, R.count, R.col, R.val, n);
+  N6_NZmat_to_profile(F.last, &F.P, R.count, R.col, R.val, n);
   FreeRowList(&R);
   return F;
 }
