@@ -394,7 +394,9 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
   // One point across the column and four along it (the last case): no mode without
   // energy, no parasitic shear to lock the bending crack; the compression passes through
   // the top point, 0.3 mm below the top, and the work at 1.5 mm is 0.934 G_f A (the points
-  // next to that hinge are not yet open through; 0.949 at 3 mm).
+  // next to that hinge are not yet open through; 0.949 at 3 mm). The plane concrete
+  // _NLMM211 on the same column spends 0.948 at 1.5 mm and 0.965 at 3 mm: the structure
+  // itself has not spent all of G_f A at 1.5 mm.
   const struct Column {
     int code, along;
     double work, tolerance;

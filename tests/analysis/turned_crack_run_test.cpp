@@ -115,9 +115,13 @@ class TurnedCrackRun : public nonlinrun::RunFixture, public testing::WithParamIn
     std::vector<std::vector<double>> forces;
     // At 45 degrees the stresses of the bar's axis have equal normal components: the
     // fixed cracks of _NLMM141 once stopped there, a point that had flowed far along
-    // its surface refusing the tangent.
+    // its surface refusing the tangent. At 36 to 41 degrees the 9-node bar's points, all
+    // cracking in one step, once let the round-off of the turned coordinates choose which
+    // of them open: more rows softened (W 0.57 to 0.63 of G_f A for 0.36), or the
+    // iterations ran away.
     std::vector<int> degrees = {0, 30, 60, 90};
     if (k.code == MAT_NLMM141) degrees.insert(degrees.begin() + 2, 45);
+    if (k.code == MAT_NLMM141 && k.nn == 9) degrees.insert(degrees.begin() + 2, {36, 40, 41});
     for (int deg : degrees) {
       SCOPED_TRACE(Name(k) + " at " + std::to_string(deg));
       const TurnedBar bar = Build(k, deg * kPi / 180.0, u);

@@ -61,7 +61,9 @@ TEST(CrackStart, PlaneRecordOfNlmm104) {
     EXPECT_EQ(r.Cr.CrGf[i], 0.1);
     EXPECT_EQ(r.Cr.CrGfInitial[i], 0.1);
     EXPECT_EQ(r.Cr.CrGfII[i], 0.05);
-    EXPECT_EQ(r.Cr.CrTensileStrength[i], 3.0);
+    // Point 3 gives up a trace of its strength, so that equal points open in their order.
+    EXPECT_LT(r.Cr.CrTensileStrength[i], 3.0);
+    EXPECT_NEAR(r.Cr.CrTensileStrength[i], 3.0, 1e-8);
     EXPECT_NEAR(r.Cr.CrShearStiffness[i], 3125.0, 1e-9);
     EXPECT_EQ(r.Cr.CrShearStrength[i], 1.5);
   }

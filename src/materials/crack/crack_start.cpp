@@ -9,6 +9,7 @@
 #include "materials/crack/crack_models.h"
 #include "materials/elastic.h"
 #include "materials/material_slots.h"
+#include "materials/strength_trace.h"
 #include "model/validate.h"
 #include "numcore/numcore.h"
 
@@ -101,7 +102,10 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
   }
   if (option <= 3 && !(c.h > 0.0)) InternalError(__FILE__, __LINE__);
   c.gf = V(m, s, s.gf);
-  c.ft = V(m, s, s.ft);
+  // Plane points take the trace of their number; the points of the solid kinds keep the
+  // strength as given (a cube of one hexahedron pulled through its peak gives the same
+  // forces in any axes to 1e-9 only so).
+  c.ft = s.dim == 2 ? PointTensileStrength(V(m, s, s.ft), at.point) : V(m, s, s.ft);
   c.angle = V(m, s, s.angle);
   const double E = V(m, s, 67);
   const int law = I(m, s, s.law, 1);

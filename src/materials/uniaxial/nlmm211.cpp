@@ -11,6 +11,7 @@
 
 #include "materials/material_slots.h"
 #include "materials/point_context.h"
+#include "materials/strength_trace.h"
 #include "materials/uniaxial/concrete_cyclic.h"
 #include "numcore/numcore.h"
 
@@ -19,14 +20,6 @@ namespace {
 using enum NLMM211_HD::Real3Row;
 using enum NLMM211_HD::Real2Row;
 using Fibre = NLMM210_HD;
-
-// Share of the tensile strength a sampling point gives up per its number in the element.
-// The points of an element in a uniform state reach the strength in the same step, and
-// which of them then opens is a bifurcation: left alone, the round-off of the element's
-// coordinates decides it, and the same element turned in its plane opens another row.
-// This trace, far above the round-off and far below anything a test of the material
-// could see, lets the points' numbering decide it, which turns with the mesh.
-constexpr double kStrengthTrace = 1e-9;
 
 struct Plane211 {
   Concrete210 c;
@@ -42,7 +35,7 @@ Plane211 Plane211Of(const MaterialRecord& m, int point = 0) {
   p.c.ec = at(68);
   p.c.fc = at(69);
   p.c.ecr = at(70);
-  p.c.ft = at(71) * (1.0 - kStrengthTrace * (point > 1 ? point - 1 : 0));
+  p.c.ft = PointTensileStrength(at(71), point);
   p.c.et = p.c.ft / p.c.Ec;
   p.c.r = EnvelopeShape(p.c.fc);
   if (p.c.r < 0.0) InternalError(__FILE__, __LINE__);
