@@ -845,9 +845,9 @@ double LargestMagnitude(const double* v, int n) {
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
 // must fall together to follow its path) or where the iterations cannot settle points
-// that switch branch (the arc-length control tells the two apart); under loads, at the iteration limit, an
-// out-of-balance force that did not fall in the iterations and stands along the load is a
-// load beyond what the structure carries. A matrix that the solver refused (a dof named:
+// that switch branch (the arc-length control tells the two apart); under loads, at the
+// iteration limit, an out-of-balance force that did not fall in the iterations and stands
+// along the load is a load beyond what the structure carries. A matrix that the solver refused (a dof named:
 // no pivot, or a direction of no positive curvature) is the cause its words give. Lines
 // ending in a newline, or empty.
 std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {

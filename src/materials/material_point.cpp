@@ -18,6 +18,7 @@
 #include "materials/plasticity/crack_plasticity.h"
 #include "materials/plasticity/drucker_prager.h"
 #include "materials/plasticity/owen_figueiras.h"
+#include "materials/point_records.h"
 #include "model/mesh.h"
 #include "model/validate.h"
 #include "materials/uniaxial/concrete.h"
@@ -225,23 +226,6 @@ bool InterfaceBondsBar(int code, StressState state) { return code == MAT_NLMM303
 
 namespace {
 
-// Record `record` of the current copy of the kind's slot.
-template <typename R>
-R* PointRecord(int code, NLMM_HD* hd, int record) {
-  R* a = static_cast<R*>(hd->Entry[2 * NlmmSlotOfCode(code)]);
-  if (a == nullptr || record < 1) InternalError(__FILE__, __LINE__);
-  return &a[record];
-}
-
-// Record `record` of the converged copy of the kind's slot when every iterate restarts
-// from it (history mode 1): the point's record at the start of the step; else null.
-template <typename R>
-const void* StepStartRecord(int code, NLMM_HD* hd, int record) {
-  const R* a = static_cast<const R*>(hd->Entry[2 * NlmmSlotOfCode(code) + 1]);
-  if (hd->PathBehavior != 1 || a == nullptr || record < 1) return nullptr;
-  return &a[record];
-}
-
 // The context of the tangent of a crack point: with the record at the start of the step
 // (the other kinds: as given).
 PointContext CrackTangentContext(int code, const PointContext& at, NLMM_HD* hd, int record) {
@@ -343,7 +327,7 @@ void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& 
 // so that an iterate on its way elsewhere is not named; without it, the iterate's.
 template <typename R>
 R* LockingRecord(int code, NLMM_HD* hd, int record) {
-  if (const void* start = StepStartRecord<R>(code, hd, record)) return const_cast<R*>(static_cast<const R*>(start));
+  if (const R* start = StepStartRecord<R>(code, hd, record)) return const_cast<R*>(start);
   return PointRecord<R>(code, hd, record);
 }
 

@@ -8,19 +8,18 @@
 
 #include "materials/material_slots.h"
 #include "materials/plasticity/frictional_parameters.h"
+#include "materials/point_records.h"
 #include "numcore/numcore.h"
 
 namespace {
 
+// The point's records at the start of the step and now; false while the step starts from
+// no converged copy.
 template <typename R>
 bool StepRecords(int code, const NLMM_HD* hd, int record, const R** before, const R** after) {
-  const int slot = NlmmSlotOfCode(code);
-  const R* cur = static_cast<const R*>(hd->Entry[2 * slot]);
-  const R* conv = static_cast<const R*>(hd->Entry[2 * slot + 1]);
-  if (hd->PathBehavior != 1 || cur == nullptr || conv == nullptr) return false;
-  if (record < 1) InternalError(__FILE__, __LINE__);
-  *before = &conv[record];
-  *after = &cur[record];
+  *before = StepStartRecord<R>(code, hd, record);
+  if (*before == nullptr) return false;
+  *after = PointRecord<R>(code, hd, record);
   return true;
 }
 
