@@ -16,8 +16,10 @@ build-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLDE_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 
+# A fresh build has no timings: the seed lets the parallel run start the longest tests first.
 test: build-test
-	mkdir -p build/test/testtmp
+	mkdir -p build/test/testtmp build/test/Testing/Temporary
+	@[ -f build/test/Testing/Temporary/CTestCostData.txt ] || cp tests/tools/ctest-costs.txt build/test/Testing/Temporary/CTestCostData.txt
 	cd build/test && TEST_TMPDIR=$(CURDIR)/build/test/testtmp/ ctest --output-on-failure -j $(JOBS) --timeout 600
 
 build-release: deps
