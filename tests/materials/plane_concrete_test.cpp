@@ -482,6 +482,41 @@ TEST(PlaneCyclicConcrete, CyclicUniaxialLoop) {
   EXPECT_LE(hi, 3.0 + 1e-9);
 }
 
+// Partial loops on the falling branches, in tension past the peak and in compression past
+// f_c: short unloadings and reloadings in small steps never change the stress faster than a
+// few times E allows. A reversal in rule 81 past the tension unloading point moves that
+// point toward the return strain by a share of the way only; left behind the reversal, it
+// had the next reloading past it already, on the envelope at once: the stress rose by 3 %
+// of f_t at no strain (a beam's cracked points then swung between that step and their
+// unloading branch from one iteration to the next, and its run stopped).
+TEST(PlaneCyclicConcrete, PartialLoopsOnTheFallingBranchesStayContinuous) {
+  unsigned long long seed = 2024;
+  auto uniform = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(seed >> 11) / double(1ULL << 53);
+  };
+  struct Span {
+    double from, lo, hi, stride;  // first strain, then targets in [lo, hi] at most a stride away
+  };
+  for (const Span& span : {Span{2.5e-4, 1.2e-4, 6e-4, 3e-5}, Span{-0.0028, -0.0036, -0.0024, 3e-4}}) {
+    int jumps = 0;
+    for (int walk = 0; walk < 30 && jumps <= 5; walk++) {
+      matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0));
+      double e = 0.0, sPrev = 0.0, target = span.from;
+      for (int k = 0; k < 2000; k++) {
+        if (k >= 40 && k % 10 == 0)
+          target = std::clamp(e + span.stride * (2.0 * uniform() - 0.8) * (span.from > 0 ? 1 : -1), span.lo, span.hi);
+        const double de = k < 40 ? span.from / 40 : (target - e) / 10;
+        const double s = p.Path({de, 0, 0}, {false, false, false}, 1)[0];
+        e += de;
+        if (std::fabs(s - sPrev) > 6 * 30000 * std::fabs(de) + 1e-9 && ++jumps <= 5)
+          ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e << ": " << sPrev << " -> " << s;
+        sPrev = s;
+      }
+    }
+  }
+}
+
 // The strain limit names the plane law; a stored rule 11 (no partial loops here) and a
 // zero band width are impossible states.
 TEST(PlaneCyclicConcreteDeathTest, StrainLimitAndImpossibleStates) {

@@ -349,7 +349,14 @@ void Law::UpdateReversalPoints(int rule) {
       const double eun = v(kUnC), e71 = v(kRev71);
       const double k = (ep + eun - 2.0 * e71) / (ep + eun - 2.0 * u.epl);
       const double e = eun + k * k * ((eun - e71) / (eun - u.epl)) * u.de;
-      SetPoint(kUnC, e, EnvC(e).s);
+      // A reversal past the moved point (on the way back to the envelope, below it) is
+      // itself the new unloading point. Behind the reversal, the envelope's point would
+      // leave the next reloading already past its unloading strain, to jump onto the
+      // envelope at once: a stress step at no strain.
+      if (e <= ep)
+        SetPrevious(kUnC);
+      else
+        SetPoint(kUnC, e, EnvC(e).s);
       WalkBack(kUnC, true);
       break;
     }
@@ -360,7 +367,10 @@ void Law::UpdateReversalPoints(int rule) {
       const double eret = ReturnT(eun, v(kUnT + 1) - 0.15 * v(kUnT + 1) * k81, eun - std::fabs(0.22 * eun * k81)).e;
       const double k = (ep + eun - 2.0 * e81) / (ep + eun - 2.0 * t.epl);
       const double e = eun + k * k * (eret - eun);
-      SetPoint(kUnT, e, EnvT(e).s);
+      if (e >= ep)  // as for rule 71
+        SetPrevious(kUnT);
+      else
+        SetPoint(kUnT, e, EnvT(e).s);
       WalkBack(kUnT, false);
       break;
     }
