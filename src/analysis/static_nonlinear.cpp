@@ -41,6 +41,7 @@
 #include "assembly/topology.h"
 #include "history/history.h"
 #include "loads/loads.h"
+#include "materials/material_table.h"
 #include "materials/softening_span.h"
 #include "materials/solid_pattern.h"
 #include "model/fileio.h"
@@ -736,25 +737,41 @@ void ShutDownRun(NonlinearRun* run) {
 constexpr double kJumpSpan = 0.9;
 
 struct SofteningJump {
-  int element = 0, point = 0;
-  double span = 0.0;  // share of the branch crossed
+  int element = 0, point = 0, layer = 0;  // layer: of a layered shell (0 for other elements)
+  double span = 0.0;                      // share of the branch crossed
+  // " element e, sampling point k[, layer L]" for the messages.
+  std::string Where() const {
+    std::string s = " element " + std::to_string(element) + ", sampling point " + std::to_string(point);
+    return layer == 0 ? s : s + ", layer " + std::to_string(layer);
+  }
 };
 
-// The point of a single-material element whose branch the step (from the converged
-// history to the current one) crossed the most of.
+// The point (of a single-material element, or a layer at a point of a layered shell) whose
+// branch the step (from the converged history to the current one) crossed the most of.
 SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
   SofteningJump j;
   const MeshData* mesh = run.mesh;
   const NonlinearWorkArrays& nl = run.nl;
+  const auto watch = [&](int e, int k, int layer, int code, int number, int record) {
+    if (record == 0 || !SofteningSpanWatched(code)) return;
+    const double span = SofteningSpanOfStep(code, MaterialOf(mesh, code, number), &nl.Table, record);
+    if (span > j.span) j = SofteningJump{e, k, layer, span};
+  };
   for (int e = 1; e <= mesh->nElements; e++) {
     const int prop = run.w.ElemPropIndex[e], i = nl.ElemToHD[e];
     if (prop == 0 || i == 0) continue;
     const ElementProperty& p = mesh->ElemProps[prop];
-    if (!SofteningSpanWatched(p.MaterialKind)) continue;
-    const MaterialRecord& m = MaterialOf(mesh, p.MaterialKind, p.MaterialNumber);
-    for (int k = 1; k <= nl.Index.SingleSlots[i]; k++) {
-      const double span = SofteningSpanOfStep(p.MaterialKind, m, &nl.Table, RecordOfSingle_HD(&nl.Index, i, k));
-      if (span > j.span) j = SofteningJump{e, k, span};
+    const MaterialComposition composition = CompositionOf(p.MaterialKind);
+    if (composition == kCompositionNone) {
+      for (int k = 1; k <= nl.Index.SingleSlots[i]; k++)
+        watch(e, k, 0, p.MaterialKind, p.MaterialNumber, RecordOfSingle_HD(&nl.Index, i, k));
+    } else if (composition == kCompositionLayers) {
+      const LayerPattern& lp = mesh->LayerPatterns[p.MaterialNumber];
+      for (int k = 1; k <= nl.Index.LayeredSlots[i]; k++)
+        for (int L = 1; L <= nl.Index.LayeredLayers[i]; L++) {
+          const LayerProperty& q = mesh->LayerProps[lp.Layer[L]];
+          watch(e, k, L, q.MaterialKind, q.MaterialNumber, RecordOfLayer_HD(&nl.Index, i, k, L));
+        }
     }
   }
   return j;
@@ -801,9 +818,9 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
       if (run->jumpGuard) {
         const SofteningJump j = LargestSofteningSpan(*run);
         if (j.span >= kJumpSpan) {
-          std::printf("Iteration %d converged on a jump: element %d, sampling point %d crossed %.3g of its\n"
+          std::printf("Iteration %d converged on a jump:%s crossed %.3g of its\n"
                       "softening branch at once; the step is refused and divided\n",
-                      run->it, j.element, j.point, j.span);
+                      run->it, j.Where().c_str(), j.span);
           run->jumped = true;
           EndAttempt(run, false);
           return false;
@@ -995,12 +1012,12 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   if (j.span < kJumpSpan) return;
   char msg[1000];
   std::snprintf(msg, sizeof msg,
-                "Combination %d, from %.6g to %.6g of its increment: element %d, sampling point %d crosses\n"
+                "Combination %d, from %.6g to %.6g of its increment:%s crosses\n"
                 "%.3g of its softening branch at once, and no smaller part of the combination converges on\n"
                 "a state that does not. The point snaps through within the part, and the run goes on from\n"
                 "the state it reached, which a slower loading may not reach. Compare a run in smaller\n"
                 "steps; where the structure snaps back, follow it with the arc-length control (ARC_LENGTH).",
-                run.c, from, to, j.element, j.point, j.span);
+                run.c, from, to, j.Where().c_str(), j.span);
   warnmsg(msg, 0);
 }
 

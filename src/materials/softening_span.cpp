@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "materials/crack/crack_models.h"
 #include "materials/material_slots.h"
 #include "materials/plasticity/frictional_parameters.h"
 #include "materials/point_records.h"
@@ -65,9 +66,46 @@ double ConcreteSpan(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_
   return span;
 }
 
+// Stress on the softening envelope of crack i of a fixed-crack record at the largest crack
+// strain it reached: the strength the crack has left.
+double CrackEnvelope(const CrackParams& p, const CrackView& v, int i) {
+  const double ft = v.ft[i];
+  return std::max(CrNormalStressSoft(p.law, ft, v.gf[i], v.h[i], std::max(v.epsMax[i], 0.0), p.shape, ft / p.E), 0.0);
+}
+
+// Fixed cracks: the larger share over the cracks of the point of the strength on their
+// envelope the step took away; a crack formed within the step starts from its strength.
+// A crack keeps its place in the record once formed, so the records compare crack by crack.
+double CrackSpan(const MaterialRecord& m, const CrackView& b, const CrackView& a) {
+  const CrackParams p = CrackParamsOf(*a.model, m);
+  if (p.law < 1 || p.law > a.model->nLaws) InternalError(__FILE__, __LINE__);
+  double span = 0.0;
+  for (int i = 1; i <= *a.nCr; i++) {
+    const bool formed = i > *b.nCr;
+    if (!(a.ft[i] > 0.0) || !(formed || a.epsMax[i] > b.epsMax[i] || a.gf[i] < b.gf[i])) continue;
+    const double from = formed ? a.ft[i] : CrackEnvelope(p, b, i);
+    span = std::max(span, (from - CrackEnvelope(p, a, i)) / a.ft[i]);
+  }
+  return span;
+}
+
+// The fixed-crack records by kind (views of the records, which the query only reads).
+template <typename R>
+double CrackSpanOf(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
+  const R *b, *a;
+  if (!StepRecords(code, hd, record, &b, &a)) return 0.0;
+  return CrackSpan(m, CrackViewOf(const_cast<R&>(*b)), CrackViewOf(const_cast<R&>(*a)));
+}
+
 }  // namespace
 
-bool SofteningSpanWatched(int code) { return code == MAT_NLMM124 || code == MAT_NLMM211; }
+bool SofteningSpanWatched(int code) {
+  switch (code) {
+    case MAT_NLMM124: case MAT_NLMM211: case MAT_NLMM101: case MAT_NLMM104: case MAT_NLMM141: case MAT_NLMM142:
+      return true;
+    default: return false;
+  }
+}
 
 double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
   switch (code) {
@@ -79,6 +117,15 @@ double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd,
       const NLMM211_HD *b, *a;
       return StepRecords(code, hd, record, &b, &a) ? ConcreteSpan(m, *b, *a) : 0.0;
     }
+    case MAT_NLMM101: {
+      const NLMM101_HD *b, *a;
+      if (!StepRecords(code, hd, record, &b, &a)) return 0.0;
+      return CrackSpan(m, CrackViewOf(const_cast<NLMM101_HD&>(*b), kModel101),
+                       CrackViewOf(const_cast<NLMM101_HD&>(*a), kModel101));
+    }
+    case MAT_NLMM104: return CrackSpanOf<NLMM104_HD>(code, m, hd, record);
+    case MAT_NLMM141: return CrackSpanOf<NLMM141_HD>(code, m, hd, record);
+    case MAT_NLMM142: return CrackSpanOf<NLMM142_HD>(code, m, hd, record);
     default: return 0.0;
   }
 }

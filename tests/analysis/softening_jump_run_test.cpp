@@ -30,28 +30,51 @@ std::vector<double> BarPath() {
 
 }  // namespace
 
-// Bars of two square quadrilaterals of the plane concrete (side 50, 3 x 3 points, the
-// element at the held end weaker) with the band of the element's width. At nu 0 the step
-// past the peak used to converge on a state that spends half of G_f A (mid-side nodes
-// moved back, one outer row of points crushed, the other open); the crack now opens an
-// outer and the middle row as at nu 0.2, spending 13/18 of G_f A at both ratios, 8 and 9
-// nodes alike, and nothing is left at the end.
+// Bars of two square quadratic elements of the plane concrete (side 50, 3 x 3 points, the
+// element at the held end weaker) with the band of the element's width: quadrilaterals, and
+// layered Mindlin strips (two layers) whose layer points the guard reads as it reads the
+// points of the quadrilaterals. At nu 0 the step past the peak used to converge on a state
+// that spends half of G_f A (mid-side nodes moved back, one outer row of points crushed,
+// the other open); the crack now opens an outer and the middle row as at nu 0.2, spending
+// 13/18 of G_f A at both ratios, 8 and 9 nodes, plane and layered alike, and nothing is
+// left at the end.
 TEST_F(SofteningJumpRun, WideBandOnQuadraticElementsSpendsTheSameAtEveryPoissonRatio) {
   const std::vector<double> u = BarPath();
-  for (int nodes : {8, 9})
-    for (double nu : {0.0, 0.2}) {
-      SCOPED_TRACE(testing::Message() << nodes << " nodes, nu " << nu);
-      PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, u, nodes, 3, 50.0);
-      Use211(bar.job, "<NLMM104>", 1, false, 1, nu, 50.0);
-      bar.job.model.main.tolerance = 1e-6;
-      const ChildResult r = Start(bar.job, "wide");
-      ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
-      EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err.substr(0, 3000);
-      const std::vector<double> f = bar.Forces(Results(bar.job, "wide"));
-      ASSERT_EQ(f.size(), u.size());
-      EXPECT_NEAR(f.back(), 0.0, 1e-6 * 2.97 * 5000.0);
-      EXPECT_NEAR(Dissipated(u, f) / (0.1 * 5000.0), 13.0 / 18.0, 0.002);
+  struct Case {
+    int nodes;
+    double nu;
+    bool layered;
+  };
+  for (const Case& c : {Case{8, 0.0, false}, Case{8, 0.2, false}, Case{9, 0.0, false}, Case{9, 0.2, false},
+                        Case{8, 0.0, true}, Case{9, 0.0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.nodes << " nodes, nu " << c.nu << (c.layered ? ", layered" : ""));
+    Job job;
+    std::vector<int> end;
+    int dof = 2;
+    if (c.layered) {
+      ShellBar bar(20, MAT_NLMM104, 2, 2.97, 1, u, c.nodes, 2, 50.0);
+      Use211(bar.job, "<NLMM104>", 1, true, 0, c.nu, 50.0);
+      job = bar.job;
+      end = bar.end;
+      dof = 1;
+    } else {
+      PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, u, c.nodes, 3, 50.0);
+      Use211(bar.job, "<NLMM104>", 1, false, 1, c.nu, 50.0);
+      job = bar.job;
+      end = bar.end;
     }
+    job.model.main.tolerance = 1e-6;
+    const ChildResult r = Start(job, "wide");
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
+    EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err.substr(0, 3000);
+    if (c.layered) {  // the guard read the layer points
+      EXPECT_NE(r.out.find("sampling point 1, layer 1 crossed"), std::string::npos);
+    }
+    const std::vector<double> f = EndForces(Results(job, "wide"), job, end, dof);
+    ASSERT_EQ(f.size(), u.size());
+    EXPECT_NEAR(f.back(), 0.0, 1e-6 * 2.97 * 5000.0);
+    EXPECT_NEAR(Dissipated(u, f) / (0.1 * 5000.0), 13.0 / 18.0, 0.002);
+  }
 }
 
 // Two 9-node elements 50 long and 100 deep at nu 0 with a constant band of 100 (twice the
@@ -86,4 +109,30 @@ TEST_F(SofteningJumpRun, AJumpTheStructureMustMakeIsTakenWithAWarning) {
   const std::vector<double> f = bar.Forces(Results(bar.job, "jump"));
   ASSERT_EQ(f.size(), u.size());
   EXPECT_NEAR(f.back(), 0.0, 1e-6 * 2.97 * 1e4);
+}
+
+// Bars of two 4-node quadrilaterals of the plane fixed-crack kinds (side 50 along the bar,
+// 100 deep, the element at the held end weaker, band 100), pulled in steps of 0.05 mm and
+// of 0.001 mm. A smaller step never cracks the stronger element; the large first step of
+// _NLMM101 and _NLMM104 converged on a state in which a point of the stronger element had
+// cracked and lost nine tenths of its strength, 42 N (0.14 % of the bar's strength) below the
+// path. That step is refused and divided, and the bar at 0.05 mm carries the force of the
+// small steps, with every fixed-crack kind.
+TEST_F(SofteningJumpRun, FixedCracksInLargeStepsFollowTheSmallStepPath) {
+  const std::vector<double> coarse = Steps(0.0, 0.1, 0.05), fine = Steps(0.0, 0.05, 0.001);
+  for (int code : {MAT_NLMM101, MAT_NLMM104, MAT_NLMM141, MAT_NLMM142}) {
+    SCOPED_TRACE(PlaneBlock(code));
+    std::vector<double> at005;
+    for (const std::vector<double>* u : {&coarse, &fine}) {
+      PlaneBar bar(code, 1, 2, 2.97, 1, *u);
+      bar.job.model.main.tolerance = 1e-6;
+      const ChildResult r = Start(bar.job, "fixed");
+      ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
+      const std::vector<double> f = bar.Forces(Results(bar.job, "fixed"));
+      ASSERT_EQ(f.size(), u->size());
+      at005.push_back(f[IndexOf(*u, 0.05)]);
+    }
+    EXPECT_GT(at005[1], 0.05 * 2.97 * 1e4);  // on the softening branch
+    EXPECT_NEAR(at005[0], at005[1], 1e-4 * 2.97 * 1e4);
+  }
 }
