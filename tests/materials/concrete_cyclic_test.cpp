@@ -270,6 +270,72 @@ TEST(Nlmm210, RandomHistoriesStayContinuous) {
   }
 }
 
+// Partial loops on the falling branches: past the tensile peak (tension positive here,
+// the loops turning among rules 9 to 12 with the unloading points moved at each reversal)
+// and past f_c; then a fibre that reloads past its unloading point (rule 7 or 8), turns
+// back and turns again before it is back at that point. The stress follows the strain
+// without jumps and the rules never reach an impossible state. (A reversal of rule 12
+// once aimed rule 11 behind the tension plastic strain and stopped on an internal error;
+// the last turn jumped onto the envelope, by 3.8 MPa in compression.)
+TEST(Nlmm210, PartialLoopsOnTheFallingBranchesStayContinuous) {
+  unsigned long long seed = 2024;
+  auto uniform = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(seed >> 11) / double(1ULL << 53);
+  };
+  for (const matdriver::LoopSpan& span : {matdriver::LoopSpan{2.5e-4, 1.2e-4, 6e-4, 3e-5},
+                                          matdriver::LoopSpan{-0.0028, -0.0036, -0.0024, 3e-4}}) {
+    int jumps = 0;
+    for (int walk = 0; walk < 30 && jumps <= 5; walk++) {
+      NLMM210_HD r = Fresh210();
+      double e = 0.0, sPrev = 0.0;
+      const std::vector<double> steps = matdriver::PartialLoopIncrements(span, 2000, uniform);
+      for (size_t k = 0; k < steps.size(); k++) {
+        const double de = steps[k];
+        e += de;
+        double s, t;
+        CalcStress_NLMM210(kAt, k210, r, e, &s, &t);
+        if (std::fabs(s - sPrev) > 6 * 30000 * std::fabs(de) + 1e-9 && ++jumps <= 5)
+          ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e << ": " << sPrev << " -> " << s;
+        sPrev = s;
+      }
+    }
+  }
+  // Compression positive: corners of the path, each reached in 40 steps. In compression
+  // the fibre unloads into tension and recloses to rule 7; in tension it recloses from the
+  // envelope's softening and reloads on rule 8.
+  const std::vector<double> paths[] = {{0.003, 0.0012, 0.0031, 0.00304, 0.0032},
+                                       {-0.0003, -0.0001, -0.00032, -0.00031, -0.00034}};
+  for (const auto& corners : paths) {
+    NLMM210_HD r = Fresh210();
+    std::vector<double> strains;
+    double c = 0.0;
+    for (double to : corners) {
+      for (int i = 1; i <= 40; i++) strains.push_back(c + (to - c) * i / 40);
+      c = to;
+    }
+    const std::vector<Point> pts = Drive(r, strains);
+    for (size_t i = 1; i < pts.size(); i++)
+      EXPECT_LE(std::fabs(pts[i].s - pts[i - 1].s), 6 * 30000 * std::fabs(pts[i].e - pts[i - 1].e))
+          << "at " << pts[i].e << " after " << pts[i - 1].e;
+  }
+  // On rule 12 with the tension unloading point a hair inside the compression one's ratio:
+  // the reversal resets the tension envelope (shift 0.00333 -> 0.00412), which leaves the
+  // reversal beyond the new tension unloading point. Rule 11 leaves it without a jump.
+  NLMM210_HD r{};
+  r.RuleNumber = 12;
+  const double values[21] = {0, 9493.8501419728855, -0.0030291690869998543, 0.33631762244684876,
+                             0.0030305171881992244, -0.32332906335287181, 0.0033320059729074897,
+                             0.0051134757536291714, 7.9116005618019507, 0.0031877509580608022, 0.5547367564100405,
+                             0, 0, 0.0030551083861643925, 0.020013890446971921, 0.0029494952913853021,
+                             -0.79021524403050714, 0, 0, 0, 0};
+  for (int k = 1; k <= 20; k++) r.Value[k] = values[k];
+  const std::vector<Point> back = Drive(r, {0.0030301690869998543, 0.0030391690869998543});
+  EXPECT_EQ(r.RuleNumber, 11);
+  EXPECT_NEAR(back[0].s, -0.33631762244684876, 30000 * 1e-6);
+  EXPECT_LE(std::fabs(back[1].s - back[0].s), 30000 * 9e-6);
+}
+
 // A fibre reloading in rule 71 from near its plastic strain turns back at 6 MPa. The
 // reversal moves the unloading point on by more than a whole return strain; its plastic
 // strain would then lie past the reversal strain and the next small step would fall to

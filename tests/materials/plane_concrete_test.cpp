@@ -495,18 +495,15 @@ TEST(PlaneCyclicConcrete, PartialLoopsOnTheFallingBranchesStayContinuous) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return double(seed >> 11) / double(1ULL << 53);
   };
-  struct Span {
-    double from, lo, hi, stride;  // first strain, then targets in [lo, hi] at most a stride away
-  };
-  for (const Span& span : {Span{2.5e-4, 1.2e-4, 6e-4, 3e-5}, Span{-0.0028, -0.0036, -0.0024, 3e-4}}) {
+  for (const matdriver::LoopSpan& span : {matdriver::LoopSpan{2.5e-4, 1.2e-4, 6e-4, 3e-5},
+                                          matdriver::LoopSpan{-0.0028, -0.0036, -0.0024, 3e-4}}) {
     int jumps = 0;
     for (int walk = 0; walk < 30 && jumps <= 5; walk++) {
       matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0));
-      double e = 0.0, sPrev = 0.0, target = span.from;
-      for (int k = 0; k < 2000; k++) {
-        if (k >= 40 && k % 10 == 0)
-          target = std::clamp(e + span.stride * (2.0 * uniform() - 0.8) * (span.from > 0 ? 1 : -1), span.lo, span.hi);
-        const double de = k < 40 ? span.from / 40 : (target - e) / 10;
+      double e = 0.0, sPrev = 0.0;
+      const std::vector<double> steps = matdriver::PartialLoopIncrements(span, 2000, uniform);
+      for (size_t k = 0; k < steps.size(); k++) {
+        const double de = steps[k];
         const double s = p.Path({de, 0, 0}, {false, false, false}, 1)[0];
         e += de;
         if (std::fabs(s - sPrev) > 6 * 30000 * std::fabs(de) + 1e-9 && ++jumps <= 5)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -264,6 +265,19 @@ std::vector<double> ContinuumPoint::DifferenceTangent(const std::vector<double>&
     for (int i = 0; i < n_; i++) t[i * n_ + j] = (sp[i] - sm[i]) / (2.0 * h);
   }
   return t;
+}
+
+std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const std::function<double()>& uniform) {
+  std::vector<double> out;
+  double e = 0.0, target = span.from;
+  for (int k = 0; k < steps; k++) {
+    if (k >= 40 && k % 10 == 0)
+      target = std::clamp(e + span.stride * (2.0 * uniform() - 0.8) * (span.from > 0 ? 1 : -1), span.lo, span.hi);
+    const double de = k < 40 ? span.from / 40 : (target - e) / 10;
+    out.push_back(de);
+    e += de;
+  }
+  return out;
 }
 
 }  // namespace matdriver

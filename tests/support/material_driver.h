@@ -3,6 +3,7 @@
 // The law issues add their paths (loading, unloading, reversals) as tables of steps.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -116,5 +117,15 @@ class ContinuumPoint {
   std::vector<double> stress_;
   double work_ = 0.0;
 };
+
+// Random partial loops on a falling branch: `from` reached in 40 equal steps, then every
+// 10 steps a new target at most a stride away (onward by up to 1.2 strides, back by up
+// to 0.8, onward meaning away from zero), kept within [lo, hi] and approached by a tenth
+// of the remaining distance a step. Returns the strain increments of `steps` steps; the
+// targets draw from `uniform` (values in [0, 1)).
+struct LoopSpan {
+  double from, lo, hi, stride;
+};
+std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const std::function<double()>& uniform);
 
 }  // namespace matdriver

@@ -178,6 +178,11 @@ class Law {
   Res Reversal211(int rule, double d, double eps, bool* handled);
   TensionUnload UnloadT() const;
   EnvelopePoint ReturnT(double from, double sFrom, double eret) const;
+  // The envelope point that reloading in tension (rule 8) heads for.
+  EnvelopePoint Return8() const {
+    const double eunT = v(kUnT);
+    return ReturnT(eunT, UnloadT().snew, eunT - std::fabs(0.22 * eunT));
+  }
   bool TensionReset(double* eun, double* sun, double* shift) const;
   void StoreTensionReset();
   void UpdateReversalPoints(int rule);
@@ -284,8 +289,12 @@ EnvelopePoint Law::ReturnT(double from, double sFrom, double eret) const {
 bool Law::TensionReset(double* eun, double* sun, double* shift) const {
   // The plane layer's tension envelope never moves.
   if (l_ != nullptr) return false;
-  const double xun = std::fabs(v(kUnC) / c_.ec);
-  if (!(std::fabs((v(kUnT) - v(kShift)) / c_.et) < xun)) return false;
+  // Compared in strains, as the reversal update of rule 8 places the point: one it put at
+  // the ratio itself stays there. A ratio rounded a hair below would reset the envelope
+  // in the middle of a partial loop and leave its reversal point behind the new plastic
+  // strain.
+  const double xun = std::fabs(v(kUnC) / c_.ec), reach = c_.et * xun;
+  if (!(v(kUnT) > v(kShift) + reach && v(kUnT) < v(kShift) - reach)) return false;
   const double s = EnvT(v(kShift) + c_.et * xun).s;
   const double Esec = c_.Ec * (std::fabs(s / (c_.Ec * c_.et)) + 0.67) / (xun + 0.67);
   const double z = std::max(0.0, 2.0 * s / (Esec + 0.1 * c_.Ec * std::exp(-2.0 * xun)) + UnloadC().epl - c_.et * xun);
@@ -331,9 +340,7 @@ void Law::UpdateReversalPoints(int rule) {
       break;
     }
     case 8: {
-      const TensionUnload t = UnloadT();
-      const double eunT = v(kUnT);
-      const double eret = ReturnT(eunT, t.snew, eunT - std::fabs(0.22 * eunT)).e;
+      const double eret = Return8().e;
       const double eun = v(kUnC);
       const double e = eun + std::fabs((eun - ep) / (eun - eret) * UnloadC().de);
       SetPoint(kUnC, e, EnvC(e).s);
@@ -474,7 +481,7 @@ Res Law::Rule8(double eps) {
   const TensionUnload t = UnloadT();
   const double eunT = v(kUnT);
   if (eps > eunT) InternalError(__FILE__, __LINE__);
-  const EnvelopePoint p = ReturnT(eunT, t.snew, eunT - std::fabs(0.22 * eunT));
+  const EnvelopePoint p = Return8();
   if (eps >= p.e) return Curve(p.t, t.Enew, p.e, eunT, p.s, t.snew, eps);
   return Goto(2, eps);
 }
@@ -518,13 +525,16 @@ Res Law::Rule10(double eps) {
 }
 
 // A reversal inside rule 9 or 12: from the reversal point with slope Ec to the point of
-// rule 10 at the same share of its range, with rule 10's slope there.
+// rule 10 at the same share of its range, with rule 10's slope there. When the tension
+// envelope has just been reset, the reversal may lie beyond the new tension unloading
+// point: it aims at the tension plastic strain, where rule 10 starts.
 Res Law::Rule11(double eps) {
   StoreTensionReset();
   const UnloadParams u = UnloadC();
   const TensionUnload t = UnloadT();
   const double erev = v(kLastRev), srev = v(kLastRev + 1), eun = v(kUnC), eunT = v(kUnT);
-  const double et11 = eun - (erev - u.epl) * (eun - t.epl) / (eunT - u.epl);
+  const double share = std::min(1.0, (erev - u.epl) / (eunT - u.epl));
+  const double et11 = eun - share * (eun - t.epl);
   if (eps < erev) InternalError(__FILE__, __LINE__);
   if (eps <= et11) {
     const Res target = Probe(10, et11, *r_);
@@ -537,14 +547,18 @@ Res Law::Rule11(double eps) {
 // rule 9 at the same share of its range, rule 9 taken from the unloading point at s_new.
 // The mirror of rule 11: a reversal near the compression unloading strain aims near the
 // plastic strain where rule 9 starts, one near the tension plastic strain near the
-// tension unloading point where it ends.
+// tension unloading point where it ends. A reversal of rule 11 before it reached the
+// tension plastic strain (still on the tension side of rule 10's range) aims at the
+// tension unloading point itself: a share past the whole range would carry rule 12 past
+// that point, and its next reversal would aim rule 11 behind rule 10's range.
 Res Law::Rule12(double eps) {
   NLMM210_HD reloaded = *r_;
   reloaded.Value[kUnC + 1] = UnloadC().snew;
   const double epl = CalcUnloadParamsComp_NLMM210(c_, reloaded).epl;
   const TensionUnload t = UnloadT();
   const double erev = v(kLastRev), srev = v(kLastRev + 1), eun = v(kUnC), eunT = v(kUnT);
-  const double et12 = epl + (eun - erev) * (eunT - epl) / (eun - t.epl);
+  const double share = std::min(1.0, (eun - erev) / (eun - t.epl));
+  const double et12 = epl + share * (eunT - epl);
   if (eps > erev) InternalError(__FILE__, __LINE__);
   if (eps >= et12) {
     const Res target = Probe(9, et12, reloaded);
@@ -594,6 +608,16 @@ Res Law::Rule71(double eps) {
   const double snew = sun - 0.09 * sun * std::sqrt(xun) * k;
   const double ere = eun + k * eun / (1.15 + 2.75 * xun);
   if (eps <= e71) InternalError(__FILE__, __LINE__);
+  if (l_ == nullptr && e71 >= eun) {
+    // Turned back on rule 3 before its unloading strain was passed: the unloading began
+    // on rule 7, beyond the compression unloading point, so there is no branch to that
+    // point left. The fibre reloads toward the envelope point rule 7 was heading for.
+    if (eps <= u.ere) {
+      const Res env = EnvC(u.ere);
+      return Curve(env.t, c_.Ec, u.ere, e71, env.s, s71, eps);
+    }
+    return Goto(1, eps);
+  }
   if (eps <= eun) return Curve(u.Enew, c_.Ec, eun, e71, snew, s71, eps);
   if (eps <= ere) {
     const Res env = EnvC(ere);
@@ -612,6 +636,14 @@ Res Law::Rule81(double eps) {
   const EnvelopePoint p = ReturnT(eun, snew, eun - std::fabs(0.22 * eun * k));
   const double a = std::fabs(eps - o);
   if (a <= std::fabs(e81 - o)) InternalError(__FILE__, __LINE__);
+  if (l_ == nullptr && std::fabs(e81 - o) >= std::fabs(eun - o)) {
+    // Turned back on rule 4 before its unloading strain was passed: the unloading began
+    // on rule 8, beyond the tension unloading point, so there is no branch to that point
+    // left. The fibre reloads toward the envelope point rule 8 was heading for.
+    const EnvelopePoint p8 = Return8();
+    if (a <= std::fabs(p8.e - o)) return Curve(p8.t, c_.Ec, p8.e, e81, p8.s, s81, eps);
+    return Goto(2, eps);
+  }
   Branch(5);
   if (a <= std::fabs(eun - o)) return Curve(t.Enew, c_.Ec, eun, e81, snew, s81, eps);
   if (a <= std::fabs(p.e - o)) return Curve(p.t, t.Enew, p.e, eun, p.s, snew, eps);
