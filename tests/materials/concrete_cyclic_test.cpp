@@ -278,29 +278,14 @@ TEST(Nlmm210, RandomHistoriesStayContinuous) {
 // once aimed rule 11 behind the tension plastic strain and stopped on an internal error;
 // the last turn jumped onto the envelope, by 3.8 MPa in compression.)
 TEST(Nlmm210, PartialLoopsOnTheFallingBranchesStayContinuous) {
-  unsigned long long seed = 2024;
-  auto uniform = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 11) / double(1ULL << 53);
-  };
-  for (const matdriver::LoopSpan& span : {matdriver::LoopSpan{2.5e-4, 1.2e-4, 6e-4, 3e-5},
-                                          matdriver::LoopSpan{-0.0028, -0.0036, -0.0024, 3e-4}}) {
-    int jumps = 0;
-    for (int walk = 0; walk < 30 && jumps <= 5; walk++) {
-      NLMM210_HD r = Fresh210();
-      double e = 0.0, sPrev = 0.0;
-      const std::vector<double> steps = matdriver::PartialLoopIncrements(span, 2000, uniform);
-      for (size_t k = 0; k < steps.size(); k++) {
-        const double de = steps[k];
-        e += de;
-        double s, t;
-        CalcStress_NLMM210(kAt, k210, r, e, &s, &t);
-        if (std::fabs(s - sPrev) > 6 * 30000 * std::fabs(de) + 1e-9 && ++jumps <= 5)
-          ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e << ": " << sPrev << " -> " << s;
-        sPrev = s;
-      }
-    }
-  }
+  matdriver::ExpectContinuousPartialLoops(30000, [] {
+    return [r = Fresh210(), e = 0.0](double de) mutable {
+      e += de;
+      double s, t;
+      CalcStress_NLMM210(kAt, k210, r, e, &s, &t);
+      return s;
+    };
+  });
   // Compression positive: corners of the path, each reached in 40 steps. In compression
   // the fibre unloads into tension and recloses to rule 7; in tension it recloses from the
   // envelope's softening and reloads on rule 8.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "materials/elastic.h"
@@ -490,28 +491,10 @@ TEST(PlaneCyclicConcrete, CyclicUniaxialLoop) {
 // of f_t at no strain (a beam's cracked points then swung between that step and their
 // unloading branch from one iteration to the next, and its run stopped).
 TEST(PlaneCyclicConcrete, PartialLoopsOnTheFallingBranchesStayContinuous) {
-  unsigned long long seed = 2024;
-  auto uniform = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 11) / double(1ULL << 53);
-  };
-  for (const matdriver::LoopSpan& span : {matdriver::LoopSpan{2.5e-4, 1.2e-4, 6e-4, 3e-5},
-                                          matdriver::LoopSpan{-0.0028, -0.0036, -0.0024, 3e-4}}) {
-    int jumps = 0;
-    for (int walk = 0; walk < 30 && jumps <= 5; walk++) {
-      matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0));
-      double e = 0.0, sPrev = 0.0;
-      const std::vector<double> steps = matdriver::PartialLoopIncrements(span, 2000, uniform);
-      for (size_t k = 0; k < steps.size(); k++) {
-        const double de = steps[k];
-        const double s = p.Path({de, 0, 0}, {false, false, false}, 1)[0];
-        e += de;
-        if (std::fabs(s - sPrev) > 6 * 30000 * std::fabs(de) + 1e-9 && ++jumps <= 5)
-          ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e << ": " << sPrev << " -> " << s;
-        sPrev = s;
-      }
-    }
-  }
+  matdriver::ExpectContinuousPartialLoops(30000, [] {
+    auto p = std::make_shared<matdriver::ContinuumPoint>(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0));
+    return [p](double de) { return p->Path({de, 0, 0}, {false, false, false}, 1)[0]; };
+  });
 }
 
 // The strain limit names the plane law; a stored rule 11 (no partial loops here) and a

@@ -280,4 +280,28 @@ std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const
   return out;
 }
 
+void ExpectContinuousPartialLoops(double E, const std::function<std::function<double(double)>()>& fresh) {
+  unsigned long long seed = 2024;
+  const std::function<double()> uniform = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(seed >> 11) / double(1ULL << 53);
+  };
+  for (const LoopSpan& span : {LoopSpan{2.5e-4, 1.2e-4, 6e-4, 3e-5}, LoopSpan{-0.0028, -0.0036, -0.0024, 3e-4}}) {
+    int jumps = 0;
+    for (int walk = 0; walk < 30 && jumps <= 5; walk++) {
+      const std::function<double(double)> step = fresh();
+      double e = 0.0, sPrev = 0.0;
+      const std::vector<double> steps = PartialLoopIncrements(span, 2000, uniform);
+      for (size_t k = 0; k < steps.size(); k++) {
+        const double de = steps[k];
+        const double s = step(de);
+        e += de;
+        if (std::fabs(s - sPrev) > 6 * E * std::fabs(de) + 1e-9 && ++jumps <= 5)
+          ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e << ": " << sPrev << " -> " << s;
+        sPrev = s;
+      }
+    }
+  }
+}
+
 }  // namespace matdriver

@@ -128,4 +128,11 @@ struct LoopSpan {
 };
 std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const std::function<double()>& uniform);
 
+// Random partial loops past the tensile peak (2.5e-4, loops within [1.2e-4, 6e-4]) and past
+// f_c (-0.0028, within [-0.0036, -0.0024]), 30 walks of 2000 steps each, on a fresh point
+// per walk: `fresh` gives the point's step, the stress after a strain increment (tension
+// positive). A stress that moves by more than 6 E times the strain step is a failure; the
+// first five are named.
+void ExpectContinuousPartialLoops(double E, const std::function<std::function<double(double)>()>& fresh);
+
 }  // namespace matdriver
