@@ -89,12 +89,13 @@ double CrackSpan(const MaterialRecord& m, const CrackView& b, const CrackView& a
   return span;
 }
 
-// The fixed-crack records by kind (views of the records, which the query only reads).
-template <typename R>
-double CrackSpanOf(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
+// The fixed-crack records by kind (views of the records, which the query only reads;
+// `model`: the crack model of a kind whose record serves several).
+template <typename R, typename... Model>
+double CrackSpanOf(int code, const MaterialRecord& m, const NLMM_HD* hd, int record, const Model&... model) {
   const R *b, *a;
   if (!StepRecords(code, hd, record, &b, &a)) return 0.0;
-  return CrackSpan(m, CrackViewOf(const_cast<R&>(*b)), CrackViewOf(const_cast<R&>(*a)));
+  return CrackSpan(m, CrackViewOf(const_cast<R&>(*b), model...), CrackViewOf(const_cast<R&>(*a), model...));
 }
 
 }  // namespace
@@ -117,12 +118,7 @@ double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd,
       const NLMM211_HD *b, *a;
       return StepRecords(code, hd, record, &b, &a) ? ConcreteSpan(m, *b, *a) : 0.0;
     }
-    case MAT_NLMM101: {
-      const NLMM101_HD *b, *a;
-      if (!StepRecords(code, hd, record, &b, &a)) return 0.0;
-      return CrackSpan(m, CrackViewOf(const_cast<NLMM101_HD&>(*b), kModel101),
-                       CrackViewOf(const_cast<NLMM101_HD&>(*a), kModel101));
-    }
+    case MAT_NLMM101: return CrackSpanOf<NLMM101_HD>(code, m, hd, record, kModel101);
     case MAT_NLMM104: return CrackSpanOf<NLMM104_HD>(code, m, hd, record);
     case MAT_NLMM141: return CrackSpanOf<NLMM141_HD>(code, m, hd, record);
     case MAT_NLMM142: return CrackSpanOf<NLMM142_HD>(code, m, hd, record);

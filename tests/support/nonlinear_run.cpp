@@ -15,16 +15,19 @@ void RunFixture::SetUp() { dir_ = MakeScratchDirectory(); }
 
 void RunFixture::TearDown() { RemoveDirectory(dir_); }
 
-ChildResult RunFixture::Start(const testmodel::Model& model, const std::string& name, const std::string& ctrl) const {
+void RunFixture::WriteJob(const testmodel::Model& model, const std::string& name, const std::string& ctrl) const {
   testmodel::WriteDataFile(dir_ + "/" + name, model);
   WriteTextFile(dir_ + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n" + ctrl + "</OUTPUT_CONTROL>\n");
+}
+
+ChildResult RunFixture::Start(const testmodel::Model& model, const std::string& name, const std::string& ctrl) const {
+  WriteJob(model, name, ctrl);
   return RunProgram(VOLDE_EXE, {name}, dir_);
 }
 
 ChildResult RunFixture::StartWithProbe(const testmodel::Model& model, const std::string& name,
                                        FaultProbe probe) const {
-  testmodel::WriteDataFile(dir_ + "/" + name, model);
-  WriteTextFile(dir_ + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
+  WriteJob(model, name, "");
   const std::string dir = dir_;
   return RunCapturedChild("", [&dir, &name, probe] {
     if (chdir(dir.c_str()) != 0) _exit(127);

@@ -107,6 +107,10 @@ class RunFixture : public testing::Test {
   }
 
   std::string dir_;
+
+ private:
+  // <name>_gl.bin of the model and <name>_ctrl.dat with the output-control lines `ctrl`.
+  void WriteJob(const testmodel::Model& model, const std::string& name, const std::string& ctrl) const;
 };
 
 }  // namespace nonlinrun
