@@ -106,6 +106,16 @@ bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* 
   return *norm < mesh->Main.Tolerance;
 }
 
+double NormAgainst(const MeshData* mesh, double norm, double reference, double other) {
+  if (!(other > 0.0)) return norm;
+  switch (mesh->Main.ConvergenceCriterion) {
+    case 1: return norm * std::sqrt(reference / other);
+    case 2: return norm;
+    case 3: return norm * (reference / other);
+    default: InternalError(__FILE__, __LINE__);
+  }
+}
+
 // ---- stiffness reuse ------------------------------------------------------------------------
 
 bool GlobalStiffMatNeedsUpdate(int c, int it, int strategy) {

@@ -53,6 +53,10 @@ bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* 
                       const double* daF, const double* daP, const double* FF, const double* FP, const double* R,
                       const double* rF, const double* rP, const ConvergenceScale& scale);
 
+// A norm of CheckConvergence measured against the reference `other` instead of the one it
+// was measured against (the force norm has none and stays as it is).
+double NormAgainst(const MeshData* mesh, double norm, double reference, double other);
+
 // Stiffness-update strategies 1..5 (ITERATIVE_ALGORITHM); c is the absolute combination.
 bool GlobalStiffMatNeedsUpdate(int c, int it, int strategy);
 bool GlobalStiffMatNeedsToBeWritten(int c, int it, int strategy);

@@ -294,6 +294,11 @@ struct NonlinearRun : DriverInput {
   bool referenceNeeded;  // the response to the reference increment is still to solve
   NonlinearElementState s;
   double reference;      // convergence reference
+  // The reference of the combination's undivided attempt (0: its iteration 1 did not get
+  // as far): a part of a divided combination that reaches the iteration limit is accepted
+  // where its last iterate meets the accuracy asked of the whole combination.
+  double wholeReference = 0.0;
+  bool dividing = false;  // a part of a divided combination iterates
   // A part of a divided combination that starts where another part converged: its
   // stiffness moves are those of a combination that is neither the run's first nor the
   // first after its restart point, as if the parts were combinations of their own.
@@ -671,9 +676,18 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   const MeshData* mesh = run->mesh;
   double norm;
   const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
-  const bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
-                                          run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
+  bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
+                                    run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
+  // A part's own first correction shrinks with the part, and with it the accuracy that its
+  // norm asks: at the limit, the accuracy asked of the whole combination is enough.
+  if (!converged && run->dividing && run->it == mesh->Main.MaxIterations) {
+    const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
+    if (whole < mesh->Main.Tolerance) {
+      std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
+      converged = true;
+    }
+  }
   if (run->it == 1) run->forces.clear();
   run->forces.push_back(std::sqrt(SquaredNorm(nl.rF, run->nF)));
   // The first arc-length combination of a constant radius sets its radius in iteration 2.
@@ -788,6 +802,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
   *failure = IterateFailure{};
   run->startTangentFailed = false;
   run->jumped = false;
+  run->reference = 0.0;
   IterateFaultScope scope;
   for (run->it = 1; run->it <= maxIterations; run->it++) {
     FaultProbed(FaultSite::kIterate, run->c, run->it);
@@ -1049,6 +1064,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   copyd1(rF0, s.rF, nF);
   copyd1(rP0, s.rP, nP);
   copyd1(R0, s.R, nP);
+  run->wholeReference = run->reference;
+  run->dividing = true;
   double done = 0.0, part = 0.5;
   // The nearest end of a part refused for a jump (0: none): where no smaller part
   // converges at all, the run takes the part from where it stands to there unguarded.
@@ -1113,6 +1130,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   }
   run->laterPart = false;
   run->jumpGuard = false;
+  run->dividing = false;
   freed1(R0);
   freed1(rP0);
   freed1(rF0);

@@ -287,9 +287,13 @@ TEST_F(PoissonRun, LayeredStripsOpenFully) {
 // crack's falling branch, so the iterations correct the point between crack and block by
 // the share 1 - rho of what is left, rho = |slope| L / (E h) = 0.72 on the steep first
 // part of the softening: some 40 iterations for a norm of 1e-6, however small the step.
-// With 30 allowed the slow mode's corrections are stretched to its end, and every step
-// lands on the closed-form path of the bar, u = s L / E + eps(s) h with eps(s) the
-// trilinear softening of the band, and spends G_f A = 1000 N mm.
+// With 30 allowed the slow mode's corrections are stretched to its end. With 8 allowed a
+// step fails and is divided, and its parts are taken at the limit where they meet the
+// accuracy asked of the whole step (a part's own first correction, a share of the step's,
+// would ask the same 40 iterations of every part, down to 1/1024 of the step, and the run
+// stopped there). Either way every step lands on
+// the closed-form path of the bar, u = s L / E + eps(s) h with eps(s) the trilinear
+// softening of the band, and spends G_f A = 1000 N mm.
 TEST_F(PoissonRun, SlowSofteningIterationsAreStretchedToTheClosedFormPath) {
   const double L = 200.0, E = 30000.0, ft = 2.97, h = 100.0;
   const double den = 0.2 + 0.5 * 0.5 + 0.2 - 0.2 * 0.2;
@@ -304,23 +308,26 @@ TEST_F(PoissonRun, SlowSofteningIterationsAreStretchedToTheClosedFormPath) {
     }
     return 0.0;
   };
-  Job j = BarUnderABlock(L);
-  const std::vector<double> u = Ramp(0.001, 130);
-  nonlinrun::Factors(j.model, u);
-  nonlinrun::Iterate(j.model.main, 1e-6, 30);
-  const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "block");
-  ASSERT_EQ(dr.records.size(), u.size());
-  const double peak = ft * 100.0 * 100.0;
-  double work = 0.0, before = 0.0;
-  for (size_t k = 0; k < u.size(); k++) {
-    const double f = Reaction(dr.records[k], j, {5, 6}, 3);
-    work += 0.5 * (f + before) * 0.001;
-    before = f;
-    const double uPeak = ft * (L + h) / E;
-    if (u[k] > uPeak + 0.001) {
-      EXPECT_NEAR(f, closedForm(u[k]), 1e-4 * peak) << u[k];
+  for (const int maxIterations : {30, 8}) {
+    SCOPED_TRACE(testing::Message() << maxIterations << " iterations");
+    Job j = BarUnderABlock(L);
+    const std::vector<double> u = Ramp(0.001, 130);
+    nonlinrun::Factors(j.model, u);
+    nonlinrun::Iterate(j.model.main, 1e-6, maxIterations);
+    const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "block");
+    ASSERT_EQ(dr.records.size(), u.size());
+    const double peak = ft * 100.0 * 100.0;
+    double work = 0.0, before = 0.0;
+    for (size_t k = 0; k < u.size(); k++) {
+      const double f = Reaction(dr.records[k], j, {5, 6}, 3);
+      work += 0.5 * (f + before) * 0.001;
+      before = f;
+      const double uPeak = ft * (L + h) / E;
+      if (u[k] > uPeak + 0.001) {
+        EXPECT_NEAR(f, closedForm(u[k]), 1e-4 * peak) << u[k];
+      }
     }
+    EXPECT_NEAR(work, 1000.0 + 0.0, 10.0);
+    EXPECT_NEAR(before, 0.0, 1e-6 * peak);
   }
-  EXPECT_NEAR(work, 1000.0 + 0.0, 10.0);
-  EXPECT_NEAR(before, 0.0, 1e-6 * peak);
 }
