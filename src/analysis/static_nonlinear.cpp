@@ -41,6 +41,7 @@
 #include "assembly/topology.h"
 #include "history/history.h"
 #include "loads/loads.h"
+#include "materials/branch_hold.h"
 #include "materials/material_table.h"
 #include "materials/softening_span.h"
 #include "materials/solid_pattern.h"
@@ -318,6 +319,9 @@ struct NonlinearRun : DriverInput {
   // softening branch at once (a part that can still be halved above the smallest).
   bool jumpGuard = false;
   bool jumped = false;  // the last attempt converged and was refused for a jump
+  // The attempt holds softening branches that flip; the last attempt saw such flips.
+  bool holding = false;
+  bool flipped = false;
   bool rigidMotionsChecked;
   StepSummaryRecord step;
 };
@@ -669,6 +673,13 @@ void UpdateIterate(NonlinearRun* run) {
   freed2(Utot);
 }
 
+// After iteration 1, which has applied the prescribed displacements of the increment, the
+// next iterations go on without them.
+void ForgetPrescribedStep(NonlinearRun* run) {
+  zerod1(run->inc.deltaP, run->nP);
+  if (run->nl.PathBehavior == 2) zerod1(run->inc.daP, run->nP);
+}
+
 // Convergence check of the iteration; an unconverged iteration 1 hands over to the next
 // without the prescribed displacement, which it has applied.
 bool CheckIterationConvergence(NonlinearRun* run) {
@@ -694,10 +705,7 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   const bool ignored =
       run->arc && mesh->ArcLength.ConstantRadius == 1 && run->c == mesh->Main.nCombinations && run->it == 1;
   if (converged && !ignored && !FaultProbed(FaultSite::kConvergence)) return true;
-  if (run->it == 1) {
-    zerod1(run->inc.deltaP, run->nP);
-    if (nl.PathBehavior == 2) zerod1(run->inc.daP, run->nP);
-  }
+  if (run->it == 1) ForgetPrescribedStep(run);
   return false;
 }
 
@@ -791,6 +799,8 @@ SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
   return j;
 }
 
+const char* UndividedBecause(const NonlinearRun& run);
+
 // Newton-Raphson iterations of the combination, or of a part of it, from iteration 1;
 // false when the iteration limit passes or an iterate fails (an element inverted, a
 // material return that does not converge, a singular local or global system): `failure`
@@ -804,6 +814,20 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
   run->jumped = false;
   run->reference = 0.0;
   IterateFaultScope scope;
+  // Softening points whose branch flips between iterates are held on one branch for the
+  // rest of the attempt, where the iterates restart from the converged records.
+  const bool holds = UndividedBecause(*run) == nullptr;
+  struct HoldScope {
+    NonlinearRun* run;
+    HoldScope(NonlinearRun* r, bool open) : run(r) {
+      run->flipped = false;
+      if (open) OpenBranchHolds(run->holding);
+    }
+    ~HoldScope() {
+      run->flipped = LateBranchFlips();
+      CloseBranchHolds();
+    }
+  } holdScope(run, holds);
   for (run->it = 1; run->it <= maxIterations; run->it++) {
     FaultProbed(FaultSite::kIterate, run->c, run->it);
     const int64_t records = TellFile(run->files.fpEP);
@@ -830,6 +854,24 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     }
     (*iterations)++;
     if (CheckIterationConvergence(run)) {
+      if (holds) {
+        std::string where;
+        const int held = CheckBranchHolds(&where);
+        if (held > 0) {
+          std::printf("Iteration %d converged with held softening branches on the other side of their\n"
+                      "kinks: they change branch, the iterations go on\n",
+                      run->it);
+          if (run->it == 1) ForgetPrescribedStep(run);
+          continue;
+        }
+        if (held < 0) {
+          std::printf("Iteration %d converged with a held softening branch the law does not take:%s;\n"
+                      "the step is refused and divided\n",
+                      run->it, where.c_str());
+          EndAttempt(run, false);
+          return false;
+        }
+      }
       if (run->jumpGuard) {
         const SofteningJump j = LargestSofteningSpan(*run);
         if (j.span >= kJumpSpan) {
@@ -1066,7 +1108,11 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   copyd1(R0, s.R, nP);
   run->wholeReference = run->reference;
   run->dividing = true;
-  double done = 0.0, part = 0.5;
+  // A part whose plain iterations failed with softening points flipping branch late in
+  // them is taken again with those points held before it is halved; the whole increment
+  // too, when its plain iterations failed so.
+  run->holding = run->flipped;
+  double done = 0.0, part = run->holding ? 1.0 : 0.5;
   // The nearest end of a part refused for a jump (0: none): where no smaller part
   // converges at all, the run takes the part from where it stands to there unguarded.
   double jumpTo = run->jumped ? 1.0 : 0.0;
@@ -1081,7 +1127,12 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       retaken = true;
     }
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
-    std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
+    if (run->holding)
+      std::printf("Combination %d, from %.6g to %.6g of its increment, taken again with the softening\n"
+                  "points that flip branch held\n",
+                  run->c, done, to);
+    else
+      std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
     TotalAt(nF, to, s.extF, s.dF, nl.extF);
     TotalAt(nP, to, s.extP, s.dP, nl.extP);
     TotalAt(nP, to, s.aP, s.daP, nl.aP);
@@ -1095,6 +1146,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
     const bool converged = IterateToConvergence(run, iterations, &failure);
     retaken = false;
+    const bool holdNext = !converged && !run->holding && run->flipped;
+    run->holding = false;
     if (converged) {
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
       done = to;
@@ -1125,12 +1178,16 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       copyd1(nl.R, R0, nP);
       RestoreHistory(&nl);
       if (run->jumped && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
-      part *= 0.5;
+      if (holdNext)
+        run->holding = true;
+      else
+        part *= 0.5;
     }
   }
   run->laterPart = false;
   run->jumpGuard = false;
   run->dividing = false;
+  run->holding = false;
   freed1(R0);
   freed1(rP0);
   freed1(rF0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "materials/branch_hold.h"
 #include "materials/crack/crack_models.h"
 #include "materials/crack/crack_start.h"
 #include "materials/crack/elastoplastic_crack.h"
@@ -382,8 +383,10 @@ void PlaneConcretePoint(const PointContext& ctx, const MaterialRecord& m, NLMM_H
   allocd2(&De, 3, 3);
   CalcMat_De_IsoModel(3, MatSlotValue(m, MAT_NLMM211, 66), MatSlotValue(m, MAT_NLMM211, 67), De);
   NLMM211_HD& r = *PointRecord<NLMM211_HD>(MAT_NLMM211, hd, record);
+  // Once a direction is held in the attempt the branches are settled: the stiffness takes
+  // the falling slopes as they are.
   if (D != nullptr)
-    CalcMat_D_NLMM211(m, r, De, D);
+    CalcMat_D_NLMM211(m, r, De, D, AnyBranchHeld());
   else
     CalcStress_NLMM211(ctx, m, r, De, dEps, sigma);
   freed2(De);
@@ -824,7 +827,9 @@ void ShellLayerTangent(int code, const PointContext& point, const MaterialRecord
     case MAT_NLMM121:
       CalcMat_D_NLMM121(ctx, m, 3, PointRecord<NLMM121_HD>(code, hd, record), De, Dt);
       return;
-    case MAT_NLMM211: CalcMat_D_NLMM211(m, *PointRecord<NLMM211_HD>(code, hd, record), De, Dt); return;
+    case MAT_NLMM211:
+      CalcMat_D_NLMM211(m, *PointRecord<NLMM211_HD>(code, hd, record), De, Dt, AnyBranchHeld());
+      return;
     case MAT_NLMM145: CalcMat_D_NLMM145(m, 3, Dt, PointRecord<NLMM145_HD>(code, hd, record)); return;
     case MAT_NLMM104: CalcMat_D_NLMM104(ctx, m, *PointRecord<NLMM104_HD>(code, hd, record), De, Dt); return;
     case MAT_NLMM101: CalcMat_D_NLMM101(ctx, m, *PointRecord<NLMM101_HD>(code, hd, record), De, Dt); return;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "materials/branch_hold.h"
 #include "materials/material_slots.h"
 #include "materials/point_context.h"
 #include "materials/strength_trace.h"
@@ -140,17 +141,80 @@ void CheckStrainLimit(const PointContext& at, const NLMM211_HD& r, int dir, doub
   MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
 }
 
+// The kink of direction dir at its converged record between a falling envelope and an
+// unloading or reloading line: the strain where the rules switch from one to the other
+// (the largest opening reached past the tensile strength, the converged strain past the
+// compression peak), and the sense in which the strain passes it onto the envelope (+1
+// in tension, -1 in compression; 0: no kink).
+struct Kink {
+  int sense = 0;
+  double strain = 0.0;
+};
+
+Kink KinkOf(const Plane211& p, const NLMM211_HD& r, int dir) {
+  if (r.Started == 0 || r.IntB[dir] != 0) return {};
+  const int rule = r.IntA[dir];
+  if (rule == 1) return r.RealA[dir] < 0.0 ? Kink{-1, r.Real3[kDirStrain][dir]} : Kink{};
+  if (rule != 2 && rule != 4 && rule != 8 && rule != 81) return {};
+  const double largest = -r.Real2[Fibre::kUnT][dir];
+  if (!(largest > -p.c.et)) return {};
+  if (rule == 2) return r.RealA[dir] < 0.0 ? Kink{1, r.Real3[kDirStrain][dir]} : Kink{};
+  return {1, largest};
+}
+
+HeldBranch NaturalBranch(const Kink& k, double eps) {
+  return k.sense * (eps - k.strain) >= 0.0 ? HeldBranch::kFalling : HeldBranch::kUnloading;
+}
+
+// The rules of direction dir at eps from the record r: stress, tangent, and the
+// direction's record and softening after the call.
+void RulesStress(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir, double eps, NLMM210_HD& d,
+                 Layer211& l, double* stress, double* tangent) {
+  l = LayerOf(at, p, r, dir, eps);
+  LoadDirection(r, dir, d);
+  CalcStressDirection_NLMM211(at, p.c, l, d, eps, stress, tangent);
+}
+
+// Stress and tangent of direction dir at eps from the record r on the branch `branch`
+// (kNone: the rules' own). A branch held on the other side of its kink goes on past it
+// as a straight line with the slope it has at the kink: a falling envelope back, an
+// unloading line on. d and l: the direction's record and softening after the call.
+void DirectionStress(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir, double eps,
+                     HeldBranch branch, NLMM210_HD& d, Layer211& l, double* stress, double* tangent) {
+  const Kink k = branch == HeldBranch::kNone ? Kink{} : KinkOf(p, r, dir);
+  if (k.sense == 0 || NaturalBranch(k, eps) == branch) {
+    RulesStress(at, p, r, dir, eps, d, l, stress, tangent);
+    return;
+  }
+  const double side = branch == HeldBranch::kFalling ? k.sense : -k.sense;
+  const double h = kSlopeStep * std::fmax(std::fabs(k.strain), std::fabs(p.c.et)) * side;
+  NLMM210_HD d2;
+  Layer211 l2;
+  double s1, s2, t;
+  RulesStress(at, p, r, dir, k.strain + 2.0 * h, d2, l2, &s2, &t);
+  RulesStress(at, p, r, dir, k.strain + h, d, l, &s1, &t);
+  const double slope = (s2 - s1) / h;
+  *stress = s1 + slope * (eps - k.strain - h);
+  *tangent = slope;
+  d.Value[Fibre::kStrain] = eps;
+  d.Value[Fibre::kStress] = *stress;
+}
+
 // Stress of direction dir at the equivalent strain eps from the state the record holds,
 // the record left alone: the rules of the first nonlinear call put a tensile direction
 // on its tension envelope.
 double TrialStress(const PointContext& at, const Plane211& p, const NLMM211_HD& r, int dir, double eps) {
   CheckStrainLimit(at, r, dir, eps);
-  Layer211 l = LayerOf(at, p, r, dir, eps);
   NLMM210_HD d;
-  LoadDirection(r, dir, d);
-  if (r.Started == 0 && eps > 0.0) d.RuleNumber = 2;
+  Layer211 l;
   double s, t;
-  CalcStressDirection_NLMM211(at, p.c, l, d, eps, &s, &t);
+  if (r.Started == 0 && eps > 0.0) {
+    NLMM211_HD first = r;
+    first.IntA[dir] = 2;
+    RulesStress(at, p, first, dir, eps, d, l, &s, &t);
+    return s;
+  }
+  DirectionStress(at, p, r, dir, eps, HeldBranchOf(at, dir), d, l, &s, &t);
   return s;
 }
 
@@ -277,25 +341,31 @@ void CalcPoissonMat_NLMM211(double nu, double** M) {
 
 void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int dir, NLMM211_HD& r, double eps,
                           double* stress, double* tangent) {
+  if (dir != 1 && dir != 2) InternalError(__FILE__, __LINE__);
   const Plane211 p = Plane211Of(m, at.point);
   CheckStrainLimit(at, r, dir, eps);
-  Layer211 l = LayerOf(at, p, r, dir, eps);
+  // A direction at a kink of its converged record takes the branch the attempt holds it
+  // on, if any (its own branch is recorded for the hold).
+  const Kink kink = KinkOf(p, r, dir);
+  const HeldBranch branch = kink.sense != 0 ? SettleBranch(at, dir, NaturalBranch(kink, eps)) : HeldBranch::kNone;
+  const NLMM211_HD start = r;
   NLMM210_HD d;
-  LoadDirection(r, dir, d);
-  const NLMM210_HD before = d;
-  const Layer211 lBefore = l;
-  CalcStressDirection_NLMM211(at, p.c, l, d, eps, stress, tangent);
+  Layer211 l;
+  DirectionStress(at, p, start, dir, eps, branch, d, l, stress, tangent);
   StoreDirection(d, dir, r);
   // The rules give the secant on the envelopes; the stiffness wants the slope of the
   // branch the point is on, in the sense it moves: the same rules a little further on
   // the same path from the state before the call (a little back at the strain limit).
-  double dEps = kSlopeStep * std::fmax(std::fabs(eps), std::fabs(p.c.et)) *
-                (eps >= before.Value[Fibre::kStrain] ? 1.0 : -1.0);
+  // A held direction: a little further along its branch.
+  double sign = eps >= start.Real3[kDirStrain][dir] ? 1.0 : -1.0;
+  if (branch == HeldBranch::kFalling) sign = kink.sense;
+  if (branch == HeldBranch::kUnloading) sign = -kink.sense;
+  double dEps = kSlopeStep * std::fmax(std::fabs(eps), std::fabs(p.c.et)) * sign;
   if (std::fabs(eps + dEps) > kCyclicConcreteStrainLimit) dEps = -dEps;
-  NLMM210_HD further = before;
-  Layer211 lFurther = lBefore;
+  NLMM210_HD further;
+  Layer211 lFurther;
   double sFurther, tFurther;
-  CalcStressDirection_NLMM211(at, p.c, lFurther, further, eps + dEps, &sFurther, &tFurther);
+  DirectionStress(at, p, start, dir, eps + dEps, branch, further, lFurther, &sFurther, &tFurther);
   r.RealA[dir] = (sFurther - *stress) / dEps;
   r.IntC[dir] = l.branch;
   r.IntB[dir] = l.cracked;

@@ -1,0 +1,36 @@
+// Held branches of softening points within one attempt at a step (an active set, as in
+// contact). Where every iterate restarts a point from its converged record, a direction at
+// the kink of its converged record (past its peak, between its falling envelope and an
+// unloading or reloading line) takes the envelope when its strain passes the kink and the
+// line otherwise, decided anew in every iterate; several such points near their kinks
+// make the iterations cycle. A direction whose branch flips between iterates is held, from
+// a late iteration on, on the branch it takes there, extended past the kink. At
+// convergence a held direction whose strain lies on the other side of its kink changes its
+// branch, once; an attempt that converges with it on the wrong side again fails, so that a
+// converged state is always one of the law itself. The table lives outside the records and
+// is empty outside an attempt.
+#pragma once
+
+#include <string>
+
+#include "materials/point_context.h"
+
+enum class HeldBranch { kNone = 0, kFalling = 1, kUnloading = 2 };
+
+// Opens the table of an attempt (no holds; with `hold` false the flips are only watched)
+// and closes it.
+void OpenBranchHolds(bool hold);
+void CloseBranchHolds();
+// The branch direction dir of the point is held on in this iterate (kNone: free); `natural`
+// is the one its law chooses, recorded for the flips and the check at convergence.
+HeldBranch SettleBranch(const PointContext& at, int dir, HeldBranch natural);
+// The branch direction dir is held on (kNone when free or the table is closed).
+HeldBranch HeldBranchOf(const PointContext& at, int dir);
+// A direction flipped late enough in the attempt to be held.
+bool LateBranchFlips();
+// Some direction is held in the attempt: its stiffness takes the falling slopes as they are.
+bool AnyBranchHeld();
+// At a converged iterate: 0 when every held direction lies on its branch; 1 when one that
+// did not has changed its branch (the attempt iterates on); -1 when one that already
+// changed does not (the attempt fails). `where` names a direction of the last kind.
+int CheckBranchHolds(std::string* where);
