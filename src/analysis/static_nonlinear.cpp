@@ -295,11 +295,11 @@ struct NonlinearRun : DriverInput {
   bool referenceNeeded;  // the response to the reference increment is still to solve
   NonlinearElementState s;
   double reference;      // convergence reference
-  // The reference of the combination's undivided attempt (0: its iteration 1 did not get
-  // as far): a part of a divided combination that reaches the iteration limit is accepted
-  // where its last iterate meets the accuracy asked of the whole combination.
+  // While a combination is divided, the reference of its undivided attempt (0 outside a
+  // division, or where that attempt's iteration 1 did not get as far): a part that reaches
+  // the iteration limit is accepted where its last iterate meets the accuracy asked of the
+  // whole combination.
   double wholeReference = 0.0;
-  bool dividing = false;  // a part of a divided combination iterates
   // A part of a divided combination that starts where another part converged: its
   // stiffness moves are those of a combination that is neither the run's first nor the
   // first after its restart point, as if the parts were combinations of their own.
@@ -692,7 +692,7 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
   // A part's own first correction shrinks with the part, and with it the accuracy that its
   // norm asks: at the limit, the accuracy asked of the whole combination is enough.
-  if (!converged && run->dividing && run->it == mesh->Main.MaxIterations) {
+  if (!converged && run->wholeReference > 0.0 && run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
     if (whole < mesh->Main.Tolerance) {
       std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
@@ -761,11 +761,7 @@ constexpr double kJumpSpan = 0.9;
 struct SofteningJump {
   int element = 0, point = 0, layer = 0;  // layer: of a layered shell (0 for other elements)
   double span = 0.0;                      // share of the branch crossed
-  // " element e, sampling point k[, layer L]" for the messages.
-  std::string Where() const {
-    std::string s = " element " + std::to_string(element) + ", sampling point " + std::to_string(point);
-    return layer == 0 ? s : s + ", layer " + std::to_string(layer);
-  }
+  std::string Where() const { return PointPlace(element, point, layer); }
 };
 
 // The point (of a single-material element, or a layer at a point of a layered shell) whose
@@ -1107,7 +1103,6 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   copyd1(rP0, s.rP, nP);
   copyd1(R0, s.R, nP);
   run->wholeReference = run->reference;
-  run->dividing = true;
   // A part whose plain iterations failed with softening points flipping branch late in
   // them is taken again with those points held before it is halved; the whole increment
   // too, when its plain iterations failed so.
@@ -1186,7 +1181,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   }
   run->laterPart = false;
   run->jumpGuard = false;
-  run->dividing = false;
+  run->wholeReference = 0.0;
   run->holding = false;
   freed1(R0);
   freed1(rP0);

@@ -94,9 +94,7 @@ int CheckBranchHolds(std::string* where) {
     } else {
       result = -1;
       const auto [element, point, layer, dir] = key;
-      *where = " element " + std::to_string(element) + ", sampling point " + std::to_string(point) +
-               (layer > 0 ? ", layer " + std::to_string(layer) : std::string()) + ", principal direction " +
-               std::to_string(dir);
+      *where = PointPlace(element, point, layer) + ", principal direction " + std::to_string(dir);
     }
   }
   return result;

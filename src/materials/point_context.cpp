@@ -7,6 +7,11 @@
 
 #include "numcore/numcore.h"
 
+std::string PointPlace(int element, int point, int layer) {
+  std::string s = " element " + std::to_string(element) + ", sampling point " + std::to_string(point);
+  return layer > 0 ? s + ", layer " + std::to_string(layer) : s;
+}
+
 std::string PointContextLines(const PointContext& c) {
   char line[96];
   std::string s;

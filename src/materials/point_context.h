@@ -32,6 +32,9 @@ struct PointContext {
   const void* stepStart = nullptr;
 };
 
+// " element e, sampling point k[, layer L]" (the layer above 0 only), for messages.
+std::string PointPlace(int element, int point, int layer);
+
 // Error stream: the combination, iteration, element, sampling point and layer (above 0
 // only) lines of the point.
 void PrintPointContext(const PointContext& c);
