@@ -914,8 +914,10 @@ double LargestMagnitude(const double* v, int n) {
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
-// must fall together to follow its path) or where the iterations cannot settle points
-// that switch branch (the arc-length control tells the two apart); under loads, at the
+// must fall together to follow its path), where the model's own stiffness against a
+// mode vanishes (a limit point that no control passes: loaded points free to move apart
+// over a crack), or where the iterations cannot settle points that switch branch (the
+// arc-length control tells the snap-back from the other two); under loads, at the
 // iteration limit, an out-of-balance force that did not fall in the iterations and stands
 // along the load is a load beyond what the structure carries. A matrix that the solver refused (a dof named:
 // no pivot, or a direction of no positive curvature) is the cause its words give. Lines
@@ -932,9 +934,11 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
            "displacement control can follow, the arc-length control follows it: give the load as\n"
            "forces, with ARC_LENGTH and a control that keeps growing past this point\n"
            "(RELATIVE_DISPLACEMENT_CONTROL across the part that softens, or the radius). Where that\n"
-           "control stops at the same point, the path goes on but the iterations do not find it:\n"
-           "look at the dof above for material points that switch between loading and unloading\n"
-           "from one iteration to the next.\n";
+           "control stops at the same point, look at the dof above: the model itself may end its\n"
+           "path there, a part of it left free to move against a cracked one (points pushed one\n"
+           "by one with nothing to hold them together split the element between them: bring\n"
+           "the load in through a plate or tie them); or the iterations do not find the path,\n"
+           "material points switching between loading and unloading from one iteration to the next.\n";
   if (!limit || run.forces.size() < 2) return "";
   // The force of the later half of the iterations against that of the earlier half, and
   // the angle of the last one to the load increment.
