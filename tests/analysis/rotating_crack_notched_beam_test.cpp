@@ -25,21 +25,23 @@ using namespace crackbars;
 
 namespace {
 
-// The half of the beam beside the symmetry line x = 0 (the other half mirrored), plane
-// stress, 4-node quadrilaterals. Columns of 5 mm from the notch's half column [0, 2.5] to
-// x = 17.5 hold the concrete in every row; columns widening to the support at x = 200
-// are elastic (E 30000, the same nu). Rows of 5 mm from the notch tip (y = 50) to the top,
-// 20, 15, 10 and 5 mm below it. The symmetry line is held along x above the notch tip;
-// the half column, 2.5 wide, opens half of the crack with the strain of the whole column,
-// so the band stays 5 mm.
-struct HalfNotchedBeam {
+// The beam in plane stress, 4-node quadrilaterals, whole or the half beside the symmetry
+// line x = 0 (the other half mirrored). Columns of 5 mm out to |x| = 17.5 hold the concrete
+// in every row; columns widening to the supports at |x| = 200 are elastic (E 30000, the
+// same nu). Rows of 5 mm from the notch tip (y = 50) to the top, 20, 15, 10 and 5 mm below
+// it. The half is held along x on the symmetry line above the notch tip: its column of
+// 2.5 mm opens half of the crack with the strain of the whole column, so the band stays
+// 5 mm. The whole beam is pushed through a plate: its two top points over the notch are
+// held together along the beam.
+struct NotchedBeam {
   Job job;
-  std::vector<int> top;  // the pushed points, x = 0 and 2.5 at the top
-  int support = 0;       // x = 200, y = 0
+  std::vector<int> top;       // the pushed points
+  std::vector<int> supports;  // at the bottom, x = 200 (and x = -200)
+  double share = 1.0;         // the whole beam's load over the model's
 
-  explicit HalfNotchedBeam(double nu) {
+  NotchedBeam(double nu, bool whole) {
     Job& j = job;
-    j.model.main.title = "notched beam, half";
+    j.model.main.title = whole ? "notched beam" : "notched beam, half";
     tw::AddRecord(j.model, "<NLMM211>",
                   tw::Rec()
                       .S("concrete")
@@ -48,84 +50,120 @@ struct HalfNotchedBeam {
                       .D(5.0));
     tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("elastic", 0.0, 0.0, 30000, nu));
     tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 50.0));
-    const std::vector<double> X = {0, 2.5, 7.5, 12.5, 17.5, 27.5, 37.5, 57.5, 77.5, 117.5, 157.5, 200};
+    const std::vector<double> H = {2.5, 7.5, 12.5, 17.5, 27.5, 37.5, 57.5, 77.5, 117.5, 157.5, 200};
+    std::vector<double> X;
+    if (whole)
+      for (auto it = H.rbegin(); it != H.rend(); ++it) X.push_back(-*it);
+    else
+      X.push_back(0.0);
+    X.insert(X.end(), H.begin(), H.end());
     std::vector<double> Y = {0, 20, 35, 45};
     for (int k = 0; k <= 10; k++) Y.push_back(50.0 + 5.0 * k);
-    const size_t tip = 4, nx = X.size(), ny = Y.size();
+    // The notch is the column [X[notch], X[notch + 1]] below row `tip`.
+    const size_t tip = 4, nx = X.size(), ny = Y.size(), notch = whole ? H.size() - 1 : 0;
     std::vector<std::vector<int>> P(nx, std::vector<int>(ny, 0));
     for (size_t i = 0; i < nx; i++)
       for (size_t k = 0; k < ny; k++) {
-        if (i == 0 && k < tip) continue;  // inside the notch
-        std::string fix = i == 0 ? "010000" : "000000";
-        if (k + 1 == ny && i <= 1) fix[2] = '1';
-        if (k == 0 && i + 1 == nx) fix = "001000";
+        if (!whole && i == 0 && k < tip) continue;  // inside the notch
+        std::string fix = !whole && i == 0 ? "010000" : "000000";
+        if (k + 1 == ny && (i == notch || i == notch + 1)) fix[2] = '1';
+        if (k == 0 && (i + 1 == nx || (whole && i == 0))) fix = i == 0 ? "011000" : "001000";
         P[i][k] = linmodel::AddPoint2D(j, X[i], Y[k], linmodel::kPlaneMask, fix);
+        if (k == 0 && (i + 1 == nx || (whole && i == 0))) supports.push_back(P[i][k]);
       }
-    top = {P[0][ny - 1], P[1][ny - 1]};
-    support = P[nx - 1][0];
+    top = {P[notch][ny - 1], P[notch + 1][ny - 1]};
+    share = whole ? 1.0 : 2.0;
     std::vector<std::vector<int>> concrete, elastic;
     for (size_t i = 0; i + 1 < nx; i++)
       for (size_t k = 0; k + 1 < ny; k++)
-        if (i > 0 || k >= tip)
-          (X[i] < 17.5 ? concrete : elastic).push_back({P[i][k], P[i + 1][k], P[i + 1][k + 1], P[i][k + 1]});
+        if (i != notch || k >= tip)
+          (std::fabs(X[i] + X[i + 1]) < 35.0 ? concrete : elastic)
+              .push_back({P[i][k], P[i + 1][k], P[i + 1][k + 1], P[i][k + 1]});
     for (const auto& e : concrete) tw::AddElement(j.model, e);
     for (const auto& e : elastic) tw::AddElement(j.model, e);
     const int nc = static_cast<int>(concrete.size()), ne = nc + static_cast<int>(elastic.size());
     j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, nc, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1),
                                               tw::ElementProperty(nc + 1, ne, 10, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1)};
+    if (whole) tw::AddRecord(j.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(top[0], top[1], "010000"));
     j.model.loadCases = {linmodel::ElementLoads(
         {}, {}, {}, {}, {0, 0, 0}, {tw::PrescribedDisplacement(top[0], 3, -1.0), tw::PrescribedDisplacement(top[1], 3, -1.0)})};
   }
 };
 
-class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {};
+class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
+ protected:
+  // Steps of 0.002 mm to 0.3 mm, then of 0.005 mm to 1.5 mm.
+  const std::vector<double> u = [] {
+    std::vector<double> d = Steps(0.0, 0.3, 0.002);
+    for (double x : Steps(0.3, 1.5, 0.005)) d.push_back(x);
+    return d;
+  }();
+  static constexpr double gfA = 0.1 * 50.0 * 50.0;
 
-}  // namespace
-
-// Every step converges to 1.5 mm at nu 0.2. The peak is that of the whole beam meshed in
-// 5 mm squares (1042.9 N at 0.078 mm; 1039.8 N at 0.076 mm here); past it the force falls
-// at every step, to about 1 % of the peak at the end, the last 12.5 N carried by the
-// compressed hinge at the top. With the force gone the elastic energy has come back, and
-// the work of the load is what the crack spent: G_f times the ligament 50 x 50 (0.993 at
-// 1.5 mm). The support carries the load at every step. The beam turned by 30 degrees in
-// its plane and pushed along its own axes follows the same path through the peak and into
-// the fall after it (to 0.1 mm).
-TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnergy) {
-  std::vector<double> u = Steps(0.0, 0.3, 0.002);
-  for (double d : Steps(0.3, 1.5, 0.005)) u.push_back(d);
-  const double peak = 1042.9, gfA = 0.1 * 50.0 * 50.0;
-  // The whole beam's load at each step (positive down), and the largest difference
-  // between the support's reaction and the load on the half.
-  const auto run = [&](double turn, size_t n, const char* name, double* imbalance) {
-    HalfNotchedBeam beam(0.2);
+  // The whole beam's load (positive down) at each of the first n steps, and the largest
+  // difference between the supports' reactions and the load.
+  std::vector<double> Push(NotchedBeam& beam, size_t n, const char* name, double* imbalance) const {
     Job& j = beam.job;
-    if (turn != 0.0) linmodel::TurnWithItsAxes(j, linmodel::Turn(0.0, 0.0, turn * 3.141592653589793 / 180.0));
     nonlinrun::Factors(j.model, std::vector<double>(u.begin(), u.begin() + static_cast<long>(n)));
     nonlinrun::Iterate(j.model.main, 1e-4, 30);
     std::vector<double> f;
     *imbalance = 0.0;
     for (const auto& r : Run(j, name).records) {
-      const double half = -nonlinrun::Reaction(r, j, beam.top, 3);
-      *imbalance = std::max(*imbalance, std::fabs(nonlinrun::Reaction(r, j, {beam.support}, 3) - half));
-      f.push_back(2.0 * half);
+      f.push_back(-beam.share * nonlinrun::Reaction(r, j, beam.top, 3));
+      *imbalance = std::max(*imbalance, std::fabs(beam.share * nonlinrun::Reaction(r, j, beam.supports, 3) - f.back()));
     }
     return f;
-  };
+  }
+
+  // Past its peak the load falls at every step, to a few % of the peak at 1.5 mm (carried
+  // by the compressed hinge at the top); with the force gone the elastic energy has come
+  // back, and the work of the load is what the crack spent, G_f times the ligament 50 x 50.
+  void ExpectTheCrackRunsThrough(const std::vector<double>& f) const {
+    ASSERT_EQ(f.size(), u.size());
+    const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
+    for (size_t i = at + 1; i < u.size(); i++) EXPECT_LT(f[i], f[i - 1]) << u[i];
+    EXPECT_GT(f.back(), 0.0);
+    EXPECT_LT(f.back(), 0.02 * f[at]);
+    EXPECT_NEAR(Work(u, f) / gfA, 1.0, 0.02);
+  }
+};
+
+}  // namespace
+
+// The half beam at nu 0.2: every step converges to 1.5 mm. The peak is that of the whole
+// beam meshed in 5 mm squares (1042.9 N at 0.078 mm; 1039.8 N at 0.076 mm here), the work
+// 0.993 G_f A at 1.5 mm, 1 % of the peak left. The support carries the load at every step.
+// The beam turned by 30 degrees in its plane and pushed along its own axes follows the same
+// path through the peak and into the fall after it (to 0.1 mm).
+TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnergy) {
+  const double peak = 1042.9;
   double imbalance = 0.0;
-  const std::vector<double> f = run(0.0, u.size(), "beam", &imbalance);
-  ASSERT_EQ(f.size(), u.size());
+  NotchedBeam beam(0.2, false);
+  const std::vector<double> f = Push(beam, u.size(), "beam", &imbalance);
+  ExpectTheCrackRunsThrough(f);
   EXPECT_LT(imbalance, 1e-5 * peak);
   const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
   EXPECT_NEAR(f[at], peak, 0.02 * peak);
   EXPECT_NEAR(u[at], 0.075, 0.005);
-  for (size_t i = at + 1; i < u.size(); i++) EXPECT_LT(f[i], f[i - 1]) << u[i];
-  EXPECT_GT(f.back(), 0.0);
-  EXPECT_LT(f.back(), 0.02 * f[at]);
-  EXPECT_NEAR(Work(u, f) / gfA, 1.0, 0.02);
 
   const size_t steep = IndexOf(u, 0.1) + 1;
-  const std::vector<double> turned = run(30.0, steep, "turned", &imbalance);
-  ASSERT_EQ(turned.size(), steep);
+  NotchedBeam turned(0.2, false);
+  linmodel::TurnWithItsAxes(turned.job, linmodel::Turn(0.0, 0.0, 30.0 * 3.141592653589793 / 180.0));
+  const std::vector<double> g = Push(turned, steep, "turned", &imbalance);
+  ASSERT_EQ(g.size(), steep);
   EXPECT_LT(imbalance, 1e-5 * peak);
-  for (size_t i = 0; i < steep; i++) EXPECT_NEAR(turned[i], f[i], 1e-6 * peak) << u[i];
+  for (size_t i = 0; i < steep; i++) EXPECT_NEAR(g[i], f[i], 1e-6 * peak) << u[i];
+}
+
+// The whole beam at nu 0.3, pushed through a plate, runs every step to 1.5 mm and spends
+// G_f A (1.003); the plate stiffens the top a little (peak 1061 N). Pushed at its two top
+// points one by one it stops at 0.12 mm, where its crack column splits sideways between
+// them.
+TEST_F(RotatingCrackNotchedBeam, WholeBeamPushedThroughAPlateRunsToTheEnd) {
+  double imbalance = 0.0;
+  NotchedBeam beam(0.3, true);
+  const std::vector<double> f = Push(beam, u.size(), "whole", &imbalance);
+  ExpectTheCrackRunsThrough(f);
+  EXPECT_LT(imbalance, 1e-5 * 1061.0);
+  EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1061.0, 0.02 * 1061.0);
 }

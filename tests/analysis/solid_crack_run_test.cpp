@@ -341,6 +341,8 @@ struct NotchedBeam {
                                                 {tw::PrescribedDisplacement(top[0], 3, -1.0),
                                                  tw::PrescribedDisplacement(top[1], 3, -1.0)})};
   }
+  // The two pushed points held together along the beam, as a loading plate holds them.
+  void ThroughAPlate() { tw::AddRecord(job.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(top[0], top[1], "010000")); }
 };
 
 // The notched three-point-bending beam of plain concrete: span 2000, depth 200, notch 100,
@@ -425,6 +427,40 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
   const ChildResult r = Start(beam.job, "locked");
   EXPECT_NE(r.err.find(locking), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Give the elements of the band one integration point"), std::string::npos);
+}
+
+// The one-point column of the beam above loaded through a plate, on the 10 mm mesh and on
+// a 5 mm one. Pushed one by one, the two top points let the top element's halves turn about
+// its centre, and the column spends 0.80 (10 mm) and 0.88 (5 mm) of G_f A by 1.5 mm; held
+// together they cannot, and the crack runs through the whole ligament: G_f A within 5 %
+// (0.971 and 0.957), the last 1 % of the peak still carried by the hinge at the top.
+TEST_F(SolidCrackRun, NotchedBeamLoadedThroughAPlateSpendsTheFractureEnergy) {
+  std::vector<double> Y5 = {0, 25, 50};
+  for (int k = 1; k <= 10; k++) Y5.push_back(50.0 + 5.0 * k);
+  const struct {
+    std::vector<double> X, Y;
+    double work;
+  } meshes[] = {{{5.0, 15.0, 25.0, 45.0, 85.0, 140.0, 200.0}, {0, 25, 50, 60, 70, 80, 90, 100}, 0.971},
+                {{2.5, 7.5, 12.5, 17.5, 27.5, 45.0, 85.0, 140.0, 200.0}, Y5, 0.957}};
+  std::vector<double> u = Steps(0.0, 0.2, 0.005);
+  for (double d : Steps(0.2, 1.5, 0.02)) u.push_back(d);
+  const double gfA = 0.1 * 50.0 * 50.0;
+  for (const auto& m : meshes) {
+    SCOPED_TRACE(testing::Message() << "column " << 2.0 * m.X[0] << " mm");
+    NotchedBeam beam(MAT_NLMM104, 1, m.X, m.Y, 2, 50.0);
+    beam.ThroughAPlate();
+    PulledInSteps(beam.job, u);
+    nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
+    beam.job.model.main.convergenceCriterion = 2;
+    const ChildResult r = Start(beam.job, "plate");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<double> f = EndForces(Results(beam.job, "plate"), beam.job, beam.top, 3);
+    ASSERT_EQ(f.size(), u.size());
+    const double peak = -*std::min_element(f.begin(), f.end());
+    EXPECT_LT(std::fabs(f.back()), 0.015 * peak);
+    EXPECT_NEAR(-Work(u, f) / gfA, m.work, 0.005);
+    EXPECT_NEAR(-Work(u, f) / gfA, 1.0, 0.05);
+  }
 }
 
 // ---- plane bars ------------------------------------------------------------------------------
