@@ -59,7 +59,13 @@ double ConcreteSpan(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_
     const double xb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStrain][i];
     const double sb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStress][i];
     const double xa = a.Real3[NLMM211_HD::kDirStrain][i], sa = a.Real3[NLMM211_HD::kDirStress][i];
-    const bool uncracked = b.State == 0 || b.IntB[i] == 0, uncrushed = b.State == 0 || b.Started != 2;
+    // A direction passes the peak of a branch not yet softened only along its envelope:
+    // one that ends the step on an unloading or reloading rule (back toward compression
+    // after a tension excursion, say, at a strain near f_t / E but far from its peak) lost
+    // only the stress it carried.
+    const int rule = a.IntA[i];
+    const bool uncracked = (b.State == 0 || b.IntB[i] == 0) && (rule == 2 || rule == 6);
+    const bool uncrushed = (b.State == 0 || b.Started != 2) && (rule == 1 || rule == 5);
     span = std::max(span, BranchSpan(1.0, ft, ft / E, 0.01 * ft / E, uncracked, xb, sb, xa, sa));
     span = std::max(span, BranchSpan(-1.0, fc, ec, ft / E, uncrushed, xb, sb, xa, sa));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "materials/elastic.h"
+#include "materials/softening_span.h"
 #include "materials/uniaxial/concrete_cyclic.h"
 #include "materials/uniaxial/steel.h"
 #include "model/material.h"
@@ -499,6 +500,41 @@ TEST(PlaneCyclicConcrete, PartialLoopsOnTheFallingBranchesStayContinuous) {
 
 // The strain limit names the plane law; a stored rule 11 (no partial loops here) and a
 // zero band width are impossible states.
+// The share of its softening branch a step took from a direction, read from the records at
+// the step's start and end as the jump guard reads them (nu 0). A direction that passes
+// f_t / E or eps_c on its envelope loses what it had of its strength; one that passes them
+// on an unloading or reloading rule (back toward compression after a tension excursion, its
+// stress near nil; reloading in compression below the envelope) passes no peak and loses
+// only the stress it carried. The guard used to take the whole strength from both.
+TEST(PlaneCyclicConcrete, StepSpanCountsOnlyPeaksPassedOnAnEnvelope) {
+  const MaterialRecord m = Concrete(0.0);
+  using enum NLMM211_HD::Real3Row;
+  struct Case {
+    int rule;
+    double xb, sb, xa, sa, span;
+  };
+  for (const Case& c : {Case{2, 9.9e-5, 2.97, 1.2e-4, 2.4, 0.2}, Case{10, 9.9e-5, -0.00155, 1.012e-4, -0.00128, 0.0},
+                        Case{1, -0.0019, -29.9, -0.0025, -28.5, 0.05}, Case{7, -0.0019, -10.0, -0.0021, -12.0, 0.0}}) {
+    SCOPED_TRACE(testing::Message() << "rule " << c.rule);
+    NLMM211_HD current[2] = {}, converged[2] = {};
+    for (NLMM211_HD* r : {&current[1], &converged[1]}) {
+      r->State = 1;
+      r->Started = 1;
+      r->IntA[1] = c.rule;
+      r->IntA[2] = 1;
+    }
+    converged[1].Real3[kDirStrain][1] = c.xb;
+    converged[1].Real3[kDirStress][1] = c.sb;
+    current[1].Real3[kDirStrain][1] = c.xa;
+    current[1].Real3[kDirStress][1] = c.sa;
+    NLMM_HD hd{};
+    hd.PathBehavior = 1;
+    hd.Entry[2 * NlmmSlotOfCode(MAT_NLMM211)] = current;
+    hd.Entry[2 * NlmmSlotOfCode(MAT_NLMM211) + 1] = converged;
+    EXPECT_NEAR(SofteningSpanOfStep(MAT_NLMM211, m, &hd, 1), c.span, 1e-12);
+  }
+}
+
 TEST(PlaneCyclicConcreteDeathTest, StrainLimitAndImpossibleStates) {
   const MaterialRecord m = Concrete(0.0);
   auto fresh = [] {
