@@ -28,6 +28,8 @@ namespace tw = testmodel;
 using linmodel::Job;
 using namespace crackbars;
 
+struct NotchedBeam;
+
 namespace {
 
 // One quadrilateral of a plane model with plasticity under a uniform strain: every point
@@ -95,6 +97,9 @@ const std::vector<double> kRestartSteps = Steps(0.0, 0.08, 0.005);
 
 class SolidCrackRun : public nonlinrun::RunFixture {
  protected:
+  // The notched beam pushed through the deflections u (force norm 1e-4, 60 iterations):
+  // the run, and the force on its pushed points at each record in f.
+  ChildResult Push(NotchedBeam& beam, const std::vector<double>& u, const char* name, std::vector<double>* f) const;
   // The job run through, and run again with a restart after u = 0.05 mm: the same result
   // and history files, the same iterations and residuals.
   void ExpectRestartSame(Job& j, const char* history) {
@@ -345,6 +350,16 @@ struct NotchedBeam {
   void ThroughAPlate() { tw::AddRecord(job.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(top[0], top[1], "010000")); }
 };
 
+ChildResult SolidCrackRun::Push(NotchedBeam& beam, const std::vector<double>& u, const char* name,
+                                std::vector<double>* f) const {
+  PulledInSteps(beam.job, u);
+  nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
+  beam.job.model.main.convergenceCriterion = 2;
+  const ChildResult r = Start(beam.job, name);
+  *f = r.status == 0 ? EndForces(Results(beam.job, name), beam.job, beam.top, 3) : std::vector<double>();
+  return r;
+}
+
 // The notched three-point-bending beam of plain concrete: span 2000, depth 200, notch 100,
 // thickness 100 mm, a column of 5 mm _NLMM104 quadrilaterals (P1, beta 0.2, the band the
 // root of the element area) with the one-point rule above the notch, elastic
@@ -407,12 +422,9 @@ TEST_F(SolidCrackRun, NotchedBeamOfTheFixedCrackKinds) {
   for (const Column& c : columns) {
     SCOPED_TRACE(testing::Message() << c.code << " along " << c.along);
     NotchedBeam beam(c.code, 1, X, Y, 2, 50.0, c.along);
-    PulledInSteps(beam.job, u);
-    nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
-    beam.job.model.main.convergenceCriterion = 2;
-    const ChildResult r = Start(beam.job, "beam");
+    std::vector<double> f;
+    const ChildResult r = Push(beam, u, "beam", &f);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<double> f = EndForces(Results(beam.job, "beam"), beam.job, beam.top, 3);
     ASSERT_EQ(f.size(), u.size());
     const double peak = -*std::min_element(f.begin(), f.end());
     EXPECT_LT(std::fabs(f.back()), 0.01 * peak);
@@ -449,12 +461,9 @@ TEST_F(SolidCrackRun, NotchedBeamLoadedThroughAPlateSpendsTheFractureEnergy) {
     SCOPED_TRACE(testing::Message() << "column " << 2.0 * m.X[0] << " mm");
     NotchedBeam beam(MAT_NLMM104, 1, m.X, m.Y, 2, 50.0);
     beam.ThroughAPlate();
-    PulledInSteps(beam.job, u);
-    nonlinrun::Iterate(beam.job.model.main, 1e-4, 60);
-    beam.job.model.main.convergenceCriterion = 2;
-    const ChildResult r = Start(beam.job, "plate");
+    std::vector<double> f;
+    const ChildResult r = Push(beam, u, "plate", &f);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<double> f = EndForces(Results(beam.job, "plate"), beam.job, beam.top, 3);
     ASSERT_EQ(f.size(), u.size());
     const double peak = -*std::min_element(f.begin(), f.end());
     EXPECT_LT(std::fabs(f.back()), 0.015 * peak);
