@@ -321,6 +321,7 @@ struct NonlinearRun : DriverInput {
   bool jumped = false;  // the last attempt converged and was refused for a jump
   // The attempt holds softening branches that flip; the last attempt saw such flips.
   bool holding = false;
+  bool holdReversals = false;  // the attempt takes the reversals of unloading rules as kinks
   bool flipped = false;
   bool rigidMotionsChecked;
   StepSummaryRecord step;
@@ -817,7 +818,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     NonlinearRun* run;
     HoldScope(NonlinearRun* r, bool open) : run(r) {
       run->flipped = false;
-      if (open) OpenBranchHolds(run->holding);
+      if (open) OpenBranchHolds(run->holding, run->holdReversals);
     }
     ~HoldScope() {
       run->flipped = LateBranchFlips();
@@ -1090,7 +1091,10 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
 // a failed one, down to the smallest part, which is taken with a warning. A part below
 // 1/1024 of the increment is a limit point: the run takes the nearest refused part (the
 // structure jumps there, as a snap-back under prescribed displacements must) with a
-// warning, or, with none, stops as before, with the words of the last failure.
+// warning; with none, the rest of the increment is divided once more from where it
+// stands, its attempts watching and holding the reversals of unloading and reloading
+// points as well as the softening kinks; where that too ends below 1/1024 the run stops
+// as before, with the words of the last failure.
 void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterations, IterateFailure failure) {
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
@@ -1116,7 +1120,15 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // converges at all, the run takes the part from where it stands to there unguarded.
   double jumpTo = run->jumped ? 1.0 : 0.0;
   bool retaken = false;  // the part under way is that one, taken unguarded
+  bool widened = false;  // the attempts hold the reversals too
   while (done < 1.0) {
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !widened) {
+      // Divided to the end: the rest of the increment is taken again, the reversals of
+      // unloading and reloading points held as well as the softening kinks.
+      widened = true;
+      part = 1.0 - done;
+      run->holding = true;
+    }
     if (part < 1.0 / 1024.0) {
       if (jumpTo == 0.0)
         CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
@@ -1128,8 +1140,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
     if (run->holding)
       std::printf("Combination %d, from %.6g to %.6g of its increment, taken again with the softening\n"
-                  "points that flip branch held\n",
-                  run->c, done, to);
+                  "%spoints that flip branch held\n",
+                  run->c, done, to, widened ? "and unloading " : "");
     else
       std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
     TotalAt(nF, to, s.extF, s.dF, nl.extF);
@@ -1142,6 +1154,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     zerod1(run->daComb, nF);
     run->keep = KeepsHeldMatrices(*run);
+    run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
     const bool converged = IterateToConvergence(run, iterations, &failure);
     retaken = false;
@@ -1187,6 +1200,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   run->jumpGuard = false;
   run->wholeReference = 0.0;
   run->holding = false;
+  run->holdReversals = false;
   freed1(R0);
   freed1(rP0);
   freed1(rF0);

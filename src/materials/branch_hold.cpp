@@ -25,6 +25,7 @@ struct Table {
   bool hold = false;      // holds are taken (else the flips are only watched)
   bool anyHeld = false;
   bool lateFlip = false;  // a direction flipped where it would be held
+  bool reversals = false;  // the reversals of unloading and reloading rules are kinks too
   std::map<Key, Direction> dirs;
 };
 
@@ -35,8 +36,9 @@ Table& TheTable() {
 
 }  // namespace
 
-void OpenBranchHolds(bool hold) {
+void OpenBranchHolds(bool hold, bool reversals) {
   Table& t = TheTable();
+  t.reversals = reversals;
   t.dirs.clear();
   t.anyHeld = false;
   t.lateFlip = false;
@@ -46,11 +48,14 @@ void OpenBranchHolds(bool hold) {
 
 bool LateBranchFlips() { return TheTable().lateFlip; }
 
+bool ReversalsHeld() { return TheTable().open && TheTable().reversals; }
+
 void CloseBranchHolds() {
   Table& t = TheTable();
   t.dirs.clear();
   t.anyHeld = false;
   t.lateFlip = false;
+  t.reversals = false;
   t.open = false;
 }
 

@@ -7,19 +7,25 @@
 // a late iteration on, on the branch it takes there, extended past the kink. At
 // convergence a held direction whose strain lies on the other side of its kink changes its
 // branch, once; an attempt that converges with it on the wrong side again fails, so that a
-// converged state is always one of the law itself. The table lives outside the records and
-// is empty outside an attempt.
+// converged state is always one of the law itself. An attempt may take the reversals of
+// unloading and reloading rules as kinks too: where the strain turns back from the
+// converged one the rule hands over to another, with another slope. The table lives
+// outside the records and is empty outside an attempt.
 #pragma once
 
 #include <string>
 
 #include "materials/point_context.h"
 
+// kFalling: the branch past the kink in its sense (the falling envelope; at a reversal, the
+// rule the direction is on); kUnloading: the branch before it (the line; the next rule).
 enum class HeldBranch { kNone = 0, kFalling = 1, kUnloading = 2 };
 
-// Opens the table of an attempt (no holds; with `hold` false the flips are only watched)
-// and closes it.
-void OpenBranchHolds(bool hold);
+// Opens the table of an attempt (no holds; with `hold` false the flips are only watched;
+// with `reversals` the reversals are kinks too) and closes it.
+void OpenBranchHolds(bool hold, bool reversals = false);
+// The open attempt takes the reversals of unloading and reloading rules as kinks.
+bool ReversalsHeld();
 void CloseBranchHolds();
 // The branch direction dir of the point is held on in this iterate (kNone: free); `natural`
 // is the one its law chooses, recorded for the flips and the check at convergence.

@@ -144,4 +144,53 @@ TEST_F(BranchHold, WatchedAttemptSeesTheFlipsAndHoldsNothing) {
   EXPECT_EQ(CheckBranchHolds(&where), 0);
 }
 
+// A compressed direction past its peak, unloaded (rule 3) to the converged strain: a
+// strain back past it reloads on another rule (71), with another slope. Only an attempt
+// that holds reversals takes that point as a kink: it holds a flipping direction there on
+// the rule of iteration 10, extended past the reversal as a straight line, and a converged
+// iterate on the other side changes it to the law's own rule.
+TEST(BranchHoldReversal, HeldOnlyWhereTheAttemptHoldsReversals) {
+  const MaterialRecord m = Concrete();
+  double** De;
+  allocd2(&De, 3, 3);
+  CalcMat_De_IsoModel(3, 0.0, 30000, De);
+  auto stress = [&](NLMM211_HD& r, double e, int it) {
+    const double dEps[4] = {0.0, e - r.Real3[NLMM211_HD::kTotalStrain][1], 0.0, 0.0};
+    double sigma[4];
+    CalcStress_NLMM211(PointContext{1, 5, 7, it, 0}, m, r, De, dEps, sigma);
+    return sigma[1];
+  };
+  NLMM211_HD converged{};
+  converged.IntA[1] = converged.IntA[2] = 1;
+  converged.Real2[NLMM211_HD::kCharLength][1] = converged.Real2[NLMM211_HD::kCharLength][2] = 1.0;
+  constexpr double kTurn = -2.1e-3;
+  for (double e : {-1e-3, -2e-3, -2.5e-3, -2e-3, -2.6e-3, -2.2e-3, kTurn}) stress(converged, e, 1);
+  ASSERT_EQ(converged.IntA[2], 3);  // x is the compressed principal direction 2
+  auto iterate = [&](double e, int it) {
+    NLMM211_HD r = converged;
+    return stress(r, e, it);
+  };
+  const PointContext at{1, 5, 7, 12, 0};
+  const double on = kTurn + 1e-5, back = kTurn - 1e-5, sTurn = iterate(kTurn, 1), sBack = iterate(back, 1);
+  for (bool reversals : {false, true}) {
+    SCOPED_TRACE(reversals);
+    OpenBranchHolds(true, reversals);
+    for (int it = 1; it <= 10; it++) iterate(it % 2 == 0 ? on : back, it);
+    EXPECT_EQ(LateBranchFlips(), reversals);
+    EXPECT_EQ(HeldBranchOf(at, 2), reversals ? HeldBranch::kFalling : HeldBranch::kNone);
+    // Back past the reversal, on the held rule: a straight line from the converged point.
+    const double s1 = iterate(back, 11), s2 = iterate(kTurn - 2e-5, 11);
+    if (reversals) {
+      EXPECT_NEAR(s2 - s1, s1 - sTurn, 1e-6 * std::fabs(sTurn));
+      EXPECT_GT(std::fabs(s1 - sBack), 1e-4);
+      std::string where;
+      EXPECT_EQ(CheckBranchHolds(&where), 1);
+      EXPECT_EQ(HeldBranchOf(at, 2), HeldBranch::kUnloading);
+    }
+    EXPECT_EQ(iterate(back, 12), sBack);
+    CloseBranchHolds();
+  }
+  freed2(De);
+}
+
 }  // namespace

@@ -102,6 +102,10 @@ struct Layer211 {
 // eps and the stress tension positive.
 void CalcStressDirection_NLMM211(const PointContext& at, const Concrete210& c, Layer211& l, NLMM210_HD& r,
                                  double eps, double* stress, double* tangent);
+// The sense in which a plane direction's rule carries on (+1 toward compression, -1 toward
+// tension) before a reversal hands it to another rule; 0 for the envelopes (their turns
+// depend on the point) and the rules that carry on either way.
+int ReversalSense_NLMM211(int rule);
 
 // The plane point (tension positive, engineering shear): adds the strain increment dEps
 // (3) to the record's total strain and returns the in-plane stress sigma (3); De is the

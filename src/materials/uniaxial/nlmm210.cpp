@@ -757,6 +757,13 @@ double Law::Call(double eps, double* tangent) {
 
 }  // namespace
 
+int ReversalSense_NLMM211(int rule) {
+  if (rule == 1 || rule == 2) return 0;
+  for (const ReversalRow& r : kReversals211)
+    if (r.rule == rule) return r.direction;
+  return 0;
+}
+
 void CyclicConcreteStrainLimit(const PointContext& at, const char* model) {
   std::fflush(stdout);
   std::fprintf(stderr, "\nCalculating the stress state:\n");

@@ -151,13 +151,23 @@ struct Kink {
   double strain = 0.0;
 };
 
+// A direction on an unloading or reloading rule hands over to another rule where its
+// strain turns back from the converged one: a kink at the converged strain, passed onto
+// the rule it is on in the sense that rule carries on in (taken only where the attempt
+// holds reversals).
+Kink ReversalKink(const NLMM211_HD& r, int dir) {
+  if (!ReversalsHeld()) return {};
+  const int sense = ReversalSense_NLMM211(r.IntA[dir]);
+  return sense == 0 ? Kink{} : Kink{-sense, r.Real3[kDirStrain][dir]};
+}
+
 Kink KinkOf(const Plane211& p, const NLMM211_HD& r, int dir) {
   if (r.Started == 0 || r.IntB[dir] != 0) return {};
   const int rule = r.IntA[dir];
   if (rule == 1) return r.RealA[dir] < 0.0 ? Kink{-1, r.Real3[kDirStrain][dir]} : Kink{};
-  if (rule != 2 && rule != 4 && rule != 8 && rule != 81) return {};
+  if (rule != 2 && rule != 4 && rule != 8 && rule != 81) return ReversalKink(r, dir);
   const double largest = -r.Real2[Fibre::kUnT][dir];
-  if (!(largest > -p.c.et)) return {};
+  if (!(largest > -p.c.et)) return ReversalKink(r, dir);
   if (rule == 2) return r.RealA[dir] < 0.0 ? Kink{1, r.Real3[kDirStrain][dir]} : Kink{};
   return {1, largest};
 }
