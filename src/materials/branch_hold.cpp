@@ -38,26 +38,17 @@ Table& TheTable() {
 
 void OpenBranchHolds(bool hold, bool reversals) {
   Table& t = TheTable();
-  t.reversals = reversals;
-  t.dirs.clear();
-  t.anyHeld = false;
-  t.lateFlip = false;
-  t.hold = hold;
+  t = Table{};
   t.open = true;
+  t.hold = hold;
+  t.reversals = reversals;
 }
 
 bool LateBranchFlips() { return TheTable().lateFlip; }
 
 bool ReversalsHeld() { return TheTable().open && TheTable().reversals; }
 
-void CloseBranchHolds() {
-  Table& t = TheTable();
-  t.dirs.clear();
-  t.anyHeld = false;
-  t.lateFlip = false;
-  t.reversals = false;
-  t.open = false;
-}
+void CloseBranchHolds() { TheTable() = Table{}; }
 
 HeldBranch SettleBranch(const PointContext& at, int dir, HeldBranch natural) {
   Table& t = TheTable();

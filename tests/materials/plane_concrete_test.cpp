@@ -498,8 +498,6 @@ TEST(PlaneCyclicConcrete, PartialLoopsOnTheFallingBranchesStayContinuous) {
   });
 }
 
-// The strain limit names the plane law; a stored rule 11 (no partial loops here) and a
-// zero band width are impossible states.
 // The share of its softening branch a step took from a direction, read from the records at
 // the step's start and end as the jump guard reads them (nu 0). A direction that passes
 // f_t / E or eps_c on its envelope loses what it had of its strength; one that passes them
@@ -535,6 +533,8 @@ TEST(PlaneCyclicConcrete, StepSpanCountsOnlyPeaksPassedOnAnEnvelope) {
   }
 }
 
+// The strain limit names the plane law; a stored rule 11 (no partial loops here) and a
+// zero band width are impossible states.
 TEST(PlaneCyclicConcreteDeathTest, StrainLimitAndImpossibleStates) {
   const MaterialRecord m = Concrete(0.0);
   auto fresh = [] {
