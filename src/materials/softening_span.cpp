@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "materials/crack/crack_models.h"
+#include "materials/crack/elastoplastic_crack.h"
 #include "materials/material_slots.h"
 #include "materials/plasticity/frictional_parameters.h"
 #include "materials/point_records.h"
@@ -109,6 +110,7 @@ double CrackSpanOf(int code, const MaterialRecord& m, const NLMM_HD* hd, int rec
 bool SofteningSpanWatched(int code) {
   switch (code) {
     case MAT_NLMM124: case MAT_NLMM211: case MAT_NLMM101: case MAT_NLMM104: case MAT_NLMM141: case MAT_NLMM142:
+    case MAT_NLMM102: case MAT_NLMM111: case MAT_NLMM151:
       return true;
     default: return false;
   }
@@ -128,6 +130,9 @@ double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd,
     case MAT_NLMM104: return CrackSpanOf<NLMM104_HD>(code, m, hd, record);
     case MAT_NLMM141: return CrackSpanOf<NLMM141_HD>(code, m, hd, record);
     case MAT_NLMM142: return CrackSpanOf<NLMM142_HD>(code, m, hd, record);
+    case MAT_NLMM102: return CrackSpanOf<NLMM101_HD>(code, m, hd, record);
+    case MAT_NLMM111: return CrackSpanOf<NLMM111_HD>(code, m, hd, record);
+    case MAT_NLMM151: return CrackSpanOf<NLMM151_HD>(code, m, hd, record);
     default: return 0.0;
   }
 }

@@ -8,8 +8,8 @@
 
 // The kinds whose points the query reads: frictional plasticity _NLMM124 (its cohesion),
 // plane concrete _NLMM211 (the tension and compression branches of each direction) and
-// the plane fixed cracks _NLMM101, _NLMM104, _NLMM141, _NLMM142 (the tension softening of
-// each crack).
+// the fixed cracks, plane (_NLMM101, _NLMM104, _NLMM141, _NLMM142) and solid (_NLMM102,
+// _NLMM111, _NLMM151) (the tension softening of each crack).
 bool SofteningSpanWatched(int code);
 
 // Share 0..1 of the softening branch that point `record` of kind `code` crossed from the

@@ -111,24 +111,35 @@ TEST_F(SofteningJumpRun, AJumpTheStructureMustMakeIsTakenWithAWarning) {
   EXPECT_NEAR(f.back(), 0.0, 1e-6 * 2.97 * 1e4);
 }
 
-// Bars of two 4-node quadrilaterals of the plane fixed-crack kinds (side 50 along the bar,
-// 100 deep, the element at the held end weaker, band 100), pulled in steps of 0.05 mm and
-// of 0.001 mm. A smaller step never cracks the stronger element; the large first step of
-// _NLMM101 and _NLMM104 converged on a state in which a point of the stronger element had
-// cracked and lost nine tenths of its strength, 42 N (0.14 % of the bar's strength) below the
-// path. That step is refused and divided, and the bar at 0.05 mm carries the force of the
-// small steps, with every fixed-crack kind.
+// Bars of two elements of the fixed-crack kinds, 4-node quadrilaterals of the plane ones
+// and hexahedra of the solid ones (side 50 along the bar, 100 deep, the element at the held
+// end weaker, band 100), pulled in steps of 0.05 mm and of 0.001 mm. A smaller step never
+// cracks the stronger element; the large first step of _NLMM101, _NLMM104, _NLMM102 and
+// _NLMM111 converged on a state in which a point of the stronger element had cracked and
+// lost nine tenths of its strength, 42 N (0.14 % of the bar's strength) below the path.
+// That step is refused and divided, and the bar at 0.05 mm carries the force of the small
+// steps, with every fixed-crack kind.
 TEST_F(SofteningJumpRun, FixedCracksInLargeStepsFollowTheSmallStepPath) {
   const std::vector<double> coarse = Steps(0.0, 0.1, 0.05), fine = Steps(0.0, 0.05, 0.001);
-  for (int code : {MAT_NLMM101, MAT_NLMM104, MAT_NLMM141, MAT_NLMM142}) {
-    SCOPED_TRACE(PlaneBlock(code));
+  const auto run = [this](Job& job, const auto& bar) {
+    job.model.main.tolerance = 1e-6;
+    const ChildResult r = Start(job, "fixed");
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 3000);
+    return bar.Forces(Results(job, "fixed"));
+  };
+  for (int code : {MAT_NLMM101, MAT_NLMM104, MAT_NLMM141, MAT_NLMM142, MAT_NLMM102, MAT_NLMM111, MAT_NLMM151}) {
+    const bool solid = code == MAT_NLMM102 || code == MAT_NLMM111 || code == MAT_NLMM151;
+    SCOPED_TRACE(solid ? "solid kind " + std::to_string(code) : std::string(PlaneBlock(code)));
     std::vector<double> at005;
     for (const std::vector<double>* u : {&coarse, &fine}) {
-      PlaneBar bar(code, 1, 2, 2.97, 1, *u);
-      bar.job.model.main.tolerance = 1e-6;
-      const ChildResult r = Start(bar.job, "fixed");
-      ASSERT_EQ(r.status, 0) << r.err.substr(0, 3000);
-      const std::vector<double> f = bar.Forces(Results(bar.job, "fixed"));
+      std::vector<double> f;
+      if (solid) {
+        Bar bar(code, 2, 2.97, 1, *u);
+        f = run(bar.lj.job, bar);
+      } else {
+        PlaneBar bar(code, 1, 2, 2.97, 1, *u);
+        f = run(bar.job, bar);
+      }
       ASSERT_EQ(f.size(), u->size());
       at005.push_back(f[IndexOf(*u, 0.05)]);
     }

@@ -26,7 +26,7 @@ void LinearB(int dim, int n, double** dNdX, double** B) {
 
 // Green strain vector (engineering shears) of the nodal positions Xc.
 void GreenStrain(int dim, int n, double** dNdX, double** Xc, double* E) {
-  double H[4][4];
+  double H[4][4] = {};
   for (int i = 1; i <= dim; i++)
     for (int j = 1; j <= dim; j++) {
       H[i][j] = (i == j) ? -1.0 : 0.0;
