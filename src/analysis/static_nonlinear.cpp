@@ -322,6 +322,10 @@ struct NonlinearRun : DriverInput {
   // The attempt holds softening branches that flip; the last attempt saw such flips.
   bool holding = false;
   bool holdReversals = false;  // the attempt takes the reversals of unloading rules as kinks
+  // The attempt cuts a correction that raises the out-of-balance force (a line search);
+  // the iterate under way was reached by a cut correction.
+  bool damping = false;
+  bool cut = false;
   bool flipped = false;
   bool rigidMotionsChecked;
   StepSummaryRecord step;
@@ -691,9 +695,11 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
+  // A cut correction is no measure of convergence: the next full one is.
+  if (run->cut) converged = false;
   // A part's own first correction shrinks with the part, and with it the accuracy that its
   // norm asks: at the limit, the accuracy asked of the whole combination is enough.
-  if (!converged && run->wholeReference > 0.0 && run->it == mesh->Main.MaxIterations) {
+  if (!converged && !run->cut && run->wholeReference > 0.0 && run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
     if (whole < mesh->Main.Tolerance) {
       std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
@@ -798,6 +804,38 @@ SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
 
 const char* UndividedBecause(const NonlinearRun& run);
 
+// Smallest share of a correction the line search takes.
+constexpr double kSmallestCorrectionShare = 1.0 / 16.0;
+
+// A line search on the correction of iteration it >= 2, after the iterate has been
+// evaluated at the full correction: where the out-of-balance force at the free dofs has
+// grown above that of the iterate before, the correction is halved (the iterate evaluated
+// again from the converged records) until it falls, down to 1/16. Newton's method on a
+// response that flattens out (the stresses of a point whose principal strains are nearly
+// equal, their axes swinging with the shear strain) overshoots and may cycle between two
+// iterates for good; part of the correction lands between them. Returns the share kept;
+// da then holds the correction taken.
+double CutCorrection(NonlinearRun* run) {
+  const int nF = run->nF;
+  if (run->it < 2 || run->forces.empty() || run->nl.PathBehavior != 1) return 1.0;
+  const double before = run->forces.back();
+  double now = std::sqrt(SquaredNorm(run->nl.rF, nF));
+  if (!(now > before)) return 1.0;
+  std::vector<double> full(static_cast<size_t>(nF) + 1);
+  for (int i = 1; i <= nF; i++) full[static_cast<size_t>(i)] = run->da[i];
+  double share = 1.0;
+  while (now > before && share > kSmallestCorrectionShare) {
+    const double next = 0.5 * share;
+    for (int i = 1; i <= nF; i++) run->da[i] = (next - share) * full[static_cast<size_t>(i)];
+    UpdateIterate(run);
+    share = next;
+    now = std::sqrt(SquaredNorm(run->nl.rF, nF));
+  }
+  for (int i = 1; i <= nF; i++) run->da[i] = share * full[static_cast<size_t>(i)];
+  std::printf("Iteration %d: the out-of-balance force grew, the correction is cut to %g of it\n", run->it, share);
+  return share;
+}
+
 // Newton-Raphson iterations of the combination, or of a part of it, from iteration 1;
 // false when the iteration limit passes or an iterate fails (an element inverted, a
 // material return that does not converge, a singular local or global system): `failure`
@@ -829,6 +867,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     FaultProbed(FaultSite::kIterate, run->c, run->it);
     const int64_t records = TellFile(run->files.fpEP);
     bool assembling = true, solving = false;
+    run->cut = false;
     try {
       UpdateStiffness(run);
       assembling = false;
@@ -836,6 +875,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
       SolveIteration(run);
       solving = false;
       UpdateIterate(run);
+      if (run->damping) run->cut = CutCorrection(run) < 1.0;
     } catch (IterateFailure& f) {
       std::printf("Iteration %d failed:%s%s\n", run->it, f.context.c_str(), f.message.c_str());
       *failure = std::move(f);
@@ -1093,8 +1133,9 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
 // structure jumps there, as a snap-back under prescribed displacements must) with a
 // warning; with none, the rest of the increment is divided once more from where it
 // stands, its attempts watching and holding the reversals of unloading and reloading
-// points as well as the softening kinks; where that too ends below 1/1024 the run stops
-// as before, with the words of the last failure.
+// points as well as the softening kinks; where that too ends below 1/1024, once more with
+// the line search on the corrections; where that too ends below 1/1024 the run stops as
+// before, with the words of the last failure.
 void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterations, IterateFailure failure) {
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
@@ -1128,6 +1169,11 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       widened = true;
       part = 1.0 - done;
       run->holding = true;
+    } else if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !run->damping) {
+      // And once more, the corrections that raise the out-of-balance force cut.
+      run->damping = true;
+      part = 1.0 - done;
+      run->holding = false;
     }
     if (part < 1.0 / 1024.0) {
       if (jumpTo == 0.0)
@@ -1140,10 +1186,11 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
     if (run->holding)
       std::printf("Combination %d, from %.6g to %.6g of its increment, taken again with the softening\n"
-                  "%spoints that flip branch held\n",
-                  run->c, done, to, widened ? "and unloading " : "");
+                  "%spoints that flip branch held%s\n",
+                  run->c, done, to, widened ? "and unloading " : "", run->damping ? ", with a line search" : "");
     else
-      std::printf("Combination %d divided: from %.6g to %.6g of its increment\n", run->c, done, to);
+      std::printf("Combination %d divided: from %.6g to %.6g of its increment%s\n", run->c, done, to,
+                  run->damping ? ", with a line search" : "");
     TotalAt(nF, to, s.extF, s.dF, nl.extF);
     TotalAt(nP, to, s.extP, s.dP, nl.extP);
     TotalAt(nP, to, s.aP, s.daP, nl.aP);
@@ -1201,6 +1248,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   run->wholeReference = 0.0;
   run->holding = false;
   run->holdReversals = false;
+  run->damping = false;
   freed1(R0);
   freed1(rP0);
   freed1(rF0);

@@ -155,15 +155,22 @@ TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnerg
   for (size_t i = 0; i < steep; i++) EXPECT_NEAR(g[i], f[i], 1e-6 * peak) << u[i];
 }
 
-// The whole beam at nu 0.3, pushed through a plate, runs every step to 1.5 mm and spends
-// G_f A (1.003); the plate stiffens the top a little (peak 1061 N). Pushed at its two top
-// points one by one it stops at 0.12 mm, where its crack column splits sideways between
-// them.
+// The whole beam pushed through a plate runs every step to 1.5 mm and spends G_f A (1.004
+// at nu 0.1, 1.003 at 0.3); the plate stiffens the top a little (peak 1061 N; pushed at
+// its two top points one by one, 1044 N and 0.995 G_f A at nu 0.1). At nu 0.1 the step
+// to 0.098 mm, just past the peak, converges only with its corrections cut where they
+// raise the out-of-balance force: beside the crack a point whose principal strains are
+// nearly equal, one direction unloading from a crack, has axes that swing 70-80 degrees
+// between two iterates, and the plain iterations cycle between them at every division of
+// the step.
 TEST_F(RotatingCrackNotchedBeam, WholeBeamPushedThroughAPlateRunsToTheEnd) {
-  double imbalance = 0.0;
-  NotchedBeam beam(0.3, true);
-  const std::vector<double> f = Push(beam, u.size(), "whole", &imbalance);
-  ExpectTheCrackRunsThrough(f);
-  EXPECT_LT(imbalance, 1e-5 * 1061.0);
-  EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1061.0, 0.02 * 1061.0);
+  for (const double nu : {0.1, 0.3}) {
+    SCOPED_TRACE(nu);
+    double imbalance = 0.0;
+    NotchedBeam beam(nu, true);
+    const std::vector<double> f = Push(beam, u.size(), nu < 0.2 ? "whole1" : "whole3", &imbalance);
+    ExpectTheCrackRunsThrough(f);
+    EXPECT_LT(imbalance, 1e-5 * 1061.0);
+    EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1061.0, 0.02 * 1061.0);
+  }
 }
