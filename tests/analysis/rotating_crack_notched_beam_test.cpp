@@ -163,14 +163,17 @@ TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnerg
 // nearly equal, one direction unloading from a crack, has axes that swing 70-80 degrees
 // between two iterates, and the plain iterations cycle between them at every division of
 // the step.
-TEST_F(RotatingCrackNotchedBeam, WholeBeamPushedThroughAPlateRunsToTheEnd) {
-  for (const double nu : {0.1, 0.3}) {
-    SCOPED_TRACE(nu);
-    double imbalance = 0.0;
-    NotchedBeam beam(nu, true);
-    const std::vector<double> f = Push(beam, u.size(), nu < 0.2 ? "whole1" : "whole3", &imbalance);
-    ExpectTheCrackRunsThrough(f);
-    EXPECT_LT(imbalance, 1e-5 * 1061.0);
-    EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1061.0, 0.02 * 1061.0);
-  }
+class WholeNotchedBeam : public RotatingCrackNotchedBeam, public testing::WithParamInterface<double> {};
+
+TEST_P(WholeNotchedBeam, PushedThroughAPlateRunsToTheEnd) {
+  const double nu = GetParam();
+  double imbalance = 0.0;
+  NotchedBeam beam(nu, true);
+  const std::vector<double> f = Push(beam, u.size(), "whole", &imbalance);
+  ExpectTheCrackRunsThrough(f);
+  EXPECT_LT(imbalance, 1e-5 * 1061.0);
+  EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1061.0, 0.02 * 1061.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(PoissonRatios, WholeNotchedBeam, testing::Values(0.1, 0.3),
+                         [](const testing::TestParamInfo<double>& i) { return i.param < 0.2 ? "nu01" : "nu03"; });
