@@ -230,36 +230,40 @@ TEST_F(PoissonRun, PanelsRunEveryCombination) {
 }
 
 // Biaxial panels (only the edges' normal displacements given) at strain steps of 1e-5, 2e-5
-// and 5e-5, to eps_x = 0.004: nu 0.1 with eps_y = eps_x / 2, and nu 0 with eps_y = 0.7 eps_x
-// (the crack along y forms while the one along x still softens). Every step size runs every
-// combination and follows the path of the smallest, sigma_x within 1 % of f_t at every
-// common strain; the peak is the cracking stress of the pair, and both cracks open through,
-// spending G_f times their area (4000 N mm), with nothing left at the end. The small steps
-// of the first panel stopped once the cracks were fully open (combination 112), their slow
-// iterations taken for a snap-back.
+// and 5e-5, to eps_x = 0.004 (0.001 for the last): nu 0.1 with eps_y = eps_x / 2, nu 0 with
+// eps_y = 0.7 eps_x (the crack along y forms while the one along x still softens), and nu 0
+// with eps_y = eps_x (every point passes the peak in both directions in the same step; with
+// the points' axes left to the round-off of equal strains the run stopped at 2e-5 and spent
+// 1.33 and 1.52 times 4000 N mm at 1e-5 and 5e-5). Every step size runs every combination
+// and follows the path of the smallest, sigma_x within 1 % of f_t at every common strain;
+// the peak is the cracking stress of the pair, and both cracks open through, spending G_f
+// times their area (4000 N mm), with nothing left at the end. The small steps of the first
+// panel stopped once the cracks were fully open (combination 112), their slow iterations
+// taken for a snap-back.
 TEST_F(PoissonRun, BiaxialPanelFollowsOnePathAtEveryStep) {
   const struct {
-    double nu, ey;
-  } cases[] = {{0.1, 0.5}, {0.0, 0.7}};
+    double nu, ey, spent;
+    int steps;
+  } cases[] = {{0.1, 0.5, 80.0, 400}, {0.0, 0.7, 40.0, 400}, {0.0, 1.0, 60.0, 100}};
   const double area = 200.0 * 100.0, ft = 2.97;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "nu " << c.nu << ", eps_y / eps_x " << c.ey);
-    const double spent = c.nu == 0.0 ? 40.0 : 80.0;
-    const Pulled fine = Pull(Panel(c.nu, 1.0, c.ey, true), Ramp(1e-5, 400), {3, 6, 9}, 2, "fine");
-    ASSERT_EQ(fine.force.size(), 400u);
+    const Pulled fine = Pull(Panel(c.nu, 1.0, c.ey, true), Ramp(1e-5, c.steps), {3, 6, 9}, 2, "fine");
+    ASSERT_EQ(fine.force.size(), static_cast<size_t>(c.steps));
     EXPECT_GT(fine.top / area, 0.95 * ft);
     EXPECT_LE(fine.top / area, ft);
-    EXPECT_NEAR(WorkOfTheSupports(fine.dr), 4000.0, spent);
+    EXPECT_NEAR(WorkOfTheSupports(fine.dr), 4000.0, c.spent);
     EXPECT_NEAR(fine.force.back(), 0.0, 1e-6 * fine.top);
     for (int every : {2, 5}) {
       SCOPED_TRACE(testing::Message() << "step " << every << "e-5");
-      const Pulled coarse = Pull(Panel(c.nu, 1.0, c.ey, true), Ramp(1e-5 * every, 400 / every), {3, 6, 9}, 2, "coarse");
-      ASSERT_EQ(coarse.force.size(), static_cast<size_t>(400 / every));
+      const Pulled coarse =
+          Pull(Panel(c.nu, 1.0, c.ey, true), Ramp(1e-5 * every, c.steps / every), {3, 6, 9}, 2, "coarse");
+      ASSERT_EQ(coarse.force.size(), static_cast<size_t>(c.steps / every));
       for (size_t k = 0; k < coarse.force.size(); k++) {
         EXPECT_NEAR(coarse.force[k] / area, fine.force[every * k + every - 1] / area, 0.01 * ft)
             << 1e-5 * every * static_cast<double>(k + 1);
       }
-      EXPECT_NEAR(WorkOfTheSupports(coarse.dr), 4000.0, spent);
+      EXPECT_NEAR(WorkOfTheSupports(coarse.dr), 4000.0, c.spent);
       EXPECT_NEAR(coarse.force.back(), 0.0, 1e-6 * coarse.top);
     }
   }

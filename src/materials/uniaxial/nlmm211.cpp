@@ -278,6 +278,30 @@ void FollowDirections(double before, double* e, double* theta) {
   *theta += *theta > 0.0 ? -0.5 * kPi : 0.5 * kPi;
 }
 
+// Equal principal strains of two directions of the same history leave the axes to the
+// round-off of the strain (the angle of a shear and a difference of the normal strains
+// both of a few units of it), and the stiffness of the point turns with them: past the
+// peak in both directions, every point's soft axes point at random and the iterations
+// of the structure amplify that pattern. Such a point keeps the axes it has (those of
+// the element at first); the stress moves by (s1 - s2) times the change of angle, less
+// than kTieSpan times E and the strain.
+constexpr double kTieSpan = 1e-8;
+
+bool Tied(double a, double b) { return a == b || std::fabs(a - b) <= kTieSpan * (std::fabs(a) + std::fabs(b)); }
+
+bool TiedDirections(const NLMM211_HD& r, const double* e) {
+  const double larger = std::fmax(std::fabs(e[1]), std::fabs(e[2]));
+  if (!(larger > 0.0) || !(std::fabs(e[1] - e[2]) <= kTieSpan * larger)) return false;
+  if (r.IntA[1] != r.IntA[2] || r.IntB[1] != r.IntB[2] || r.IntC[1] != r.IntC[2]) return false;
+  if (!Tied(r.RealA[1], r.RealA[2])) return false;
+  for (int row : {kDirStrain, kDirStress})
+    if (!Tied(r.Real3[row][1], r.Real3[row][2])) return false;
+  if (!Tied(r.Real2[kCharLength][1], r.Real2[kCharLength][2])) return false;
+  for (int row = kPrevStrain; row <= kLastRulePoint; row++)
+    if (!Tied(r.Real2[row][1], r.Real2[row][2])) return false;
+  return true;
+}
+
 // Shear modulus of the turning axes, (s1 - s2) / (2 (e1 - e2)): the derivative of the
 // stresses turned with the axes, whichever of the directions has the larger strain
 // (directions followed through a crossing keep their order). Equal principal strains have
@@ -394,7 +418,10 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
   for (int k = 1; k <= 3; k++) total[k] += dEps[k];
   double e[3], theta;
   CalcPrincStrain_NLMM211(total[1], total[2], total[3], &e[1], &e[2], &theta);
-  if (r.State != 0) FollowDirections(r.Angle, e, &theta);
+  if (TiedDirections(r, e))
+    theta = r.Angle;
+  else if (r.State != 0)
+    FollowDirections(r.Angle, e, &theta);
   r.Real2[kPrincipalStrain][1] = e[1];
   r.Real2[kPrincipalStrain][2] = e[2];
   r.Angle = theta;
