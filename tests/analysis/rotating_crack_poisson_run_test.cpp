@@ -233,8 +233,8 @@ TEST_F(PoissonRun, PanelsRunEveryCombination) {
 // and 5e-5, to eps_x = 0.004 (0.001 for the last): nu 0.1 with eps_y = eps_x / 2, nu 0 with
 // eps_y = 0.7 eps_x (the crack along y forms while the one along x still softens), and nu 0
 // with eps_y = eps_x (every point passes the peak in both directions in the same step; with
-// the points' axes left to the round-off of equal strains the run stopped at 2e-5 and spent
-// 1.33 and 1.52 times 4000 N mm at 1e-5 and 5e-5). Every step size runs every combination
+// the points' axes left to the round-off of equal strains the three steps took three paths
+// and spent 1.33 to 1.55 times 4000 N mm). Every step size runs every combination
 // and follows the path of the smallest, sigma_x within 1 % of f_t at every common strain;
 // the peak is the cracking stress of the pair, and both cracks open through, spending G_f
 // times their area (4000 N mm), with nothing left at the end. The small steps of the first
