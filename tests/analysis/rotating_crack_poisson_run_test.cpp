@@ -231,7 +231,10 @@ TEST_F(PoissonRun, PanelsRunEveryCombination) {
 
 // Biaxial panels (only the edges' normal displacements given) at strain steps of 1e-5, 2e-5
 // and 5e-5, to eps_x = 0.004 (0.001 for the last): nu 0.1 with eps_y = eps_x / 2, nu 0 with
-// eps_y = 0.7 eps_x (the crack along y forms while the one along x still softens), and nu 0
+// eps_y = 0.7 eps_x (the crack along y forms while the one along x still softens), nu 0 with
+// eps_y = 0.3 eps_x (the 33rd small step ends on the cracking strain along y of every point,
+// where the points stood on the kink of their peak and the iterations flipped them from
+// side to side: that run stopped there), and nu 0
 // with eps_y = eps_x (every point passes the peak in both directions in the same step; with
 // the points' axes left to the round-off of equal strains the three steps took three paths
 // and spent 1.33 to 1.55 times 4000 N mm). Every step size runs every combination
@@ -244,7 +247,7 @@ TEST_F(PoissonRun, BiaxialPanelFollowsOnePathAtEveryStep) {
   const struct {
     double nu, ey, spent;
     int steps;
-  } cases[] = {{0.1, 0.5, 80.0, 400}, {0.0, 0.7, 40.0, 400}, {0.0, 1.0, 60.0, 100}};
+  } cases[] = {{0.1, 0.5, 80.0, 400}, {0.0, 0.7, 40.0, 400}, {0.0, 0.3, 40.0, 400}, {0.0, 1.0, 60.0, 100}};
   const double area = 200.0 * 100.0, ft = 2.97;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "nu " << c.nu << ", eps_y / eps_x " << c.ey);

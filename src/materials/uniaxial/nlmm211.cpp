@@ -84,6 +84,12 @@ constexpr double kShearCap = 1e3;
 constexpr double kSlopeStep = 1e-6;
 // Share of the elastic modulus a direction whose branch is flat keeps in the tangent.
 constexpr double kSofteningFloor = 1e-6;
+// Share of the cracking strain past the tensile peak within which a direction stands at
+// the peak's kink: its stiffness takes the magnitude of its falling slope. A step that ends
+// on the cracking strain of a uniform field leaves every point there, on one side or the
+// other by round-off; a floor on the side past it leaves the field no stiffness, and the
+// iterations flip the points between the two sides without settling.
+constexpr double kPeakSpan = 1e-6;
 // Principal strains closer than this share of the larger stand for equal ones.
 constexpr double kCoaxialSpan = 1e-6;
 // Sweeps of the Poisson coupling of the two directions, and its tolerance relative to
@@ -480,6 +486,8 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
   double t[3];
   for (int i = 1; i <= 2; i++) {
     t[i] = r.RealA[i];
+    if (!falling && r.IntA[i] == 2 && t[i] < 0.0 && r.Real3[kDirStrain][i] <= -p.c.et * (1.0 + kPeakSpan))
+      t[i] = -t[i];
     if (!falling && !(t[i] > kSofteningFloor * p.c.Ec)) t[i] = kSofteningFloor * p.c.Ec;
   }
   const double nuE = p.nu / p.c.Ec, det = 1.0 - nuE * nuE * t[1] * t[2];
