@@ -319,6 +319,9 @@ struct NonlinearRun : DriverInput {
   // softening branch at once (a part that can still be halved above the smallest).
   bool jumpGuard = false;
   bool jumped = false;  // the last attempt converged and was refused for a jump
+  // The attempt refuses a state that crushes an open crack (a part the run would take
+  // unguarded, as a snap-through).
+  bool crushGuard = false;
   // The attempt holds softening branches that flip; the last attempt saw such flips.
   bool holding = false;
   bool holdReversals = false;  // the attempt takes the reversals of unloading rules as kinks
@@ -771,16 +774,15 @@ struct SofteningJump {
   std::string Where() const { return PointPlace(element, point, layer); }
 };
 
-// The point (of a single-material element, or a layer at a point of a layered shell) whose
-// branch the step (from the converged history to the current one) crossed the most of.
-SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
-  SofteningJump j;
+// Calls watch(element, point, layer, code, number, record) for every point of a
+// single-material element and every layer at a point of a layered shell that keeps a
+// record of a watched softening kind.
+template <class Watch>
+void ForEachSofteningPoint(const NonlinearRun& run, Watch watch) {
   const MeshData* mesh = run.mesh;
   const NonlinearWorkArrays& nl = run.nl;
-  const auto watch = [&](int e, int k, int layer, int code, int number, int record) {
-    if (record == 0 || !SofteningSpanWatched(code)) return;
-    const double span = SofteningSpanOfStep(code, MaterialOf(mesh, code, number), &nl.Table, record);
-    if (span > j.span) j = SofteningJump{e, k, layer, span};
+  const auto visit = [&](int e, int k, int layer, int code, int number, int record) {
+    if (record != 0 && SofteningSpanWatched(code)) watch(e, k, layer, code, number, record);
   };
   for (int e = 1; e <= mesh->nElements; e++) {
     const int prop = run.w.ElemPropIndex[e], i = nl.ElemToHD[e];
@@ -789,16 +791,38 @@ SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
     const MaterialComposition composition = CompositionOf(p.MaterialKind);
     if (composition == kCompositionNone) {
       for (int k = 1; k <= nl.Index.SingleSlots[i]; k++)
-        watch(e, k, 0, p.MaterialKind, p.MaterialNumber, RecordOfSingle_HD(&nl.Index, i, k));
+        visit(e, k, 0, p.MaterialKind, p.MaterialNumber, RecordOfSingle_HD(&nl.Index, i, k));
     } else if (composition == kCompositionLayers) {
       const LayerPattern& lp = mesh->LayerPatterns[p.MaterialNumber];
       for (int k = 1; k <= nl.Index.LayeredSlots[i]; k++)
         for (int L = 1; L <= nl.Index.LayeredLayers[i]; L++) {
           const LayerProperty& q = mesh->LayerProps[lp.Layer[L]];
-          watch(e, k, L, q.MaterialKind, q.MaterialNumber, RecordOfLayer_HD(&nl.Index, i, k, L));
+          visit(e, k, L, q.MaterialKind, q.MaterialNumber, RecordOfLayer_HD(&nl.Index, i, k, L));
         }
     }
   }
+}
+
+// The point whose branch the step (from the converged history to the current one)
+// crossed the most of.
+SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
+  SofteningJump j;
+  ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
+    const double span = SofteningSpanOfStep(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record);
+    if (span > j.span) j = SofteningJump{e, k, layer, span};
+  });
+  return j;
+}
+
+// The first point at which the step crushed a crack open at its start (element 0: none).
+// Such a state is no snap of the structure: the guarded attempts refuse it, and the run
+// never takes it as a jump.
+SofteningJump CrushedOpenCrack(const NonlinearRun& run) {
+  SofteningJump j;
+  ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
+    if (j.element == 0 && OpenCrackCrushedInStep(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record))
+      j = SofteningJump{e, k, layer, 1.0};
+  });
   return j;
 }
 
@@ -905,6 +929,17 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
           std::printf("Iteration %d converged with a held softening branch the law does not take:%s;\n"
                       "the step is refused and divided\n",
                       run->it, where.c_str());
+          EndAttempt(run, false);
+          return false;
+        }
+      }
+      if (run->crushGuard) {
+        const SofteningJump c = CrushedOpenCrack(*run);
+        if (c.element != 0) {
+          std::printf("Iteration %d converged on a state that crushes an open crack:%s went from\n"
+                      "tension past its cracking strain to past its compressive peak at once; the step\n"
+                      "is refused and divided\n",
+                      run->it, c.Where().c_str());
           EndAttempt(run, false);
           return false;
         }
@@ -1203,7 +1238,9 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     run->keep = KeepsHeldMatrices(*run);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
+    run->crushGuard = !run->jumpGuard;
     const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->crushGuard = false;
     retaken = false;
     const bool holdNext = !converged && !run->holding && run->flipped;
     run->holding = false;

@@ -73,6 +73,17 @@ double ConcreteSpan(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_
   return span;
 }
 
+// Plane concrete: a direction open past its cracking strain at the start of the step and
+// past its compressive peak at its end.
+bool ConcreteCrackCrushed(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_HD& a) {
+  if (b.State == 0 || a.State == 0) return false;
+  const double E = MatSlotValue(m, MAT_NLMM211, 67), ec = MatSlotValue(m, MAT_NLMM211, 68);
+  const double ft = std::fabs(MatSlotValue(m, MAT_NLMM211, 71));
+  for (int i = 1; i <= 2; i++)
+    if (b.Real3[NLMM211_HD::kDirStrain][i] > ft / E && -a.Real3[NLMM211_HD::kDirStrain][i] > ec) return true;
+  return false;
+}
+
 // Stress on the softening envelope of crack i of a fixed-crack record at the largest crack
 // strain it reached: the strength the crack has left.
 double CrackEnvelope(const CrackParams& p, const CrackView& v, int i) {
@@ -135,4 +146,10 @@ double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd,
     case MAT_NLMM151: return CrackSpanOf<NLMM151_HD>(code, m, hd, record);
     default: return 0.0;
   }
+}
+
+bool OpenCrackCrushedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
+  if (code != MAT_NLMM211) return false;
+  const NLMM211_HD *b, *a;
+  return StepRecords(code, hd, record, &b, &a) && ConcreteCrackCrushed(m, *b, *a);
 }

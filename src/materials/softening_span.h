@@ -16,3 +16,8 @@ bool SofteningSpanWatched(int code);
 // converged record (the step's start) to the current one; 0 for kinds not watched and
 // while the step starts from no converged copy (history that is not path-independent).
 double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
+
+// A direction of a plane concrete point (_NLMM211) that the step took from a crack open
+// past its cracking strain to past its compressive peak at once: a crack crushed within
+// one step, which no loading that closes the crack first reaches (false for other kinds).
+bool OpenCrackCrushedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);

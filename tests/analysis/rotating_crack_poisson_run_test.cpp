@@ -47,29 +47,29 @@ Job Bar(double nu, bool bars) {
   return j;
 }
 
-// Panel 200 x 200 of 2 x 2 elements, t 100: every boundary point moved by the factor
-// times (ex x1, ey x2), the centre free.
-Job Panel(double nu, double ex, double ey, bool normalOnly = false) {
+// Panel 200 x 200 of n x n elements, t 100, band the element's width: every boundary
+// point moved by the factor times (ex x1, ey x2), the inner points free.
+Job Panel(double nu, double ex, double ey, bool normalOnly = false, int n = 2) {
   Job j;
+  const double h = 200.0 / n;
   j.model.main.title = "concrete panel";
-  tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 100.0));
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, h));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 100.0));
-  int at[3][3];
+  std::vector<std::vector<int>> at(n + 1, std::vector<int>(n + 1));
   std::vector<tw::Rec> moves;
-  for (int J = 0; J <= 2; J++)
-    for (int I = 0; I <= 2; I++) {
-      const bool centre = I == 1 && J == 1;
-      const bool xEdge = I != 1 || !normalOnly, yEdge = J != 1 || !normalOnly;
+  for (int J = 0; J <= n; J++)
+    for (int I = 0; I <= n; I++) {
+      const bool xEdge = I == 0 || I == n, yEdge = J == 0 || J == n;
       std::string fix = "000000";
-      if (!centre && xEdge) fix[1] = '1';
-      if (!centre && yEdge) fix[2] = '1';
-      at[I][J] = linmodel::AddPoint2D(j, 100.0 * I, 100.0 * J, linmodel::kPlaneMask, fix);
-      if (fix[1] == '1') moves.push_back(tw::PrescribedDisplacement(at[I][J], 2, ex * 100.0 * I));
-      if (fix[2] == '1') moves.push_back(tw::PrescribedDisplacement(at[I][J], 3, ey * 100.0 * J));
+      if ((xEdge || yEdge) && (xEdge || !normalOnly)) fix[1] = '1';
+      if ((xEdge || yEdge) && (yEdge || !normalOnly)) fix[2] = '1';
+      at[I][J] = linmodel::AddPoint2D(j, h * I, h * J, linmodel::kPlaneMask, fix);
+      if (fix[1] == '1') moves.push_back(tw::PrescribedDisplacement(at[I][J], 2, ex * h * I));
+      if (fix[2] == '1') moves.push_back(tw::PrescribedDisplacement(at[I][J], 3, ey * h * J));
     }
-  for (int b = 0; b < 2; b++)
-    for (int a = 0; a < 2; a++) tw::AddElement(j.model, {at[a][b], at[a + 1][b], at[a + 1][b + 1], at[a][b + 1]});
-  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 4, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
+  for (int b = 0; b < n; b++)
+    for (int a = 0; a < n; a++) tw::AddElement(j.model, {at[a][b], at[a + 1][b], at[a + 1][b + 1], at[a][b + 1]});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, n * n, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
   j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, moves)};
   return j;
 }
@@ -268,6 +268,38 @@ TEST_F(PoissonRun, BiaxialPanelFollowsOnePathAtEveryStep) {
       }
       EXPECT_NEAR(WorkOfTheSupports(coarse.dr), 4000.0, c.spent);
       EXPECT_NEAR(coarse.force.back(), 0.0, 1e-6 * coarse.top);
+    }
+  }
+}
+
+// 4 x 4 panel (band 50) of nu 0 pulled equally both ways, only the edges' normal
+// displacements given: past the uniform peak (eps_x 1e-4) the steps of 1e-5 and 5e-5 follow
+// one path. At 2e-5 no part of the step past the peak converges but one in which open
+// cracks are crushed at once (to -13 % strain, every stress gone); the run took that part
+// as a snap-through and went on with no sigma_x left where the path carries 0.81 f_t. A
+// run never takes such a state: it follows the path of the small steps or stops in words.
+TEST_F(PoissonRun, FinerPanelNeverTakesACrushedCrackForAJump) {
+  const double area = 200.0 * 100.0, ft = 2.97;
+  const std::vector<int> right = {5, 10, 15, 20, 25};
+  const Pulled fine = Pull(Panel(0.0, 1.0, 1.0, true, 4), Ramp(1e-5, 15), right, 2, "fine");
+  ASSERT_EQ(fine.force.size(), 15u);
+  EXPECT_NEAR(fine.force[9] / area, ft, 0.01 * ft);
+  EXPECT_LT(fine.force[14] / area, 0.6 * ft);
+  for (int every : {2, 5}) {
+    SCOPED_TRACE(testing::Message() << "step " << every << "e-5");
+    Job j = Panel(0.0, 1.0, 1.0, true, 4);
+    nonlinrun::Factors(j.model, Ramp(1e-5 * every, 15 / every));
+    nonlinrun::Iterate(j.model.main, 1e-6, 100);
+    ChildResult out;
+    const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "coarse", &out);
+    for (size_t k = 0; k < dr.records.size(); k++)
+      EXPECT_NEAR(Reaction(dr.records[k], j, right, 2) / area, fine.force[every * k + every - 1] / area, 0.01 * ft)
+          << 1e-5 * every * static_cast<double>(k + 1);
+    if (every == 5) {
+      EXPECT_EQ(dr.records.size(), 3u);
+    } else if (dr.records.size() < static_cast<size_t>(15 / every)) {
+      EXPECT_NE(out.status, 0);
+      EXPECT_NE(out.out.find("converged on a state that crushes an open crack"), std::string::npos);
     }
   }
 }
