@@ -1166,7 +1166,8 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
 // a failed one, down to the smallest part, which is taken with a warning. A part below
 // 1/1024 of the increment is a limit point: the run takes the nearest refused part (the
 // structure jumps there, as a snap-back under prescribed displacements must) with a
-// warning; with none, the rest of the increment is divided once more from where it
+// warning, unless that state crushes an open crack: then no part is taken as a jump any
+// more; with none, the rest of the increment is divided once more from where it
 // stands, its attempts watching and holding the reversals of unloading and reloading
 // points as well as the softening kinks; where that too ends below 1/1024, once more with
 // the line search on the corrections; where that too ends below 1/1024 the run stops as
@@ -1196,6 +1197,9 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // converges at all, the run takes the part from where it stands to there unguarded.
   double jumpTo = run->jumped ? 1.0 : 0.0;
   bool retaken = false;  // the part under way is that one, taken unguarded
+  // That part failed taken so: no part is taken as a jump again (its own refusal would
+  // set the same end again, and the division would go round for ever).
+  bool jumpSpent = false;
   bool widened = false;  // the attempts hold the reversals too
   while (done < 1.0) {
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !widened) {
@@ -1241,6 +1245,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     run->crushGuard = !run->jumpGuard;
     const bool converged = IterateToConvergence(run, iterations, &failure);
     run->crushGuard = false;
+    if (retaken && !converged) jumpSpent = true;
     retaken = false;
     const bool holdNext = !converged && !run->holding && run->flipped;
     run->holding = false;
@@ -1273,7 +1278,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       copyd1(nl.aF, nl.aFPrev, nF);
       copyd1(nl.R, R0, nP);
       RestoreHistory(&nl);
-      if (run->jumped && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
+      if (run->jumped && !jumpSpent && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
       if (holdNext)
         run->holding = true;
       else

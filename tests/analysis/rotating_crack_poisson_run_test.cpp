@@ -278,6 +278,8 @@ TEST_F(PoissonRun, BiaxialPanelFollowsOnePathAtEveryStep) {
 // cracks are crushed at once (to -13 % strain, every stress gone); the run took that part
 // as a snap-through and went on with no sigma_x left where the path carries 0.81 f_t. A
 // run never takes such a state: it follows the path of the small steps or stops in words.
+// At nu 0.2 with eps_y = eps_x / 2 that refusal of the jump set the same jump again, and the
+// division of the step went round for ever: it now ends.
 TEST_F(PoissonRun, FinerPanelNeverTakesACrushedCrackForAJump) {
   const double area = 200.0 * 100.0, ft = 2.97;
   const std::vector<int> right = {5, 10, 15, 20, 25};
@@ -301,6 +303,17 @@ TEST_F(PoissonRun, FinerPanelNeverTakesACrushedCrackForAJump) {
       EXPECT_NE(out.status, 0);
       EXPECT_NE(out.out.find("converged on a state that crushes an open crack"), std::string::npos);
     }
+  }
+  Job j = Panel(0.2, 1.0, 0.5, true, 4);
+  nonlinrun::Factors(j.model, Ramp(2e-5, 7));
+  nonlinrun::Iterate(j.model.main, 1e-6, 100);
+  ChildResult out;
+  const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "refused", &out);
+  if (dr.records.size() < 7u) {
+    EXPECT_NE(out.status, 0);
+    EXPECT_NE((out.out + out.err).find("Combination " + std::to_string(dr.records.size() + 1) +
+                                       ": divided down to 1/1024"),
+              std::string::npos);
   }
 }
 
