@@ -6,11 +6,11 @@
 // Bars of two elements, 100 mm long, 100 mm wide and thick, the element at the held end
 // weaker (f_t 2.97 against 3): plane-stress 8- and 9-node quadrilaterals with 3 x 3 points
 // and layered 8- and 9-node Mindlin shells (two layers) of the plane cyclic concrete
-// _NLMM211 (E 30000, nu 0, trilinear softening (0.2, 0.5, 0.5, 0.2), G_f 0.1) in every
-// length mode (the constant band 100, twice the element's length; the element's area; the
-// point's area), and the quadrilaterals of _NLMM141 with the constant band. Past full
-// opening the rows cracked through leave the two parts of the bar free to slide on each
-// other: the runs go on.
+// _NLMM211 (E 30000, nu 0, and 0.2 and 0.3 on 9-node quadrilaterals, trilinear softening
+// (0.2, 0.5, 0.5, 0.2), G_f 0.1) in every length mode (the constant band 100, twice the
+// element's length; the element's area; the point's area), and the quadrilaterals of
+// _NLMM141 with the constant band. Past full opening the rows cracked through leave the
+// two parts of the bar free to slide on each other: the runs go on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +40,7 @@ constexpr double kPi = 3.141592653589793;
 struct Kind {
   bool shell;
   int nn, code, mode;  // mode: the length mode of _NLMM211, the band option of _NLMM141
+  double nu = 0.0;     // Poisson's ratio of _NLMM211
 };
 
 struct TurnedBar {
@@ -85,7 +86,7 @@ TurnedBar Build(const Kind& k, double angle, const std::vector<double>& u) {
   } else {
     PlaneBar bar(k.code == MAT_NLMM211 ? MAT_NLMM104 : k.code, 1, 2, 2.97, k.code == MAT_NLMM211 ? 1 : k.mode, u,
                  k.nn, 3);
-    if (k.code == MAT_NLMM211) Use211(bar.job, "<NLMM104>", k.mode, false, 1);
+    if (k.code == MAT_NLMM211) Use211(bar.job, "<NLMM104>", k.mode, false, 1, k.nu);
     b = TurnedBar{bar.job, bar.end, 2};
     linmodel::TurnWithItsAxes(b.job, linmodel::Turn(0.0, 0.0, angle));
   }
@@ -95,7 +96,7 @@ TurnedBar Build(const Kind& k, double angle, const std::vector<double>& u) {
 
 std::string Name(const Kind& k) {
   return std::string(k.shell ? "shell" : "quad") + std::to_string(k.nn) + (k.code == MAT_NLMM211 ? " 211 mode " : " 141 band ") +
-         std::to_string(k.mode);
+         std::to_string(k.mode) + (k.nu > 0.0 ? " nu 0" + std::to_string(std::lround(10 * k.nu)) : "");
 }
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << Name(k); }
@@ -122,6 +123,9 @@ class TurnedCrackRun : public nonlinrun::RunFixture, public testing::WithParamIn
     std::vector<int> degrees = {0, 30, 60, 90};
     if (k.code == MAT_NLMM141) degrees.insert(degrees.begin() + 2, 45);
     if (k.code == MAT_NLMM141 && k.nn == 9) degrees.insert(degrees.begin() + 2, {36, 40, 41});
+    // With Poisson's ratio the 9-node bars once parted after the peak by 5e-4 to 1e-3 of it
+    // at 15, 45, 75 and 90 degrees.
+    if (k.nu > 0.0) degrees = {0, 15, 30, 45, 75, 90};
     for (int deg : degrees) {
       SCOPED_TRACE(Name(k) + " at " + std::to_string(deg));
       const TurnedBar bar = Build(k, deg * kPi / 180.0, u);
@@ -163,7 +167,8 @@ constexpr Kind kTurnedBars[] = {
     {false, 8, MAT_NLMM211, 1}, {false, 8, MAT_NLMM211, 2}, {false, 8, MAT_NLMM211, 3}, {false, 9, MAT_NLMM211, 1},
     {false, 9, MAT_NLMM211, 2}, {false, 9, MAT_NLMM211, 3}, {true, 8, MAT_NLMM211, 1},  {true, 8, MAT_NLMM211, 2},
     {true, 8, MAT_NLMM211, 3},  {true, 9, MAT_NLMM211, 1},  {true, 9, MAT_NLMM211, 2},  {true, 9, MAT_NLMM211, 3},
-    {false, 8, MAT_NLMM141, 1}, {false, 9, MAT_NLMM141, 1}};
+    {false, 8, MAT_NLMM141, 1}, {false, 9, MAT_NLMM141, 1}, {false, 9, MAT_NLMM211, 1, 0.2},
+    {false, 9, MAT_NLMM211, 2, 0.3}};
 
 TEST_P(TurnedCrackRun, SamePathAndEnergyAtEveryAngle) { ExpectSamePathAtEveryAngle(GetParam()); }
 
