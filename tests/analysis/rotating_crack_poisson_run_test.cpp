@@ -74,6 +74,30 @@ Job Panel(double nu, double ex, double ey, bool normalOnly = false, int n = 2) {
   return j;
 }
 
+// One 9-node quadrilateral 100 x 100 (3 x 3 points, band 100), t 100, in simple shear:
+// every boundary point moved by the factor times (x2, 0), the centre free.
+Job SimpleShear9(double nu) {
+  Job j;
+  j.model.main.title = "concrete in simple shear";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 100.0));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 100.0));
+  int at[3][3];
+  std::vector<tw::Rec> moves;
+  for (int J = 0; J <= 2; J++)
+    for (int I = 0; I <= 2; I++) {
+      const bool edge = I != 1 || J != 1;
+      at[I][J] = linmodel::AddPoint2D(j, 50.0 * I, 50.0 * J, linmodel::kPlaneMask, edge ? "011000" : "000000");
+      if (!edge) continue;
+      moves.push_back(tw::PrescribedDisplacement(at[I][J], 2, 50.0 * J));
+      moves.push_back(tw::PrescribedDisplacement(at[I][J], 3, 0.0));
+    }
+  tw::AddElement(j.model, {at[0][0], at[1][0], at[2][0], at[2][1], at[2][2], at[1][2], at[0][2], at[0][1], at[1][1]});
+  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("r", {3, 3, 0}));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1, 1, 1));
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, moves)};
+  return j;
+}
+
 // Bar of a cracking square 100 x 100 (nu 0, band 100) under an elastic block L long (E
 // 30000, nu 0), t 100, pulled along x2 by the block's top edge; the bottom edge held along
 // x2, its left point along x1 too.
@@ -314,6 +338,29 @@ TEST_F(PoissonRun, FinerPanelNeverTakesACrushedCrackForAJump) {
     EXPECT_NE((out.out + out.err).find("Combination " + std::to_string(dr.records.size() + 1) +
                                        ": divided down to 1/1024"),
               std::string::npos);
+  }
+}
+
+// The 9-node panel in simple shear to gamma 0.002 at Poisson's ratios 0 to 0.3 (nu 0.15
+// once stopped at combination 85): every combination runs; before the cracking the shear
+// is G gamma, and past it the strut along the compressed diagonal carries a shear that
+// keeps growing, below G gamma.
+TEST_F(PoissonRun, NineNodePanelInSimpleShearRunsAtEveryPoissonsRatio) {
+  for (double nu : {0.0, 0.15, 0.25, 0.3}) {
+    SCOPED_TRACE(nu);
+    const std::vector<double> g = Ramp(1e-5, 200);
+    const Pulled p = Pull(SimpleShear9(nu), g, {7, 8, 9}, 2, "shear");
+    ASSERT_EQ(p.force.size(), g.size());
+    const double G = 30000.0 / (2.0 * (1.0 + nu)), area = 100.0 * 100.0;
+    for (size_t k = 0; k < g.size(); k++) {
+      const double elastic = G * g[k] * area;
+      if (G * g[k] < 0.99 * 2.97) {
+        EXPECT_NEAR(p.force[k], elastic, 1e-9 * elastic) << g[k];
+      } else if (G * g[k] > 1.05 * 2.97) {
+        EXPECT_LT(p.force[k], 0.99 * elastic) << g[k];
+        EXPECT_GT(p.force[k], p.force[k - 1]) << g[k];
+      }
+    }
   }
 }
 
