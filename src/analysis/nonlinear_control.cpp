@@ -56,20 +56,32 @@ double Ratio(double value, double reference) {
   return value == 0.0 ? 0.0 : HUGE_VAL;
 }
 
-}  // namespace
-
-bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* norm, const MeshData* mesh,
-                      const double* daF, const double* daP, const double* FF, const double* FP, const double* R,
-                      const double* rF, const double* rP, const ConvergenceScale& scale) {
-  // The model's scales: its largest force (applied loads and reactions, the internal
-  // forces of the iteration and the largest of the run's converged states) and its total
-  // displacement. Every reference is one of them or a correction of the combination, so
-  // that a change of units changes no norm.
+// The model's largest force, squared: applied loads and reactions, the internal forces of
+// the iteration and the largest of the run's converged states.
+double ForceScale2(int nF, int nP, const double* FF, const double* FP, const double* R, const ConvergenceScale& scale) {
   double loads = SquaredNorm(FF, nF);
   for (int j = 1; j <= nP; j++) loads += FP[j] * FP[j] + R[j] * R[j];
   double force2 = SquaredNorm(scale.IF, nF) + SquaredNorm(scale.IP, nP);
   if (loads > force2) force2 = loads;
   if (scale.runForce2 > force2) force2 = scale.runForce2;
+  return force2;
+}
+
+}  // namespace
+
+double ForceNorm(int nF, int nP, const double* FF, const double* FP, const double* R, const double* rF,
+                 const double* rP, const ConvergenceScale& scale) {
+  const double n = SquaredNorm(rF, nF) + SquaredNorm(rP, nP), force2 = ForceScale2(nF, nP, FF, FP, R, scale);
+  return force2 > 0.0 ? std::sqrt(n) / std::sqrt(force2) : Ratio(n, 0.0);
+}
+
+bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* norm, const MeshData* mesh,
+                      const double* daF, const double* daP, const double* FF, const double* FP, const double* R,
+                      const double* rF, const double* rP, const ConvergenceScale& scale) {
+  // The model's scales: its largest force and its total displacement. Every reference is
+  // one of them or a correction of the combination, so that a change of units changes no
+  // norm.
+  const double force2 = ForceScale2(nF, nP, FF, FP, R, scale);
   const double displ2 = SquaredNorm(scale.aF, nF) + SquaredNorm(scale.aP, nP);
   const double tolerance = mesh->Main.Tolerance > 0.0 ? mesh->Main.Tolerance : 1.0;
   switch (mesh->Main.ConvergenceCriterion) {
@@ -83,11 +95,9 @@ bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* 
       *norm = *reference > 0.0 ? std::sqrt(s) / std::sqrt(*reference) : Ratio(s, 0.0);
       break;
     }
-    case 2: {
-      const double n = SquaredNorm(rF, nF) + SquaredNorm(rP, nP);
-      *norm = force2 > 0.0 ? std::sqrt(n) / std::sqrt(force2) : Ratio(n, 0.0);
+    case 2:
+      *norm = ForceNorm(nF, nP, FF, FP, R, rF, rP, scale);
       break;
-    }
     case 3: {
       double e = 0.0;
       for (int i = 1; i <= nF; i++) e += std::fabs(rF[i] * daF[i]);

@@ -53,6 +53,11 @@ bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* 
                       const double* daF, const double* daP, const double* FF, const double* FP, const double* R,
                       const double* rF, const double* rP, const ConvergenceScale& scale);
 
+// The out-of-balance force (rF, rP) against the model's largest force: the norm of the
+// force criterion.
+double ForceNorm(int nF, int nP, const double* FF, const double* FP, const double* R, const double* rF,
+                 const double* rP, const ConvergenceScale& scale);
+
 // A norm of CheckConvergence measured against the reference `other` instead of the one it
 // was measured against (the force norm has none and stays as it is).
 double NormAgainst(const MeshData* mesh, double norm, double reference, double other);

@@ -701,11 +701,18 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   // A cut correction is no measure of convergence: the next full one is.
   if (run->cut) converged = false;
   // A part's own first correction shrinks with the part, and with it the accuracy that its
-  // norm asks: at the limit, the accuracy asked of the whole combination is enough.
+  // norm asks: at the limit, the accuracy asked of the whole combination is enough. So is
+  // the balance of forces to the tolerance, where the corrections still creep along a mode
+  // that the softening points leave with next to no stiffness (their strains settled by
+  // a force far below the rounding of the model's own).
   if (!converged && !run->cut && run->wholeReference > 0.0 && run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
+    const double force = ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
     if (whole < mesh->Main.Tolerance) {
       std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
+      converged = true;
+    } else if (force < mesh->Main.Tolerance) {
+      std::printf("Out-of-balance force against the model's largest = %20.12le: the part is converged\n", force);
       converged = true;
     }
   }

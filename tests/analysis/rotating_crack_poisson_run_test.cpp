@@ -341,6 +341,29 @@ TEST_F(PoissonRun, FinerPanelNeverTakesACrushedCrackForAJump) {
   }
 }
 
+// 4 x 4 panel (band 50) of nu 0 at eps_y = eps_x / 2, only the edges' normal
+// displacements given, in steps of 2e-5 against those of 1e-5: once the crack along x has
+// opened, a part of step 42 left its corrections creeping by 1/2000 each along a mode of
+// the softening points with next to no stiffness, its forces in balance to 1e-12 of the
+// model's, and the run stopped there. Every combination runs and follows the small steps.
+// So the 2 x 2 panel of nu 0.1 at eps_y = eps_x in steps of 2e-5 stopped at combination 106,
+// its cracks open through: it runs on, with nothing left.
+TEST_F(PoissonRun, PanelStepsCreepingInBalanceAreTaken) {
+  const double area = 200.0 * 100.0, ft = 2.97;
+  const std::vector<int> right = {5, 10, 15, 20, 25};
+  const Pulled fine = Pull(Panel(0.0, 1.0, 0.5, true, 4), Ramp(1e-5, 90), right, 2, "fine");
+  const Pulled coarse = Pull(Panel(0.0, 1.0, 0.5, true, 4), Ramp(2e-5, 45), right, 2, "coarse");
+  ASSERT_EQ(fine.force.size(), 90u);
+  ASSERT_EQ(coarse.force.size(), 45u);
+  for (size_t k = 0; k < coarse.force.size(); k++)
+    EXPECT_NEAR(coarse.force[k] / area, fine.force[2 * k + 1] / area, 0.01 * ft) << 2e-5 * static_cast<double>(k + 1);
+  EXPECT_NEAR(fine.top / area, ft, 0.01 * ft);
+  EXPECT_LT(fine.force.back(), 0.01 * fine.top);
+  const Pulled open = Pull(Panel(0.1, 1.0, 1.0, true), Ramp(2e-5, 120), {3, 6, 9}, 2, "open");
+  ASSERT_EQ(open.force.size(), 120u);
+  EXPECT_NEAR(open.force.back(), 0.0, 1e-6 * open.top);
+}
+
 // The 9-node panel in simple shear to gamma 0.002 at Poisson's ratios 0 to 0.3 (nu 0.15
 // once stopped at combination 85): every combination runs; before the cracking the shear
 // is G gamma, and past it the strut along the compressed diagonal carries a shear that
