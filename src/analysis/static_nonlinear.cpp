@@ -707,11 +707,11 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   // a force far below the rounding of the model's own).
   if (!converged && !run->cut && run->wholeReference > 0.0 && run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
-    const double force = ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
     if (whole < mesh->Main.Tolerance) {
       std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
       converged = true;
-    } else if (force < mesh->Main.Tolerance) {
+    } else if (const double force = ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
+               force < mesh->Main.Tolerance) {
       std::printf("Out-of-balance force against the model's largest = %20.12le: the part is converged\n", force);
       converged = true;
     }
@@ -822,8 +822,7 @@ SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
 }
 
 // The first point at which the step crushed a crack open at its start (element 0: none).
-// Such a state is no snap of the structure: the guarded attempts refuse it, and the run
-// never takes it as a jump.
+// Such a state is no snap of the structure: the run never takes it as a jump.
 SofteningJump CrushedOpenCrack(const NonlinearRun& run) {
   SofteningJump j;
   ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {

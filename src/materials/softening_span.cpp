@@ -48,13 +48,22 @@ double BranchSpan(double s, double strength, double peak, double from, bool virg
   return (start - std::max(s * sa, 0.0)) / strength;
 }
 
+// The peaks of the plane concrete's branches: E, the compressive peak strain and the two
+// strengths (magnitudes).
+struct ConcretePeaks {
+  double E, ec, fc, ft;
+};
+ConcretePeaks ConcretePeaksOf(const MaterialRecord& m) {
+  return {MatSlotValue(m, MAT_NLMM211, 67), MatSlotValue(m, MAT_NLMM211, 68), MatSlotValue(m, MAT_NLMM211, 69),
+          std::fabs(MatSlotValue(m, MAT_NLMM211, 71))};
+}
+
 // Plane concrete: the larger share over both directions and both branches. A direction
 // keeps its axis through a step (the law follows it), so the records compare direction
 // by direction.
 double ConcreteSpan(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_HD& a) {
   if (a.State == 0) return 0.0;
-  const double E = MatSlotValue(m, MAT_NLMM211, 67), ec = MatSlotValue(m, MAT_NLMM211, 68);
-  const double fc = MatSlotValue(m, MAT_NLMM211, 69), ft = std::fabs(MatSlotValue(m, MAT_NLMM211, 71));
+  const auto [E, ec, fc, ft] = ConcretePeaksOf(m);
   double span = 0.0;
   for (int i = 1; i <= 2; i++) {
     const double xb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStrain][i];
@@ -77,10 +86,9 @@ double ConcreteSpan(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_
 // past its compressive peak at its end.
 bool ConcreteCrackCrushed(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_HD& a) {
   if (b.State == 0 || a.State == 0) return false;
-  const double E = MatSlotValue(m, MAT_NLMM211, 67), ec = MatSlotValue(m, MAT_NLMM211, 68);
-  const double ft = std::fabs(MatSlotValue(m, MAT_NLMM211, 71));
+  const ConcretePeaks c = ConcretePeaksOf(m);
   for (int i = 1; i <= 2; i++)
-    if (b.Real3[NLMM211_HD::kDirStrain][i] > ft / E && -a.Real3[NLMM211_HD::kDirStrain][i] > ec) return true;
+    if (b.Real3[NLMM211_HD::kDirStrain][i] > c.ft / c.E && -a.Real3[NLMM211_HD::kDirStrain][i] > c.ec) return true;
   return false;
 }
 

@@ -180,12 +180,17 @@ struct Pulled {
 
 class PoissonRun : public nonlinrun::RunFixture {
  protected:
-  Pulled Pull(Job j, const std::vector<double>& u, const std::vector<int>& points, int d, const std::string& name) {
+  // Where `out` is given the run may stop: its outcome goes there and the records it
+  // wrote are read.
+  Pulled Pull(Job j, const std::vector<double>& u, const std::vector<int>& points, int d, const std::string& name,
+              ChildResult* out = nullptr) {
     nonlinrun::Factors(j.model, u);
     nonlinrun::Iterate(j.model.main, 1e-6, 100);
     Pulled p;
-    p.dr = Run(j, nonlinrun::kSolvers[0], name);
-    EXPECT_EQ(p.dr.records.size(), u.size()) << name;
+    p.dr = Run(j, nonlinrun::kSolvers[0], name, out);
+    if (out == nullptr) {
+      EXPECT_EQ(p.dr.records.size(), u.size()) << name;
+    }
     for (size_t k = 0; k < p.dr.records.size(); k++) {
       p.force.push_back(Reaction(p.dr.records[k], j, points, d));
       p.work += 0.5 * (p.force[k] + (k ? p.force[k - 1] : 0.0)) * (u[k] - (k ? u[k - 1] : 0.0));
@@ -313,29 +318,23 @@ TEST_F(PoissonRun, FinerPanelNeverTakesACrushedCrackForAJump) {
   EXPECT_LT(fine.force[14] / area, 0.6 * ft);
   for (int every : {2, 5}) {
     SCOPED_TRACE(testing::Message() << "step " << every << "e-5");
-    Job j = Panel(0.0, 1.0, 1.0, true, 4);
-    nonlinrun::Factors(j.model, Ramp(1e-5 * every, 15 / every));
-    nonlinrun::Iterate(j.model.main, 1e-6, 100);
     ChildResult out;
-    const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "coarse", &out);
-    for (size_t k = 0; k < dr.records.size(); k++)
-      EXPECT_NEAR(Reaction(dr.records[k], j, right, 2) / area, fine.force[every * k + every - 1] / area, 0.01 * ft)
+    const Pulled coarse = Pull(Panel(0.0, 1.0, 1.0, true, 4), Ramp(1e-5 * every, 15 / every), right, 2, "coarse", &out);
+    for (size_t k = 0; k < coarse.force.size(); k++)
+      EXPECT_NEAR(coarse.force[k] / area, fine.force[every * k + every - 1] / area, 0.01 * ft)
           << 1e-5 * every * static_cast<double>(k + 1);
     if (every == 5) {
-      EXPECT_EQ(dr.records.size(), 3u);
-    } else if (dr.records.size() < static_cast<size_t>(15 / every)) {
+      EXPECT_EQ(coarse.force.size(), 3u);
+    } else if (coarse.force.size() < static_cast<size_t>(15 / every)) {
       EXPECT_NE(out.status, 0);
       EXPECT_NE(out.out.find("converged on a state that crushes an open crack"), std::string::npos);
     }
   }
-  Job j = Panel(0.2, 1.0, 0.5, true, 4);
-  nonlinrun::Factors(j.model, Ramp(2e-5, 7));
-  nonlinrun::Iterate(j.model.main, 1e-6, 100);
   ChildResult out;
-  const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "refused", &out);
-  if (dr.records.size() < 7u) {
+  const Pulled refused = Pull(Panel(0.2, 1.0, 0.5, true, 4), Ramp(2e-5, 7), right, 2, "refused", &out);
+  if (refused.force.size() < 7u) {
     EXPECT_NE(out.status, 0);
-    EXPECT_NE((out.out + out.err).find("Combination " + std::to_string(dr.records.size() + 1) +
+    EXPECT_NE((out.out + out.err).find("Combination " + std::to_string(refused.force.size() + 1) +
                                        ": divided down to 1/1024"),
               std::string::npos);
   }
