@@ -821,16 +821,82 @@ SofteningJump LargestSofteningSpan(const NonlinearRun& run) {
   return j;
 }
 
-// The first point at which the step crushed a crack open at its start (element 0: none).
-// Such a state is no snap of the structure: the run never takes it as a jump.
-SofteningJump CrushedOpenCrack(const NonlinearRun& run) {
+// The first softening point whose step records meet `step` (element 0: none).
+using StepTest = bool (*)(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
+SofteningJump FirstPointWhose(const NonlinearRun& run, StepTest step) {
   SofteningJump j;
   ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
-    if (j.element == 0 && OpenCrackCrushedInStep(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record))
+    if (j.element == 0 && step(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record))
       j = SofteningJump{e, k, layer, 1.0};
   });
   return j;
 }
+
+// The first point that the step took past the peak of a branch it had not passed.
+SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(run, BranchPeakPassedInStep); }
+
+// The equation of the first negative pivot of the tangent of the converged state with the
+// falling slopes of its softening points as they are (0: none): there is a motion that
+// the loads and the prescribed displacements leave free and that releases energy, and the
+// structure does not stay in that state. A pivot that vanishes is no such motion.
+int UnstableEquation(NonlinearRun* run) {
+  OpenBranchHolds(false, false, true);
+  SparseRowMatrix K{}, KPF{}, KPP{};
+  int64_t nK = 0, nPF = 0, nPP = 0;
+  IterSummaryRecord iter{};
+  AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, &K, &KPF, &KPP, &run->w,
+                          &run->s);
+  CloseBranchHolds();
+  FreeSparseRowMatrix(&KPF);
+  FreeSparseRowMatrix(&KPP);
+  // Its profile copy in the order that reduces it; no words on negative diagonal terms,
+  // which the falling slopes give.
+  const int nF = run->nF;
+  std::vector<int> order(static_cast<size_t>(nF) + 1), ends(static_cast<size_t>(nF) + 1);
+  ChooseProfileOrder(nF, K.count, K.cols, order.data());
+  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends.data());
+  const int* last = ends.data();
+  double** A = nullptr;
+  AllocOrderedProfile(&A, nF, last, order.data());
+  CopyRowsToOrderedProfile(A, nF, K.count, K.cols, K.vals);
+  FreeSparseRowMatrix(&K);
+  ProfileFactorResult r{};
+  int eq = 0, row = 0;
+  if (FactorProfile(A, nF, last, kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk &&
+      ProfileNegativePivots(A, nF, &row) > 0)
+    eq = ProfileEquationOfRow(A, nF, row);
+  freeprofd2(A, nF);
+  return eq;
+}
+
+// A step whose points pass their peak together, as in a part strained uniformly, may
+// converge on the state where they soften together: an equilibrium, but not a stable
+// one. Which of them go on opening and which unload is then left to the rounding of the
+// next iterations, and the path that follows changes with the step. The run says so.
+// Watched where a step of a static run under loads and prescribed displacements takes a
+// point past a peak, before the state is accepted ...
+bool PeakPassedInStep(const NonlinearRun& run) {
+  return !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 && NewPeakPassed(run).element != 0;
+}
+// ... and checked after, so that the tangent is that of the accepted records.
+void WarnUnstableState(NonlinearRun* run) {
+  const int eq = UnstableEquation(run);
+  if (eq == 0) return;
+  const std::string text =
+      "Combination " + std::to_string(run->c) +
+      " converged on a state that is not stable: points passed the peak of their\n"
+      "softening in it, and with their falling slopes the stiffness has a negative pivot at\n" +
+      EquationDofText(&run->w, eq) +
+      " (a motion that releases energy). The loads do not decide which points\n"
+      "open and which unload, and the path that follows may change with the step. Where a\n"
+      "part of the model is strained uniformly, give one of its elements a slightly lower\n"
+      "tensile strength (by 1e-5 of it) to decide where the crack forms.";
+  warnmsg(text.c_str(), 0);
+}
+
+// The first point at which the step crushed a crack open at its start (element 0: none).
+// Such a state is no snap of the structure: the run never takes it as a jump.
+SofteningJump CrushedOpenCrack(const NonlinearRun& run) { return FirstPointWhose(run, OpenCrackCrushedInStep); }
 
 const char* UndividedBecause(const NonlinearRun& run);
 
@@ -1327,7 +1393,9 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     }
     if (divisible) FreeCombinationStart(&start);
     run.it = iterations;
+    const bool passed = divisible && PeakPassedInStep(run);
     AcceptConvergedCombination(&run);
+    if (passed) WarnUnstableState(&run);
   }
   ShutDownRun(&run);
 }

@@ -26,6 +26,7 @@ struct Table {
   bool anyHeld = false;
   bool lateFlip = false;  // a direction flipped where it would be held
   bool reversals = false;  // the reversals of unloading and reloading rules are kinks too
+  bool falling = false;    // the stiffness takes the falling slopes in the whole attempt
   std::map<Key, Direction> dirs;
 };
 
@@ -36,12 +37,13 @@ Table& TheTable() {
 
 }  // namespace
 
-void OpenBranchHolds(bool hold, bool reversals) {
+void OpenBranchHolds(bool hold, bool reversals, bool falling) {
   Table& t = TheTable();
   t = Table{};
   t.open = true;
   t.hold = hold;
   t.reversals = reversals;
+  t.falling = falling;
 }
 
 bool LateBranchFlips() { return TheTable().lateFlip; }
@@ -78,6 +80,8 @@ HeldBranch HeldBranchOf(const PointContext& at, int dir) {
 }
 
 bool AnyBranchHeld() { return TheTable().anyHeld; }
+
+bool FallingSlopesInStiffness() { return TheTable().anyHeld || TheTable().falling; }
 
 int CheckBranchHolds(std::string* where) {
   int result = 0;

@@ -92,6 +92,21 @@ bool ConcreteCrackCrushed(const MaterialRecord& m, const NLMM211_HD& b, const NL
   return false;
 }
 
+// Plane concrete: a direction below the peak strain of a branch at the start of the step
+// and past it at the end, on the envelope (tension rules 2 and 6, compression 1 and 5).
+bool ConcretePeakPassed(const MaterialRecord& m, const NLMM211_HD& b, const NLMM211_HD& a) {
+  if (a.State == 0) return false;
+  const ConcretePeaks c = ConcretePeaksOf(m);
+  for (int i = 1; i <= 2; i++) {
+    const double xb = b.State == 0 ? 0.0 : b.Real3[NLMM211_HD::kDirStrain][i];
+    const double xa = a.Real3[NLMM211_HD::kDirStrain][i];
+    const int rule = a.IntA[i];
+    if ((rule == 2 || rule == 6) && xb <= c.ft / c.E && xa > c.ft / c.E) return true;
+    if ((rule == 1 || rule == 5) && -xb <= c.ec && -xa > c.ec) return true;
+  }
+  return false;
+}
+
 // Stress on the softening envelope of crack i of a fixed-crack record at the largest crack
 // strain it reached: the strength the crack has left.
 double CrackEnvelope(const CrackParams& p, const CrackView& v, int i) {
@@ -160,4 +175,10 @@ bool OpenCrackCrushedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd
   if (code != MAT_NLMM211) return false;
   const NLMM211_HD *b, *a;
   return StepRecords(code, hd, record, &b, &a) && ConcreteCrackCrushed(m, *b, *a);
+}
+
+bool BranchPeakPassedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
+  if (code != MAT_NLMM211) return false;
+  const NLMM211_HD *b, *a;
+  return StepRecords(code, hd, record, &b, &a) && ConcretePeakPassed(m, *b, *a);
 }

@@ -21,3 +21,8 @@ double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd,
 // past its cracking strain to past its compressive peak at once: a crack crushed within
 // one step, which no loading that closes the crack first reaches (false for other kinds).
 bool OpenCrackCrushedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
+
+// A direction of a plane concrete point (_NLMM211) that the step took past the peak of a
+// branch it had not passed at the step's start, ending on its envelope: a crack that opens
+// or a point that crushes in the step (false for other kinds).
+bool BranchPeakPassedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);

@@ -523,6 +523,18 @@ double ProfileMinPivotRatio(double** A, int n) {
   return record[2 * n + 1];
 }
 
+int ProfileNegativePivots(double** A, int n, int* firstRow) {
+  const double* record = Record(A, n);
+  if (record == nullptr) InternalError(__FILE__, __LINE__);
+  int count = 0;
+  *firstRow = 0;
+  for (int i = 1; i <= n; i++)
+    if (record[n + i] < 0.0) {
+      if (count++ == 0) *firstRow = i;
+    }
+  return count;
+}
+
 namespace {
 
 // Processes running on the machine besides this one: the first number of the fourth

@@ -105,3 +105,6 @@ void SolveProfileMany(double** A, int n, const int* last, double* const* x, int 
 void ProfileProduct(double** A, int n, const int* last, double* y, const double* x);
 // Smallest pivot ratio recorded by the elimination of an ordered store.
 double ProfileMinPivotRatio(double** A, int n);
+// Negative pivots of a factorised ordered store (the negative eigenvalues of the matrix,
+// by Sylvester's law of inertia); *firstRow receives the row of the first (0: none).
+int ProfileNegativePivots(double** A, int n, int* firstRow);

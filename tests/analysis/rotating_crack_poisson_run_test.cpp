@@ -363,6 +363,64 @@ TEST_F(PoissonRun, PanelStepsCreepingInBalanceAreTaken) {
   EXPECT_NEAR(open.force.back(), 0.0, 1e-6 * open.top);
 }
 
+// The panel with the tensile strength of element e lower by `by` of it.
+Job Weakened(Job j, double nu, double band, int e, double by, int n) {
+  j.model.blocks["<NLMM211>"].push_back(tw::Rec()
+                                            .S("weaker")
+                                            .Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -2.97 * (1.0 - by), 0.2, 0.5,
+                                                 0.5, 0.2, 0.1})
+                                            .I(1)
+                                            .D(band));
+  std::vector<tw::Rec> props;
+  if (e > 1) props.push_back(tw::ElementProperty(1, e - 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
+  props.push_back(tw::ElementProperty(e, e, 10, MAT_NLMM211, 2, GEOM_LAM_THICK, 1));
+  if (e < n * n) props.push_back(tw::ElementProperty(e + 1, n * n, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = props;
+  return j;
+}
+
+// A 4 x 4 panel pulled both ways with only its edges' normal displacements given is
+// strained uniformly: every point passes the peak in the same step, and that step
+// converges on the state in which they all soften together, an equilibrium but not a
+// stable one (its tangent with the falling slopes has negative pivots). Which columns
+// open is then left to the rounding of the next iterations, and the path changed with the
+// step (nu 0.1 at eps_y = eps_x spent 1.23, 1.04 and 1.56 G_f A along x at steps of 1e-5,
+// 2e-5 and 5e-5; nu 0.2 at eps_y = eps_x / 2 stopped at 2e-5): the run says so at that
+// step. One element weaker by 1e-5 of f_t decides where the cracks form: the panels then
+// follow one path at every step, no state is unstable, and the crack along x through the
+// weaker element's column spends G_f A.
+TEST_F(PoissonRun, UniformPanelSaysWhereItsPathBranchesAndAWeakerElementDecides) {
+  const double area = 200.0 * 100.0, ft = 2.97;
+  const std::vector<int> right = {5, 10, 15, 20, 25};
+  ChildResult perfect;
+  Pull(Panel(0.1, 1.0, 1.0, true, 4), Ramp(2e-5, 6), right, 2, "perfect", &perfect);
+  EXPECT_EQ(perfect.status, 0) << perfect.err;
+  EXPECT_NE(perfect.err.find("Combination 5 converged on a state that is not stable: points passed the peak"),
+            std::string::npos)
+      << perfect.err;
+  EXPECT_NE(perfect.err.find("give one of its elements a slightly lower\ntensile strength (by 1e-5 of it)"),
+            std::string::npos);
+  const struct {
+    double nu, ey, workX;
+  } cases[] = {{0.1, 1.0, 1.0}, {0.2, 0.5, 0.958}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "nu " << c.nu << ", eps_y / eps_x " << c.ey);
+    const Job j = Weakened(Panel(c.nu, 1.0, c.ey, true, 4), c.nu, 50.0, 6, 1e-5, 4);
+    ChildResult outFine, outCoarse;
+    const Pulled fine = Pull(j, Ramp(1e-5, 100), right, 2, "fine", &outFine);
+    const Pulled coarse = Pull(j, Ramp(5e-5, 20), right, 2, "coarse", &outCoarse);
+    ASSERT_EQ(fine.force.size(), 100u) << outFine.err;
+    ASSERT_EQ(coarse.force.size(), 20u) << outCoarse.err;
+    for (const ChildResult* r : {&outFine, &outCoarse})
+      EXPECT_EQ(r->err.find("not stable"), std::string::npos) << r->err;
+    for (size_t k = 0; k < coarse.force.size(); k++)
+      EXPECT_NEAR(coarse.force[k] / area, fine.force[5 * k + 4] / area, 0.01 * ft) << 5e-5 * static_cast<double>(k + 1);
+    // The work along x: the force on the right edge over its displacement, 200 times the strain.
+    EXPECT_NEAR(200.0 * fine.work / (0.1 * area), c.workX, 0.01);
+    EXPECT_LT(fine.force.back(), 1e-3 * fine.top);
+  }
+}
+
 // The 9-node panel in simple shear to gamma 0.002 at Poisson's ratios 0 to 0.3 (nu 0.15
 // once stopped at combination 85): every combination runs; before the cracking the shear
 // is G gamma, and past it the strut along the compressed diagonal carries a shear that
