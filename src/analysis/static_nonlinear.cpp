@@ -835,10 +835,11 @@ SofteningJump FirstPointWhose(const NonlinearRun& run, StepTest step) {
 // The first point that the step took past the peak of a branch it had not passed.
 SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(run, BranchPeakPassedInStep); }
 
-// The equation of the first negative pivot of the tangent of the converged state with the
-// falling slopes of its softening points as they are (0: none): there is a motion that
-// the loads and the prescribed displacements leave free and that releases energy, and the
-// structure does not stay in that state. A pivot that vanishes is no such motion.
+// Where the tangent of the converged state, with the falling slopes of its softening
+// points as they are, has a negative pivot, there is a motion that the loads and the
+// prescribed displacements leave free and that releases energy: the structure does not
+// stay in that state. Returns the equation where that motion is largest (0: no negative
+// pivot; one that vanishes is no such motion).
 int UnstableEquation(NonlinearRun* run) {
   OpenBranchHolds(false, false, true);
   SparseRowMatrix K{}, KPF{}, KPP{};
@@ -863,8 +864,14 @@ int UnstableEquation(NonlinearRun* run) {
   ProfileFactorResult r{};
   int eq = 0, row = 0;
   if (FactorProfile(A, nF, last, kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk &&
-      ProfileNegativePivots(A, nF, &row) > 0)
-    eq = ProfileEquationOfRow(A, nF, row);
+      ProfileNegativePivots(A, nF, &row) > 0) {
+    // The motion of the first negative pivot (its energy is the pivot), named where it is
+    // largest: the row itself may lie far from the points that soften.
+    std::vector<double> y(static_cast<size_t>(nF) + 1);
+    ProfileRefusedPivotVector(A, nF, last, row, y.data());
+    for (int i = 1; i <= nF; i++)
+      if (eq == 0 || std::fabs(y[static_cast<size_t>(i)]) > std::fabs(y[static_cast<size_t>(eq)])) eq = i;
+  }
   freeprofd2(A, nF);
   return eq;
 }
@@ -885,12 +892,13 @@ void WarnUnstableState(NonlinearRun* run) {
   const std::string text =
       "Combination " + std::to_string(run->c) +
       " converged on a state that is not stable: points passed the peak of their\n"
-      "softening in it, and with their falling slopes the stiffness has a negative pivot at\n" +
+      "softening in it, and with their falling slopes the stiffness has a negative pivot, a\n"
+      "motion that releases energy, largest at " +
       EquationDofText(&run->w, eq) +
-      " (a motion that releases energy). The loads do not decide which points\n"
-      "open and which unload, and the path that follows may change with the step. Where a\n"
-      "part of the model is strained uniformly, give one of its elements a slightly lower\n"
-      "tensile strength (by 1e-5 of it) to decide where the crack forms.";
+      ".\nThe loads do not decide which points open and which unload, and the path that follows\n"
+      "may change with the step. Where a part of the model is strained uniformly, give one of\n"
+      "its elements a slightly lower tensile strength (by 1e-5 of it) to decide where the\n"
+      "crack forms.";
   warnmsg(text.c_str(), 0);
 }
 

@@ -398,7 +398,9 @@ TEST_F(PoissonRun, UniformPanelSaysWhereItsPathBranchesAndAWeakerElementDecides)
   EXPECT_NE(perfect.err.find("Combination 5 converged on a state that is not stable: points passed the peak"),
             std::string::npos)
       << perfect.err;
-  EXPECT_NE(perfect.err.find("give one of its elements a slightly lower\ntensile strength (by 1e-5 of it)"),
+  EXPECT_NE(perfect.err.find("pivot, a\nmotion that releases energy, largest at dof u2 of point n. 2."), std::string::npos)
+      << perfect.err;
+  EXPECT_NE(perfect.err.find("give one of\nits elements a slightly lower tensile strength (by 1e-5 of it)"),
             std::string::npos);
   const struct {
     double nu, ey, workX;
