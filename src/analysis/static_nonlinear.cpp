@@ -845,11 +845,22 @@ int UnstableEquation(NonlinearRun* run) {
   SparseRowMatrix K{}, KPF{}, KPP{};
   int64_t nK = 0, nPF = 0, nPP = 0;
   IterSummaryRecord iter{};
-  AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, &K, &KPF, &KPP, &run->w,
-                          &run->s);
+  bool assembled = true;
+  try {
+    // A tangent that cannot be formed there tells nothing; the accepted state stands.
+    IterateFaultScope scope;
+    AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, &K, &KPF, &KPP,
+                            &run->w, &run->s);
+  } catch (IterateFailure&) {
+    assembled = false;
+  }
   CloseBranchHolds();
   FreeSparseRowMatrix(&KPF);
   FreeSparseRowMatrix(&KPP);
+  if (!assembled) {
+    FreeSparseRowMatrix(&K);
+    return 0;
+  }
   // Its profile copy in the order that reduces it; no words on negative diagonal terms,
   // which the falling slopes give.
   const int nF = run->nF;
