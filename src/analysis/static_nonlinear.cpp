@@ -892,9 +892,12 @@ int UnstableEquation(NonlinearRun* run) {
 // one. Which of them go on opening and which unload is then left to the rounding of the
 // next iterations, and the path that follows changes with the step. The run says so.
 // Watched where a step of a static run under loads and prescribed displacements takes a
-// point past a peak, before the state is accepted ...
+// point past a peak, before the state is accepted ... Only under Gaussian elimination: the
+// check holds a second profile store of the model for the moment, which a model solved by
+// the conjugate gradient may not have room for.
 bool PeakPassedInStep(const NonlinearRun& run) {
-  return !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 && NewPeakPassed(run).element != 0;
+  return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 &&
+         NewPeakPassed(run).element != 0;
 }
 // ... and checked after, so that the tangent is that of the accepted records.
 void WarnUnstableState(NonlinearRun* run) {
