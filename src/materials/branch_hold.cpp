@@ -26,7 +26,7 @@ struct Table {
   bool anyHeld = false;
   bool lateFlip = false;  // a direction flipped where it would be held
   bool reversals = false;  // the reversals of unloading and reloading rules are kinks too
-  bool falling = false;    // the stiffness takes the falling slopes in the whole attempt
+  bool falling = false;    // every stiffness formed takes the falling slopes as they are
   std::map<Key, Direction> dirs;
 };
 

@@ -22,8 +22,8 @@
 enum class HeldBranch { kNone = 0, kFalling = 1, kUnloading = 2 };
 
 // Opens the table of an attempt (no holds; with `hold` false the flips are only watched;
-// with `reversals` the reversals are kinks too; with `falling` the stiffness of the whole
-// attempt takes the falling slopes as they are) and closes it.
+// with `reversals` the reversals are kinks too; with `falling` every stiffness formed while
+// it is open takes the falling slopes as they are) and closes it.
 void OpenBranchHolds(bool hold, bool reversals = false, bool falling = false);
 // The open attempt takes the reversals of unloading and reloading rules as kinks.
 bool ReversalsHeld();
@@ -38,7 +38,7 @@ bool LateBranchFlips();
 // Some direction is held in the attempt: its stiffness takes the falling slopes as they are.
 bool AnyBranchHeld();
 // The stiffness takes the falling slopes as they are: some direction is held, or the
-// attempt asked for them.
+// table was opened with `falling`.
 bool FallingSlopesInStiffness();
 // At a converged iterate: 0 when every held direction lies on its branch; 1 when one that
 // did not has changed its branch (the attempt iterates on); -1 when one that already

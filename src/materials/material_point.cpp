@@ -383,8 +383,8 @@ void PlaneConcretePoint(const PointContext& ctx, const MaterialRecord& m, NLMM_H
   allocd2(&De, 3, 3);
   CalcMat_De_IsoModel(3, MatSlotValue(m, MAT_NLMM211, 66), MatSlotValue(m, MAT_NLMM211, 67), De);
   NLMM211_HD& r = *PointRecord<NLMM211_HD>(MAT_NLMM211, hd, record);
-  // Once a direction is held in the attempt the branches are settled (or the attempt takes
-  // them throughout): the stiffness takes the falling slopes as they are.
+  // Once a direction is held in the attempt the branches are settled (or the falling slopes
+  // are asked for throughout): the stiffness takes the falling slopes as they are.
   if (D != nullptr)
     CalcMat_D_NLMM211(m, r, De, D, FallingSlopesInStiffness());
   else

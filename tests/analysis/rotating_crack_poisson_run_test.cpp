@@ -22,12 +22,12 @@ using nonlinrun::Reaction;
 
 namespace {
 
-// E 30000, eps_c 0.002, f_c 30, eps_cr 0.01, f_t 2.97, trilinear (0.2, 0.5), (0.5, 0.2),
-// G_f 0.1, a constant band.
-tw::Rec Concrete(double nu, double band) {
+// E 30000, eps_c 0.002, f_c 30, eps_cr 0.01, f_t 2.97 unless given, trilinear (0.2, 0.5),
+// (0.5, 0.2), G_f 0.1, a constant band.
+tw::Rec Concrete(double nu, double band, double ft = 2.97, const std::string& name = "concrete") {
   return tw::Rec()
-      .S("concrete")
-      .Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -2.97, 0.2, 0.5, 0.5, 0.2, 0.1})
+      .S(name)
+      .Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -ft, 0.2, 0.5, 0.5, 0.2, 0.1})
       .I(1)
       .D(band);
 }
@@ -365,12 +365,7 @@ TEST_F(PoissonRun, PanelStepsCreepingInBalanceAreTaken) {
 
 // The panel with the tensile strength of element e lower by `by` of it.
 Job Weakened(Job j, double nu, double band, int e, double by, int n) {
-  j.model.blocks["<NLMM211>"].push_back(tw::Rec()
-                                            .S("weaker")
-                                            .Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -2.97 * (1.0 - by), 0.2, 0.5,
-                                                 0.5, 0.2, 0.1})
-                                            .I(1)
-                                            .D(band));
+  j.model.blocks["<NLMM211>"].push_back(Concrete(nu, band, 2.97 * (1.0 - by), "weaker"));
   std::vector<tw::Rec> props;
   if (e > 1) props.push_back(tw::ElementProperty(1, e - 1, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1));
   props.push_back(tw::ElementProperty(e, e, 10, MAT_NLMM211, 2, GEOM_LAM_THICK, 1));
