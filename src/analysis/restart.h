@@ -30,8 +30,9 @@ struct RestartState {
   uint32_t crc[kRestartFilesMax];
   int64_t recordsAt;  // position of the record of combination 1 in <job>_rs.bin
   // A value of the driver carried with each record: the step length of the factor the
-  // thermal driver holds (0 elsewhere).
-  double factorStep;
+  // thermal driver holds; the element whose tensile strength the static driver lowered in
+  // the combination (0: none, and elsewhere).
+  double driverValue;
   // The held-matrix file: where the record of the combination under way starts, and
   // whether the combination has written one.
   int64_t heldAt, heldEnd;

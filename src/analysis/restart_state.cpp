@@ -10,10 +10,12 @@
 // per block its uint32 CRC-32; int32 number of files, then per file its suffix (string)
 // and int32 kind (1 written record by record, 2 rewritten whole); uint32 CRC-32 of the
 // bytes from the block count to here. Then one record per converged combination: int32
-// combination, f64 the driver's value (RestartState::factorStep), per file int64 end (whole files: size, -1 when absent) and uint32 CRC-32 of
+// combination, f64 the driver's value (RestartState::driverValue: the static driver's lowered
+// element, which a restart lowers again), per file int64 end (whole files: size, -1 when absent) and uint32 CRC-32 of
 // the bytes since the previous end (whole files: of the file), uint32 CRC-32 of the record
 // before it.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "analysis/results.h"
 #include "modal/vibration_modes.h"
 #include "history/history.h"
+#include "materials/strength_trace.h"
 #include "model/fileio.h"
 #include "model/material.h"
 #include "model/mesh.h"
@@ -110,7 +113,7 @@ std::vector<unsigned char> RecordBytes(int c, const RestartState* s) {
   };
   put(static_cast<uint32_t>(c), 4);
   uint64_t v;
-  std::memcpy(&v, &s->factorStep, 8);
+  std::memcpy(&v, &s->driverValue, 8);
   put(v, 8);
   for (int f = 0; f < s->nFiles; f++) {
     put(static_cast<uint64_t>(s->end[f]), 8);
@@ -182,6 +185,7 @@ void WriteHeldRecord(int c, const char* job, const std::function<void(FILE*)>* w
 
 void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, NonlinearWorkArrays* w) {
   RestartState* s = &w->Restart;
+  ForgetLoweredTensileStrengths();
   ListFiles(thermal, w->NLMM_HD_Count, w->NLSMM_HD_Count, s);
   const std::vector<unsigned char> header = HeaderBytes(mesh, s);
   FILE* fp;
@@ -254,7 +258,14 @@ void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mes
     if (Crc32(0, rec, size - 4) != Decode(&rec[size - 4], 4) || Decode(rec, 4) != static_cast<uint64_t>(c))
       DamagedFile(job, kRestartStateSuffix, "A record fails its checksum.");
     const uint64_t v = Decode(&rec[4], 8);
-    std::memcpy(&s->factorStep, &v, 8);
+    std::memcpy(&s->driverValue, &v, 8);
+    // The static drivers' value: the element whose tensile strength the combination lowered.
+    if (!thermal && s->driverValue != 0.0) {
+      const double e = s->driverValue;
+      if (!(e >= 1.0 && e <= mesh->nElements && e == std::floor(e)))
+        DamagedFile(job, kRestartStateSuffix, "A record names an element the model does not have.");
+      LowerTensileStrengthAt(static_cast<int>(e));
+    }
     for (int f = 0; f < s->nFiles; f++) {
       const unsigned char* p = &rec[12 + 12 * static_cast<size_t>(f)];
       const int64_t end = static_cast<int64_t>(Decode(p, 8));

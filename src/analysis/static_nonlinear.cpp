@@ -44,6 +44,7 @@
 #include "materials/branch_hold.h"
 #include "materials/material_table.h"
 #include "materials/softening_span.h"
+#include "materials/strength_trace.h"
 #include "materials/solid_pattern.h"
 #include "model/fileio.h"
 #include "model/loadcase.h"
@@ -839,8 +840,8 @@ SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(ru
 // points as they are, has a negative pivot, there is a motion that the loads and the
 // prescribed displacements leave free and that releases energy: the structure does not
 // stay in that state. Returns the equation where that motion is largest (0: no negative
-// pivot; one that vanishes is no such motion).
-int UnstableEquation(NonlinearRun* run) {
+// pivot; one that vanishes is no such motion), and the number of negative pivots.
+int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
   OpenBranchHolds(false, false, true);
   SparseRowMatrix K{}, KPF{}, KPP{};
   int64_t nK = 0, nPF = 0, nPP = 0;
@@ -874,8 +875,9 @@ int UnstableEquation(NonlinearRun* run) {
   FreeSparseRowMatrix(&K);
   ProfileFactorResult r{};
   int eq = 0, row = 0;
+  int negative = 0;
   if (FactorProfile(A, nF, last, kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk &&
-      ProfileNegativePivots(A, nF, &row) > 0) {
+      (negative = ProfileNegativePivots(A, nF, &row)) > 0) {
     // The motion of the first negative pivot (its energy is the pivot), named where it is
     // largest: the row itself may lie far from the points that soften.
     std::vector<double> y(static_cast<size_t>(nF) + 1);
@@ -884,14 +886,15 @@ int UnstableEquation(NonlinearRun* run) {
       if (eq == 0 || std::fabs(y[static_cast<size_t>(i)]) > std::fabs(y[static_cast<size_t>(eq)])) eq = i;
   }
   freeprofd2(A, nF);
+  if (negatives != nullptr) *negatives = negative;
   return eq;
 }
 
 // A step whose points pass their peak together, as in a part strained uniformly, may
 // converge on the state where they soften together: an equilibrium, but not a stable
 // one. Which of them go on opening and which unload is then left to the rounding of the
-// next iterations, and the path that follows changes with the step. The run says so.
-// Watched where a step of a static run under loads and prescribed displacements takes a
+// next iterations, and the path that follows changes with the step. The run decides it
+// (LowerForUnstableState) or says so. Watched where a step of a static run under loads and prescribed displacements takes a
 // point past a peak, before the state is accepted ... Only under Gaussian elimination: the
 // check holds a second profile store of the model for the moment, which a model solved by
 // the conjugate gradient may not have room for.
@@ -899,9 +902,11 @@ bool PeakPassedInStep(const NonlinearRun& run) {
   return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 &&
          NewPeakPassed(run).element != 0;
 }
-// ... and checked after, so that the tangent is that of the accepted records.
-void WarnUnstableState(NonlinearRun* run) {
-  const int eq = UnstableEquation(run);
+// ... and the state reached is checked; eq: the equation of its unstable motion where it
+// has been checked already, -1 where it has not (it is then checked on the accepted
+// records).
+void WarnUnstableState(NonlinearRun* run, int eq) {
+  if (eq < 0) eq = UnstableEquation(run);
   if (eq == 0) return;
   const std::string text =
       "Combination " + std::to_string(run->c) +
@@ -1055,6 +1060,61 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
   }
   EndAttempt(run, false);
   return false;
+}
+
+// The element that decides where the points of a step that is not stable open: of the
+// elements whose points the step took past a peak, the first that holds the point where
+// the motion of the negative pivot is largest, else the first of them.
+int BranchElement(const NonlinearRun& run, int eq) {
+  int point = 0;
+  for (int p = 1; p <= run.w.nPoints && point == 0; p++)
+    for (int d = 1; d <= 6; d++)
+      if (run.w.PointDofCodes[p][d] == 'F' && run.w.PointDofNumbers[p][d] == eq) point = p;
+  int first = 0, holding = 0;
+  ForEachSofteningPoint(run, [&](int e, int, int layer, int code, int number, int record) {
+    if (holding != 0 || layer != 0 || TensileStrengthLoweredAt(e) ||
+        !BranchPeakPassedInStep(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record))
+      return;
+    if (first == 0) first = e;
+    const int32_t* nodes = run.mesh->ElemNodes[e];
+    for (int n = 1; n <= run.mesh->ElemNodeCount[e]; n++)
+      if (nodes[n] == point) holding = e;
+  });
+  return holding != 0 ? holding : first;
+}
+
+// Where a step (or a part of one) that took points past a peak converged on a state that
+// is not stable, with two or more motions that release energy, the iterations choose
+// among crack patterns, and the choice changes with the step. The tensile strength of
+// one element there is then lowered for the rest of the run (by a share far below
+// anything a test of the material sees), and the step is taken again: the crack forms
+// through that element and the points around it unload, at any step. (With one such
+// motion the state leaves along it in one sense or the other, alike at every step: it is
+// left to the iterations, with the warning.) One element a combination, kept with its
+// restart record so that a restart lowers it again. False where nothing is lowered;
+// *unstable then holds the equation of the unstable motion of the state (0: stable), -1
+// where it was not checked.
+bool LowerForUnstableState(NonlinearRun* run, int* unstable = nullptr) {
+  if (unstable != nullptr) *unstable = -1;
+  if (run->nl.Restart.driverValue != 0.0) return false;
+  int negatives = 0;
+  const int eq = UnstableEquation(run, &negatives);
+  if (unstable != nullptr) *unstable = eq;
+  if (negatives < 2) return false;
+  const int e = BranchElement(*run, eq);
+  if (e == 0) return false;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Combination %d converged on a state that is not stable: points passed the peak of\n"
+                "their softening together, and the loads do not decide which of them open. The tensile\n"
+                "strength of element %d is lowered by %g of it for the rest of the run and the step\n"
+                "is taken again: the crack forms through that element.",
+                run->c, e, kLoweredTensileStrength);
+  warnmsg(text, 0);
+  LowerTensileStrengthAt(e);
+  run->nl.Restart.driverValue = e;
+  if (unstable != nullptr) *unstable = -1;
+  return true;
 }
 
 // A combination whose iterations pass the limit or fail may be divided when its records
@@ -1343,6 +1403,13 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     retaken = false;
     const bool holdNext = !converged && !run->holding && run->flipped;
     run->holding = false;
+    if (converged && PeakPassedInStep(*run) && LowerForUnstableState(run)) {
+      // The same part again, with the element lowered.
+      copyd1(nl.aF, nl.aFPrev, nF);
+      copyd1(nl.R, R0, nP);
+      RestoreHistory(&nl);
+      continue;
+    }
     if (converged) {
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
       done = to;
@@ -1391,6 +1458,33 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   copyd1(nl.aFPrev, s.aF, nF);
 }
 
+// The whole increment taken again from the start of the combination.
+void RetakeCombination(NonlinearRun* run, const CombinationStart& s, int* iterations) {
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  copyd1(nl.aF, s.aF, nF);
+  copyd1(nl.R, s.R, nP);
+  RestoreHistory(&nl);
+  copyd1(nl.extF, s.extF, nF);
+  copyd1(nl.extP, s.extP, nP);
+  copyd1(nl.aP, s.aP, nP);
+  for (int i = 1; i <= nF; i++) nl.rF[i] = s.rF[i] + s.dF[i];
+  for (int j = 1; j <= nP; j++) {
+    nl.rP[j] = s.rP[j] + s.dP[j];
+    run->inc.daP[j] = run->inc.deltaP[j] = s.daP[j];
+  }
+  zerod1(run->daComb, nF);
+  run->keep = KeepsHeldMatrices(*run);
+  run->jumpGuard = true;
+  IterateFailure failure;
+  const bool converged = IterateToConvergence(run, iterations, &failure);
+  run->jumpGuard = false;
+  if (!converged) {
+    if (run->startTangentFailed) StartTangentFailed(*run, failure);
+    DivideCombination(run, s, iterations, std::move(failure));
+  }
+}
+
 // transient: the time advances by the step duration of each combination.
 void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, const char* job,
                      const char* OutputControl, MeshData* mesh) {
@@ -1398,6 +1492,7 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
   SetUpRun(DriverInput{solver, fp, job, OutputControl, mesh}, transient, posAfterMesh, &run);
   for (run.c = run.first; run.c <= run.last; run.c++) {
     ApplyLoadIncrement(&run);
+    run.nl.Restart.driverValue = 0.0;
     const char* undivided = UndividedBecause(run);
     const bool divisible = undivided == nullptr;
     CombinationStart start{};
@@ -1413,11 +1508,13 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
       if (!divisible) CombinationFailed(run, failure, (std::string("it cannot be divided: ") + undivided).c_str());
       DivideCombination(&run, start, &iterations, std::move(failure));
     }
-    if (divisible) FreeCombinationStart(&start);
-    run.it = iterations;
     const bool passed = divisible && PeakPassedInStep(run);
+    int unstable = -1;
+    if (converged && passed && LowerForUnstableState(&run, &unstable)) RetakeCombination(&run, start, &iterations);
+    run.it = iterations;
     AcceptConvergedCombination(&run);
-    if (passed) WarnUnstableState(&run);
+    if (passed) WarnUnstableState(&run, unstable);
+    if (divisible) FreeCombinationStart(&start);
   }
   ShutDownRun(&run);
 }

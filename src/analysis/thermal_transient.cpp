@@ -403,7 +403,7 @@ void SetUpThermalRun(const DriverInput& in, long posAfterMesh, ThermalRun* run) 
   ResetIterSummaryRecord(&run->matrices.iter);
   ThermalMatricesConstancy(mesh, &run->t, &run->constant, &run->linear);
   run->dtFactor = -1.0;
-  run->restartFactorStep = run->r > 0 ? nl.Restart.factorStep : 0.0;
+  run->restartFactorStep = run->r > 0 ? nl.Restart.driverValue : 0.0;
   // The uninterrupted run of matrices that cannot change takes the first residual of the
   // next step from the matrices it holds: a restart holds them too.
   if (run->r > 0 && run->linear) {
@@ -542,7 +542,7 @@ void AcceptThermalStep(ThermalRun* run) {
     EndOfStepFluxes_NL(run->fp, run->c, run->OutputControl, run->mesh, &run->t, &run->set, &run->s, &run->levels, &nl,
                        run->FF, run->FP, run->TPstep, run->R);
   CheckFiniteResults(run->nP, run->R, "boundary heat flux");
-  nl.Restart.factorStep = run->dtFactor;
+  nl.Restart.driverValue = run->dtFactor;
   const ConvergedCombination cc{run->c, run->it, run->header, run->start, 0.0, nl.EP.d3, nl.EP.d4};
   AcceptCombination(cc, run->mesh, run->job, &run->files, &nl);
   const ThermalLevel converged{run->TF, run->TP, run->FF, run->FP, run->R};

@@ -10,3 +10,17 @@
 inline double PointTensileStrength(double ft, int point) {
   return ft * (1.0 - 1e-9 * (point > 1 ? point - 1 : 0));
 }
+
+// So between elements: where the points of a part strained uniformly pass the peak
+// together, the state in which they all soften is not stable, and which of them open is
+// left to the rounding of the iterations. The run then lowers the tensile strength of the
+// plane concrete of one element there by this share for the rest of the run, and the
+// crack forms through it at any step.
+inline constexpr double kLoweredTensileStrength = 1e-5;
+void LowerTensileStrengthAt(int e);  // e >= 1
+void ForgetLoweredTensileStrengths();
+bool TensileStrengthLoweredAt(int e);
+inline double ElementTensileStrength(double ft, int point, int element) {
+  const double f = PointTensileStrength(ft, point);
+  return TensileStrengthLoweredAt(element) ? f * (1.0 - kLoweredTensileStrength) : f;
+}

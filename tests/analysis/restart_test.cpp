@@ -12,6 +12,7 @@
 #include "analysis/results.h"
 #include "history/history.h"
 #include "history/history_fixture.h"
+#include "materials/strength_trace.h"
 #include "model/fileio.h"
 #include "support/datafile_writer.h"
 #include "support/result_readers.h"
@@ -37,7 +38,8 @@ struct RestartRun {
   std::string job = TestJobName();
   std::vector<uint8_t> block2;  // history block of combination 2
 
-  explicit RestartRun(char arcLength = 0, int nCombinations = 3, double loadFactor = 1.0) {
+  // value2: the driver's value carried with the record of combination 2.
+  explicit RestartRun(char arcLength = 0, int nCombinations = 3, double loadFactor = 1.0, double value2 = 0.0) {
     SetRunDataFileStamp({0x5EEDu, 1000});
     const int c121 = h.AddConcrete(h.mats121, 30.0);
     h.AddElement(h.AddProp(10, MAT_NLMM121, c121, 0));
@@ -74,6 +76,7 @@ struct RestartRun {
       PatchCombinationHeader(ep, c, c, pos);
       WriteNLMM_HD(hd, &w.Table, w.NLMM_HD_Count);
       WriteInternalForces(fi, nF, nP, c, Vec(c, 7, nF).data(), Vec(c, 8, nP).data());
+      w.Restart.driverValue = c == 2 ? value2 : 0.0;
       WriteRestartRecord(c, job.c_str(), dr, ep, fi, hd, shd, &w);
       WriteLastConvergedCombination(c, job.c_str());
     }
@@ -359,4 +362,27 @@ TEST(RestartDeath, DamagedResultFilesNameTheirFile) {
   EXPECT_EXIT(restart(), testing::ExitedWithCode(1), "Reading file: [^\n]*_lcc.aux\n\nERROR:\nExpecting the following word");
   WriteTextFile(run.job + "_lcc.aux", "");
   EXPECT_EXIT(restart(), testing::ExitedWithCode(1), "Reading file: [^\n]*_lcc.aux\n\nERROR:\nUnexpected end of file");
+}
+
+// A static run keeps with each combination's record the element whose tensile strength it
+// lowered there: a restart after it lowers it again, one before it does not, and a value
+// that names no element of the model is refused naming the file.
+TEST(RestartDeath, LoweredStrengthsComeBackWithTheRecords) {
+  auto restart = [](RestartRun& run, int r) {
+    NonlinearWorkArrays w;
+    InitializeNonlinearAnalysis(r, nPoints, nF, nP, 0, run.job.c_str(), &run.h.m, run.h.elemProp.data(), &w);
+    FreeNonlinearWorkArrays(&w);
+  };
+  {
+    RestartRun run(0, 3, 1.0, 1.0);
+    restart(run, 2);
+    EXPECT_TRUE(TensileStrengthLoweredAt(1));
+    restart(run, 1);
+    EXPECT_FALSE(TensileStrengthLoweredAt(1));
+  }
+  for (double bad : {2.0, 0.5, -1.0}) {
+    RestartRun run(0, 3, 1.0, bad);
+    EXPECT_EXIT(restart(run, 3), testing::ExitedWithCode(1),
+                "-> File: [^\n]*_rs.bin\n   -> A record names an element the model does not have.");
+  }
 }

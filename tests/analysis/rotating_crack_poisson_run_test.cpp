@@ -377,45 +377,71 @@ Job Weakened(Job j, double nu, double band, int e, double by, int n) {
 // A 4 x 4 panel pulled both ways with only its edges' normal displacements given is
 // strained uniformly: every point passes the peak in the same step, and that step
 // converges on the state in which they all soften together, an equilibrium but not a
-// stable one (its tangent with the falling slopes has negative pivots). Which columns
-// open is then left to the rounding of the next iterations, and the path changed with the
-// step (nu 0.1 at eps_y = eps_x spent 1.23, 1.04 and 1.56 G_f A along x at steps of 1e-5,
-// 2e-5 and 5e-5; nu 0.2 at eps_y = eps_x / 2 stopped at 2e-5): the run says so at that
-// step. One element weaker by 1e-5 of f_t decides where the cracks form: the panels then
-// follow one path at every step, no state is unstable, and the crack along x through the
-// weaker element's column spends G_f A.
-TEST_F(PoissonRun, UniformPanelSaysWhereItsPathBranchesAndAWeakerElementDecides) {
+// stable one (its tangent with the falling slopes has several negative pivots). Left to
+// the iterations after it, the crack pattern changed with the step (nu 0.1 at eps_y =
+// eps_x spent 1.23, 1.04 and 1.56 G_f A along x at steps of 1e-5, 2e-5 and 5e-5; nu 0.1
+// and 0.2 at eps_y = eps_x / 2 stopped). The run lowers the tensile strength of one
+// element there by 1e-5 of it for the rest of the run and takes the step again, with a
+// warning naming the element: every step then follows one path, the crack along x
+// through that element's column spending G_f A, the path of the panel whose element 6 is
+// given that strength in its data (where no state is unstable). At nu 0 and 5e-5 the
+// unloading of a crack ended a rounding past the shifted origin, and its reloading
+// stopped the run as a fault of the program. A restart after the step lowers the element
+// again and gives the uninterrupted run.
+TEST_F(PoissonRun, UniformPanelLowersOneElementAndFollowsOnePathAtEveryStep) {
   const double area = 200.0 * 100.0, ft = 2.97;
   const std::vector<int> right = {5, 10, 15, 20, 25};
-  ChildResult perfect;
-  Pull(Panel(0.1, 1.0, 1.0, true, 4), Ramp(2e-5, 6), right, 2, "perfect", &perfect);
-  EXPECT_EQ(perfect.status, 0) << perfect.err;
-  EXPECT_NE(perfect.err.find("Combination 5 converged on a state that is not stable: points passed the peak"),
-            std::string::npos)
-      << perfect.err;
-  EXPECT_NE(perfect.err.find("pivot, a\nmotion that releases energy, largest at dof u2 of point n. 2."), std::string::npos)
-      << perfect.err;
-  EXPECT_NE(perfect.err.find("give one of\nits elements a slightly lower tensile strength (by 1e-5 of it)"),
-            std::string::npos);
   const struct {
     double nu, ey, workX;
-  } cases[] = {{0.1, 1.0, 1.0}, {0.2, 0.5, 0.958}};
+  } cases[] = {{0.1, 1.0, 1.0}, {0.2, 0.5, 0.958}, {0.0, 1.0, 1.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "nu " << c.nu << ", eps_y / eps_x " << c.ey);
-    const Job j = Weakened(Panel(c.nu, 1.0, c.ey, true, 4), c.nu, 50.0, 6, 1e-5, 4);
+    const Job perfect = Panel(c.nu, 1.0, c.ey, true, 4);
     ChildResult outFine, outCoarse;
-    const Pulled fine = Pull(j, Ramp(1e-5, 100), right, 2, "fine", &outFine);
-    const Pulled coarse = Pull(j, Ramp(5e-5, 20), right, 2, "coarse", &outCoarse);
+    const Pulled fine = Pull(perfect, Ramp(1e-5, 100), right, 2, "fine", &outFine);
+    const Pulled coarse = Pull(perfect, Ramp(5e-5, 20), right, 2, "coarse", &outCoarse);
     ASSERT_EQ(fine.force.size(), 100u) << outFine.err;
     ASSERT_EQ(coarse.force.size(), 20u) << outCoarse.err;
-    for (const ChildResult* r : {&outFine, &outCoarse})
-      EXPECT_EQ(r->err.find("not stable"), std::string::npos) << r->err;
+    for (const ChildResult* r : {&outFine, &outCoarse}) {
+      EXPECT_NE(r->err.find("converged on a state that is not stable: points passed the peak of\ntheir softening "
+                            "together, and the loads do not decide which of them open. The tensile\nstrength of "
+                            "element "),
+                std::string::npos)
+          << r->err;
+      EXPECT_NE(r->err.find("is lowered by 1e-05 of it for the rest of the run and the step\nis taken again"),
+                std::string::npos);
+    }
     for (size_t k = 0; k < coarse.force.size(); k++)
       EXPECT_NEAR(coarse.force[k] / area, fine.force[5 * k + 4] / area, 0.01 * ft) << 5e-5 * static_cast<double>(k + 1);
     // The work along x: the force on the right edge over its displacement, 200 times the strain.
     EXPECT_NEAR(200.0 * fine.work / (0.1 * area), c.workX, 0.01);
+    // The peak of sigma_x, f_t to the step.
+    EXPECT_GT(fine.top / area, 0.95 * ft);
+    EXPECT_LE(fine.top / area, ft);
     EXPECT_LT(fine.force.back(), 1e-3 * fine.top);
+    if (c.nu == 0.0) continue;
+    ChildResult outWeaker;
+    const Pulled weaker = Pull(Weakened(perfect, c.nu, 50.0, 6, 1e-5, 4), Ramp(1e-5, 100), right, 2, "weaker", &outWeaker);
+    ASSERT_EQ(weaker.force.size(), 100u) << outWeaker.err;
+    EXPECT_EQ(outWeaker.err.find("not stable"), std::string::npos) << outWeaker.err;
+    for (size_t k = 0; k < weaker.force.size(); k++)
+      EXPECT_NEAR(weaker.force[k] / area, fine.force[k] / area, 0.01 * ft) << 1e-5 * static_cast<double>(k + 1);
   }
+  // The 2 x 2 panel of nu 0 at eps_y = 0.7 eps_x leaves its uniform state along a single
+  // motion (one negative pivot), alike at every step: the run only says so.
+  ChildResult single;
+  Pull(Panel(0.0, 1.0, 0.7, true), Ramp(2e-5, 6), {3, 6, 9}, 2, "single", &single);
+  EXPECT_EQ(single.status, 0) << single.err;
+  EXPECT_NE(single.err.find("Combination 5 converged on a state that is not stable: points passed the peak of their\n"
+                            "softening in it, and with their falling slopes the stiffness has a negative pivot"),
+            std::string::npos)
+      << single.err;
+  EXPECT_EQ(single.err.find("lowered"), std::string::npos);
+  Job j = Panel(0.1, 1.0, 1.0, true, 4);
+  nonlinrun::Factors(j.model, Ramp(2e-5, 10));
+  nonlinrun::Iterate(j.model.main, 1e-6, 100);
+  for (int after : {3, 7})
+    ExpectRestartGivesTheUninterruptedRun(j, nonlinrun::kSolvers[0], after, {"_dr.bin", "_if.bin", "_NLMM211_HD.bin"});
 }
 
 // The 9-node panel in simple shear to gamma 0.002 at Poisson's ratios 0 to 0.3 (nu 0.15

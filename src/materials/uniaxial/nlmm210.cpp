@@ -634,19 +634,21 @@ Res Law::Rule81(double eps) {
   const double k = (eun - e81) / (eun - t.epl);
   const double snew = sun - 0.15 * sun * k;
   const EnvelopePoint p = ReturnT(eun, snew, eun - std::fabs(0.22 * eun * k));
-  const double a = std::fabs(eps - o);
-  if (a <= std::fabs(e81 - o)) InternalError(__FILE__, __LINE__);
-  if (l_ == nullptr && std::fabs(e81 - o) >= std::fabs(eun - o)) {
+  // Depths into tension from the shifted origin, signed: unloading on rule 4 may end a
+  // rounding past the origin, and the reloading from there still moves toward tension.
+  const double a = o - eps, a81 = o - e81;
+  if (a <= a81) InternalError(__FILE__, __LINE__);
+  if (l_ == nullptr && a81 >= o - eun) {
     // Turned back on rule 4 before its unloading strain was passed: the unloading began
     // on rule 8, beyond the tension unloading point, so there is no branch to that point
     // left. The fibre reloads toward the envelope point rule 8 was heading for.
     const EnvelopePoint p8 = Return8();
-    if (a <= std::fabs(p8.e - o)) return Curve(p8.t, c_.Ec, p8.e, e81, p8.s, s81, eps);
+    if (a <= o - p8.e) return Curve(p8.t, c_.Ec, p8.e, e81, p8.s, s81, eps);
     return Goto(2, eps);
   }
   Branch(5);
-  if (a <= std::fabs(eun - o)) return Curve(t.Enew, c_.Ec, eun, e81, snew, s81, eps);
-  if (a <= std::fabs(p.e - o)) return Curve(p.t, t.Enew, p.e, eun, p.s, snew, eps);
+  if (a <= o - eun) return Curve(t.Enew, c_.Ec, eun, e81, snew, s81, eps);
+  if (a <= o - p.e) return Curve(p.t, t.Enew, p.e, eun, p.s, snew, eps);
   return Goto(2, eps);
 }
 

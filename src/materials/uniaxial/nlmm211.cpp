@@ -28,7 +28,7 @@ struct Plane211 {
   Layer211 layer;  // c_lin and the break points; eu per direction
 };
 
-Plane211 Plane211Of(const MaterialRecord& m, int point = 0) {
+Plane211 Plane211Of(const MaterialRecord& m, int point = 0, int element = 0) {
   auto at = [&](int slot) { return MatSlotValue(m, MAT_NLMM211, slot); };
   Plane211 p{};
   p.nu = at(66);
@@ -36,7 +36,7 @@ Plane211 Plane211Of(const MaterialRecord& m, int point = 0) {
   p.c.ec = at(68);
   p.c.fc = at(69);
   p.c.ecr = at(70);
-  p.c.ft = PointTensileStrength(at(71), point);
+  p.c.ft = ElementTensileStrength(at(71), point, element);
   p.c.et = p.c.ft / p.c.Ec;
   p.c.r = EnvelopeShape(p.c.fc);
   if (p.c.r < 0.0) InternalError(__FILE__, __LINE__);
@@ -382,7 +382,7 @@ void CalcPoissonMat_NLMM211(double nu, double** M) {
 void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int dir, NLMM211_HD& r, double eps,
                           double* stress, double* tangent) {
   if (dir != 1 && dir != 2) InternalError(__FILE__, __LINE__);
-  const Plane211 p = Plane211Of(m, at.point);
+  const Plane211 p = Plane211Of(m, at.point, at.element);
   CheckStrainLimit(at, r, dir, eps);
   // A direction at a kink of its converged record takes the branch the attempt holds it
   // on, if any (its own branch is recorded for the hold).
@@ -418,7 +418,7 @@ void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int d
 
 void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211_HD& r, double** De,
                         const double* dEps, double* sigma) {
-  const Plane211 p = Plane211Of(m, at.point);
+  const Plane211 p = Plane211Of(m, at.point, at.element);
   const double clin = p.layer.clin, et = p.c.et;
   double* total = r.Real3[kTotalStrain];
   for (int k = 1; k <= 3; k++) total[k] += dEps[k];
