@@ -125,6 +125,8 @@ double StretchSlowMode(int it, int n, double* da, SlowModeStretch* s) {
   // below it the iterations converge well enough alone, above it the stretch would reach
   // too far; the steadiness asked of it, as a share of 1 - rho (the stretch's error).
   constexpr double kSameMode = 0.999, kSlow = 0.5, kSlowest = 0.9, kSteady = 0.1;
+  // A mode that grows steadily, by at most this ratio, and the furthest push along it.
+  constexpr double kGrowing = 1.2, kPush = 10.0;
   double ratio = 0.0;
   // Iteration 1 applies the prescribed displacements: its correction is not of the mode.
   if (it >= 3 && s->plain > 0 && s->previous.size() == static_cast<size_t>(n) + 1) {
@@ -141,6 +143,9 @@ double StretchSlowMode(int it, int n, double* da, SlowModeStretch* s) {
   if (s->plain >= 2 && s->ratio > 0.0 && ratio >= kSlow && ratio <= kSlowest &&
       std::fabs(ratio - s->ratio) <= kSteady * (1.0 - ratio))
     factor = 1.0 / (1.0 - ratio);
+  else if (s->plain >= 2 && s->ratio > 1.0 && ratio > 1.0 && ratio <= kGrowing &&
+           std::fabs(ratio - s->ratio) <= kSteady * (ratio - 1.0))
+    factor = std::fmin(kPush, 1.0 / (ratio - 1.0));
   s->previous.assign(static_cast<size_t>(n) + 1, 0.0);
   for (int i = 1; i <= n; i++) s->previous[static_cast<size_t>(i)] = da[i];
   if (factor == 1.0) {

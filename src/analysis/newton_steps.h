@@ -110,8 +110,13 @@ void AcceptCombination(const ConvergedCombination& cc, const MeshData* mesh, con
 // by the same ratio (between 1/2 and 9/10, the two ratios within a tenth of 1 - rho),
 // the third is stretched by 1 / (1 - rho), the rest of the way in that mode. The
 // convergence test is the same, and the next two corrections are plain ones again.
+// Where instead they grow by a steady ratio rho (above 1, up to 1.2), the state the
+// iterations started near is not stable along that mode (two cracks of nearly equal
+// strength in series, whose bars reach yield: one must take the strain, the other
+// unload), and they leave it by the share rho - 1 an iteration: the third correction is
+// pushed on by 1 / (rho - 1), at most 10 times, toward the branch the mode leads to.
 // Corrections of changing direction (points changing branch) or of a ratio outside the
-// band are left as they are.
+// bands are left as they are.
 struct SlowModeStretch {
   std::vector<double> previous;  // the last correction, 1..n, as the solver gave it
   int plain = 0;                 // plain corrections in a row up to the last one

@@ -124,9 +124,9 @@ TEST_F(LayeredShellRun, StripReachesItsUniaxialStrengths) {
 
 // The strip as a reinforced tie of Mindlin shells: a concrete layer of the plane cyclic
 // law (t 0.1, G_f 0.003 over h = 1: eps_u 0.0042708) and a layer of bars along x1 (t
-// 0.001). Elastic together at first; pulled to eps = 0.005 the concrete has cracked through
-// and the bars carry their skeleton stress.
-TEST_F(LayeredShellRun, ReinforcedTieCracksAndLeavesTheBarsOnTheirSkeleton) {
+// 0.001), pulled at x1 = 2 to 0.01 in 50 steps. The concrete of the first element may be
+// weaker in tension by `weaker` of f_t.
+Job ReinforcedTie(double weaker) {
   // The strip's points with u2 held too: a cracked panel with bars along x1 alone has no
   // shear stiffness.
   Job j;
@@ -135,25 +135,36 @@ TEST_F(LayeredShellRun, ReinforcedTieCracksAndLeavesTheBarsOnTheirSkeleton) {
     for (int I = 0; I <= 2; I++) linmodel::AddPoint3D(j, I, J, 0.0, linmodel::kSixMask, I == 1 ? "011111" : "111111");
   tw::AddElement(j.model, {1, 2, 5, 4});
   tw::AddElement(j.model, {2, 3, 6, 5});
-  tw::AddRecord(
-      j.model, "<NLMM211>",
-      tw::Rec().S("concrete").Ds({0.0, 0.0, 0.0, 30000, 0.002, 30, 0.01, -3, 0.1, 0.5, 0.4, 0.2, 0.003}).I(1).D(1.0));
+  for (double ft : {3.0, 3.0 * (1.0 - weaker)})
+    tw::AddRecord(
+        j.model, "<NLMM211>",
+        tw::Rec().S("concrete").Ds({0.0, 0.0, 0.0, 30000, 0.002, 30, 0.01, -ft, 0.1, 0.5, 0.4, 0.2, 0.003}).I(1).D(1.0));
   tw::AddRecord(j.model, "<NLMM145>",
                 tw::Rec().S("bars").Ds({0.0, 0.0, 200000, 5000, 0.002, 400, 0.02, 0, 0.1, 600, 0.0}));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("concrete", 0.1));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("bars", 0.001));
   tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("concrete").I(MAT_NLMM211).I(1).I(GEOM_LAM_THICK).I(1));
   tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("bars").I(MAT_NLMM145).I(1).I(GEOM_LAM_THICK).I(2));
+  tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("weaker").I(MAT_NLMM211).I(2).I(GEOM_LAM_THICK).I(1));
   tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("tie").IList({1, 2}));
-  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 2, kMindlin, MAT_LAY_PATT, 1, 0, 0));
+  tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("weaker tie").IList({3, 2}));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, kMindlin, MAT_LAY_PATT, 2, 0, 0));
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(2, 2, kMindlin, MAT_LAY_PATT, 1, 0, 0));
   j.model.loadCases = {linmodel::ElementLoads(
       {}, {}, {}, {}, {0, 0, 0}, {tw::PrescribedDisplacement(3, 1, 1.0), tw::PrescribedDisplacement(6, 1, 1.0)})};
   std::vector<double> ends;
   for (int k = 1; k <= 50; k++) ends.push_back(0.01 * k / 50);
   Nonlinear(j, ends);
   j.model.main.tolerance = 1e-8;
+  return j;
+}
+
+// Elastic together at first; pulled to eps = 0.005 the concrete has cracked through and
+// the bars carry their skeleton stress.
+TEST_F(LayeredShellRun, ReinforcedTieCracksAndLeavesTheBarsOnTheirSkeleton) {
+  const Job j = ReinforcedTie(0.0);
   const resultfile::DisplReactFile dr = Run(j, "tie");
-  ASSERT_EQ(dr.records.size(), ends.size());
+  ASSERT_EQ(dr.records.size(), 50u);
   const std::vector<int> end = {3, 6};
   EXPECT_NEAR(Reaction(dr.records[0], j, end, 1), 1e-4 * (30000 * 0.1 + 200000 * 0.001), 1e-4);
   // The bars are on their yield plateau: the element that cracked first has stretched its
@@ -163,6 +174,29 @@ TEST_F(LayeredShellRun, ReinforcedTieCracksAndLeavesTheBarsOnTheirSkeleton) {
   const double R = Reaction(dr.records.back(), j, end, 1);
   EXPECT_GE(R, skeleton(0.005) - 1e-9);
   EXPECT_LE(R, skeleton(0.01) + 1e-9);
+}
+
+// Both elements crack and soften together, the bars keeping the tie's stiffness positive,
+// until the bars pass yield: from 0.0048 on the tie softens, and the strain must gather
+// in one of the two cracks while the other unloads. With the first element weaker by
+// 1e-5 of f_t the iterations of that step left the state of equal cracks by only 2 % a
+// correction and the run stopped at combination 24, divided down to 1/1024. The steadily
+// growing corrections are pushed along their mode: the run goes on, one crack takes the
+// strain (that of the element given as is: for the same G_f and a higher f_t its softening
+// tail lies a little lower there) and the other unloads from 0.0024, and the force falls
+// from 0.4377 to the plateau of one yielding bar, 0.4.
+TEST_F(LayeredShellRun, TieOfTwoNearlyEqualCracksYieldsInOneOfThem) {
+  const Job j = ReinforcedTie(1e-5);
+  const resultfile::DisplReactFile dr = Run(j, "tie");
+  ASSERT_EQ(dr.records.size(), 50u);
+  const std::vector<int> end = {3, 6};
+  const double top = Reaction(dr.records[23], j, end, 1);
+  EXPECT_NEAR(top, 0.4377, 1e-3);
+  for (size_t k = 24; k < 50; k++) EXPECT_LT(Reaction(dr.records[k], j, end, 1), top) << k;
+  EXPECT_NEAR(Reaction(dr.records.back(), j, end, 1), 0.4, 1e-3);
+  const double first = nonlinrun::U(dr.records.back(), j, 2, 1), second = 0.01 - first;
+  EXPECT_GT(second, 0.0075);
+  EXPECT_LT(first, 0.0024);
 }
 
 TEST_F(LayeredShellRun, EquibiaxialBendingReachesThePlasticMomentOfTheLayers) {
