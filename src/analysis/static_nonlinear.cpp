@@ -894,10 +894,11 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
 // converge on the state where they soften together: an equilibrium, but not a stable
 // one. Which of them go on opening and which unload is then left to the rounding of the
 // next iterations, and the path that follows changes with the step. The run decides it
-// (LowerForUnstableState) or says so. Watched where a step of a static run under loads and prescribed displacements takes a
-// point past a peak, before the state is accepted ... Only under Gaussian elimination: the
-// check holds a second profile store of the model for the moment, which a model solved by
-// the conjugate gradient may not have room for.
+// (LowerForUnstableState) or says so. Watched where a step of a static run under loads
+// and prescribed displacements takes a point past a peak, before the state is accepted
+// ... Only under Gaussian elimination: the check holds a second profile store of the
+// model for the moment, which a model solved by the conjugate gradient may not have room
+// for.
 bool PeakPassedInStep(const NonlinearRun& run) {
   return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 &&
          NewPeakPassed(run).element != 0;
@@ -1066,10 +1067,8 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
 // elements whose points the step took past a peak, the first that holds the point where
 // the motion of the negative pivot is largest, else the first of them.
 int BranchElement(const NonlinearRun& run, int eq) {
-  int point = 0;
-  for (int p = 1; p <= run.w.nPoints && point == 0; p++)
-    for (int d = 1; d <= 6; d++)
-      if (run.w.PointDofCodes[p][d] == 'F' && run.w.PointDofNumbers[p][d] == eq) point = p;
+  int point = 0, dof = 0;
+  EquationPointDof(&run.w, eq, &point, &dof);
   int first = 0, holding = 0;
   ForEachSofteningPoint(run, [&](int e, int, int layer, int code, int number, int record) {
     if (holding != 0 || layer != 0 || TensileStrengthLoweredAt(e) ||
@@ -1282,11 +1281,38 @@ void TotalAt(int n, double to, const double* end, const double* d, double* v) {
   for (int i = 1; i <= n; i++) v[i] = to == 1.0 ? end[i] : end[i] - (1.0 - to) * d[i];
 }
 
+
 // Strategies 2 and 4 start a combination on the matrices an earlier one left: a divisible
 // combination keeps them through each attempt.
 bool KeepsHeldMatrices(const NonlinearRun& run) {
   const int strategy = run.mesh->Main.IterativeAlgorithm;
   return strategy == 2 || strategy == 4;
+}
+
+// The state an attempt starts from: the displacements aF and reactions R of a converged
+// state, whose history the converged records hold.
+void BackToConvergedState(NonlinearRun* run, const double* aF, const double* R) {
+  copyd1(run->nl.aF, aF, run->nF);
+  copyd1(run->nl.R, R, run->nP);
+  RestoreHistory(&run->nl);
+}
+
+// The loads and prescribed displacements of the part of the combination's increment from
+// `to - f` to `to`, on the residual rF0, rP0 carried into it.
+void SetPartIncrement(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0, double to,
+                      double f) {
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  TotalAt(nF, to, s.extF, s.dF, nl.extF);
+  TotalAt(nP, to, s.extP, s.dP, nl.extP);
+  TotalAt(nP, to, s.aP, s.daP, nl.aP);
+  for (int i = 1; i <= nF; i++) nl.rF[i] = rF0[i] + f * s.dF[i];
+  for (int j = 1; j <= nP; j++) {
+    nl.rP[j] = rP0[j] + f * s.dP[j];
+    run->inc.daP[j] = run->inc.deltaP[j] = f * s.daP[j];
+  }
+  zerod1(run->daComb, nF);
+  run->keep = KeepsHeldMatrices(*run);
 }
 
 // A part that no smaller part replaces (the smallest, or the one taken where no smaller
@@ -1330,9 +1356,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
   const bool carry = run->mesh->Main.AddUnbalancedForces != 0;
-  copyd1(nl.aF, s.aF, nF);
-  copyd1(nl.R, s.R, nP);
-  RestoreHistory(&nl);
+  BackToConvergedState(run, s.aF, s.R);
   // Residual carried into the next part, and the reactions of the accepted state.
   double *rF0, *rP0, *R0;
   allocd1(&rF0, nF);
@@ -1384,16 +1408,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     else
       std::printf("Combination %d divided: from %.6g to %.6g of its increment%s\n", run->c, done, to,
                   run->damping ? ", with a line search" : "");
-    TotalAt(nF, to, s.extF, s.dF, nl.extF);
-    TotalAt(nP, to, s.extP, s.dP, nl.extP);
-    TotalAt(nP, to, s.aP, s.daP, nl.aP);
-    for (int i = 1; i <= nF; i++) nl.rF[i] = rF0[i] + f * s.dF[i];
-    for (int j = 1; j <= nP; j++) {
-      nl.rP[j] = rP0[j] + f * s.dP[j];
-      run->inc.daP[j] = run->inc.deltaP[j] = f * s.daP[j];
-    }
-    zerod1(run->daComb, nF);
-    run->keep = KeepsHeldMatrices(*run);
+    SetPartIncrement(run, s, rF0, rP0, to, f);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
     run->crushGuard = !run->jumpGuard;
@@ -1405,9 +1420,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     run->holding = false;
     if (converged && PeakPassedInStep(*run) && LowerForUnstableState(run)) {
       // The same part again, with the element lowered.
-      copyd1(nl.aF, nl.aFPrev, nF);
-      copyd1(nl.R, R0, nP);
-      RestoreHistory(&nl);
+      BackToConvergedState(run, nl.aFPrev, R0);
       continue;
     }
     if (converged) {
@@ -1436,9 +1449,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       part = std::fmin(2.0 * part, 1.0 - done);
     } else {
       if (run->startTangentFailed) StartTangentFailed(*run, failure);
-      copyd1(nl.aF, nl.aFPrev, nF);
-      copyd1(nl.R, R0, nP);
-      RestoreHistory(&nl);
+      BackToConvergedState(run, nl.aFPrev, R0);
       if (run->jumped && !jumpSpent && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
       if (holdNext)
         run->holding = true;
@@ -1460,21 +1471,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
 
 // The whole increment taken again from the start of the combination.
 void RetakeCombination(NonlinearRun* run, const CombinationStart& s, int* iterations) {
-  NonlinearWorkArrays& nl = run->nl;
-  const int nF = run->nF, nP = run->nP;
-  copyd1(nl.aF, s.aF, nF);
-  copyd1(nl.R, s.R, nP);
-  RestoreHistory(&nl);
-  copyd1(nl.extF, s.extF, nF);
-  copyd1(nl.extP, s.extP, nP);
-  copyd1(nl.aP, s.aP, nP);
-  for (int i = 1; i <= nF; i++) nl.rF[i] = s.rF[i] + s.dF[i];
-  for (int j = 1; j <= nP; j++) {
-    nl.rP[j] = s.rP[j] + s.dP[j];
-    run->inc.daP[j] = run->inc.deltaP[j] = s.daP[j];
-  }
-  zerod1(run->daComb, nF);
-  run->keep = KeepsHeldMatrices(*run);
+  BackToConvergedState(run, s.aF, s.R);
+  SetPartIncrement(run, s, s.rF, s.rP, 1.0, 1.0);
   run->jumpGuard = true;
   IterateFailure failure;
   const bool converged = IterateToConvergence(run, iterations, &failure);

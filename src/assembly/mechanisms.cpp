@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "model/mesh.h"
 #include "numcore/numcore.h"
@@ -183,16 +184,8 @@ std::string FreeMotionText(const MeshData* mesh, const MainWorkArrays* w, const 
 }
 
 std::string MissingHoldText(const MeshData* mesh, const MainWorkArrays* w, int eq) {
-  if (w == nullptr) return "";
   int point = 0, dof = 0;
-  for (int p = 1; p <= w->nPoints && point == 0; p++)
-    for (int d = 1; d <= 6; d++)
-      if (w->PointDofCodes[p][d] == 'F' && w->PointDofNumbers[p][d] == eq) {
-        point = p;
-        dof = d;
-        break;
-      }
-  if (point == 0) return "";
+  if (!EquationPointDof(w, eq, &point, &dof)) return "";
   char text[600];
   if (dof <= 3) {
     // The dof's direction in global axes, and the line of the bars and cables at the point.

@@ -52,22 +52,31 @@ void NumberFreeDofs(const MeshData* mesh, char** PointDofCodes, int** PointDofNu
   *nP = q;
 }
 
-std::string EquationDofText(const MainWorkArrays* w, int eq) {
-  if (w == nullptr) return "";
-  static const char* const kDofNames[7] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
+bool EquationPointDof(const MainWorkArrays* w, int eq, int* point, int* dof) {
+  *point = *dof = 0;
+  if (w == nullptr) return false;
   for (int p = 1; p <= w->nPoints; p++)
-    for (int d = 1; d <= 6; d++) {
-      if (w->PointDofCodes[p][d] != 'F' || w->PointDofNumbers[p][d] != eq) continue;
-      char text[160];
-      std::snprintf(text, sizeof text, "dof %s of point n. %d", kDofNames[d], p);
-      std::string t = text;
-      if (w->PointSpecialCS[p] != 0) {
-        std::snprintf(text, sizeof text, " (in its coordinate system n. %d)", w->PointSpecialCS[p]);
-        t += text;
+    for (int d = 1; d <= 6; d++)
+      if (w->PointDofCodes[p][d] == 'F' && w->PointDofNumbers[p][d] == eq) {
+        *point = p;
+        *dof = d;
+        return true;
       }
-      return t;
-    }
-  return "";
+  return false;
+}
+
+std::string EquationDofText(const MainWorkArrays* w, int eq) {
+  static const char* const kDofNames[7] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
+  int p = 0, d = 0;
+  if (!EquationPointDof(w, eq, &p, &d)) return "";
+  char text[160];
+  std::snprintf(text, sizeof text, "dof %s of point n. %d", kDofNames[d], p);
+  std::string t = text;
+  if (w->PointSpecialCS[p] != 0) {
+    std::snprintf(text, sizeof text, " (in its coordinate system n. %d)", w->PointSpecialCS[p]);
+    t += text;
+  }
+  return t;
 }
 
 std::string UnheldEquationNote(const MainWorkArrays* w, int eq) {

@@ -25,6 +25,9 @@ struct MainWorkArrays;
 // point and dof of the numbering (and the point's coordinate system, where it has one);
 // empty when dofs is null or no dof has eq.
 std::string UnheldEquationNote(const MainWorkArrays* dofs, int eq);
+// The point and dof of free equation eq (false, with 0 and 0, when dofs is null or no dof
+// has eq).
+bool EquationPointDof(const MainWorkArrays* dofs, int eq, int* point, int* dof);
 // "dof u3 of point n. 7" (with the point's coordinate system, where it has one) of free
 // equation eq; empty when dofs is null or no dof has eq.
 std::string EquationDofText(const MainWorkArrays* dofs, int eq);
