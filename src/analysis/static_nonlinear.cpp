@@ -330,6 +330,8 @@ struct NonlinearRun : DriverInput {
   // the iterate under way was reached by a cut correction.
   bool damping = false;
   bool cut = false;
+  // The attempt's stiffness takes the shear terms of turning crack axes by their magnitude.
+  bool positiveTurning = false;
   bool flipped = false;
   bool rigidMotionsChecked;
   StepSummaryRecord step;
@@ -980,7 +982,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     NonlinearRun* run;
     HoldScope(NonlinearRun* r, bool open) : run(r) {
       run->flipped = false;
-      if (open) OpenBranchHolds(run->holding, run->holdReversals);
+      if (open) OpenBranchHolds(run->holding, run->holdReversals, false, run->positiveTurning);
     }
     ~HoldScope() {
       run->flipped = LateBranchFlips();
@@ -1334,6 +1336,17 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   warnmsg(msg, 0);
 }
 
+// The ways a division that ends below 1/1024 takes the rest of the increment again, in turn (the
+// first is the plain division).
+struct DivisionStage {
+  bool holding;          // softening and unloading points that flip are held from the start
+  bool damping;          // corrections that raise the out-of-balance force are cut
+  bool positiveTurning;  // the shear terms of turning crack axes are positive in the stiffness
+};
+constexpr DivisionStage kDivisionStages[] = {
+    {false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}, {false, true, true}};
+constexpr int kDivisionStageCount = sizeof kDivisionStages / sizeof kDivisionStages[0];
+
 // A combination that passed the iteration limit, taken again from its start in parts of
 // its increment: each part converges and becomes the state the next one starts from, as a
 // combination of its own would (its history data accepted, its reactions those of its
@@ -1350,8 +1363,11 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
 // more; with none, the rest of the increment is divided once more from where it
 // stands, its attempts watching and holding the reversals of unloading and reloading
 // points as well as the softening kinks; where that too ends below 1/1024, once more with
-// the line search on the corrections; where that too ends below 1/1024 the run stops as
-// before, with the words of the last failure.
+// the line search on the corrections; then with the shear terms of turning crack axes
+// positive in the stiffness, without and with the line search (at a crack tip, points
+// whose stresses vanish turn their axes freely, and the signed terms leave the
+// iterations cycling around the state); where that too ends below 1/1024 the run stops
+// as before, with the words of the last failure.
 void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterations, IterateFailure failure) {
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
@@ -1378,20 +1394,17 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // That part failed taken so: no part is taken as a jump again (its own refusal would
   // set the same end again, and the division would go round for ever).
   bool jumpSpent = false;
-  bool widened = false;  // the attempts hold the reversals too
+  int stage = 0;  // of kDivisionStages
   while (done < 1.0) {
-    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !widened) {
-      // Divided to the end: the rest of the increment is taken again, the reversals of
-      // unloading and reloading points held as well as the softening kinks.
-      widened = true;
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && stage + 1 < kDivisionStageCount) {
+      // Divided to the end: the rest of the increment is taken again in the next way.
+      const DivisionStage& next = kDivisionStages[++stage];
       part = 1.0 - done;
-      run->holding = true;
-    } else if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !run->damping) {
-      // And once more, the corrections that raise the out-of-balance force cut.
-      run->damping = true;
-      part = 1.0 - done;
-      run->holding = false;
+      run->holding = next.holding;
+      run->damping = next.damping;
+      run->positiveTurning = next.positiveTurning;
     }
+    const bool widened = stage > 0;  // the attempts hold the reversals too
     if (part < 1.0 / 1024.0) {
       if (jumpTo == 0.0)
         CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
@@ -1406,8 +1419,9 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
                   "%spoints that flip branch held%s\n",
                   run->c, done, to, widened ? "and unloading " : "", run->damping ? ", with a line search" : "");
     else
-      std::printf("Combination %d divided: from %.6g to %.6g of its increment%s\n", run->c, done, to,
-                  run->damping ? ", with a line search" : "");
+      std::printf("Combination %d divided: from %.6g to %.6g of its increment%s%s\n", run->c, done, to,
+                  run->damping ? ", with a line search" : "",
+                  run->positiveTurning ? "\nand the shear stiffness of turning crack axes kept positive" : "");
     SetPartIncrement(run, s, rF0, rP0, to, f);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
@@ -1463,6 +1477,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   run->holding = false;
   run->holdReversals = false;
   run->damping = false;
+  run->positiveTurning = false;
   freed1(R0);
   freed1(rP0);
   freed1(rF0);

@@ -27,6 +27,7 @@ struct Table {
   bool lateFlip = false;  // a direction flipped where it would be held
   bool reversals = false;  // the reversals of unloading and reloading rules are kinks too
   bool falling = false;    // every stiffness formed takes the falling slopes as they are
+  bool positiveTurning = false;  // and the shear terms of turning axes by their magnitude
   std::map<Key, Direction> dirs;
 };
 
@@ -37,13 +38,14 @@ Table& TheTable() {
 
 }  // namespace
 
-void OpenBranchHolds(bool hold, bool reversals, bool falling) {
+void OpenBranchHolds(bool hold, bool reversals, bool falling, bool positiveTurning) {
   Table& t = TheTable();
   t = Table{};
   t.open = true;
   t.hold = hold;
   t.reversals = reversals;
   t.falling = falling;
+  t.positiveTurning = positiveTurning;
 }
 
 bool LateBranchFlips() { return TheTable().lateFlip; }
@@ -82,6 +84,8 @@ HeldBranch HeldBranchOf(const PointContext& at, int dir) {
 bool AnyBranchHeld() { return TheTable().anyHeld; }
 
 bool FallingSlopesInStiffness() { return TheTable().anyHeld || TheTable().falling; }
+
+bool PositiveTurningShear() { return TheTable().positiveTurning; }
 
 int CheckBranchHolds(std::string* where) {
   int result = 0;

@@ -23,8 +23,9 @@ enum class HeldBranch { kNone = 0, kFalling = 1, kUnloading = 2 };
 
 // Opens the table of an attempt (no holds; with `hold` false the flips are only watched;
 // with `reversals` the reversals are kinks too; with `falling` every stiffness formed while
-// it is open takes the falling slopes as they are) and closes it.
-void OpenBranchHolds(bool hold, bool reversals = false, bool falling = false);
+// it is open takes the falling slopes as they are; with `positiveTurning` the shear terms of
+// turning crack axes enter it by their magnitude) and closes it.
+void OpenBranchHolds(bool hold, bool reversals = false, bool falling = false, bool positiveTurning = false);
 // The open attempt takes the reversals of unloading and reloading rules as kinks.
 bool ReversalsHeld();
 void CloseBranchHolds();
@@ -40,6 +41,8 @@ bool AnyBranchHeld();
 // The stiffness takes the falling slopes as they are: some direction is held, or the
 // table was opened with `falling`.
 bool FallingSlopesInStiffness();
+// The stiffness takes the shear terms of turning crack axes by their magnitude.
+bool PositiveTurningShear();
 // At a converged iterate: 0 when every held direction lies on its branch; 1 when one that
 // did not has changed its branch (the attempt iterates on); -1 when one that already
 // changed does not (the attempt fails). `where` names a direction of the last kind.

@@ -386,7 +386,7 @@ void PlaneConcretePoint(const PointContext& ctx, const MaterialRecord& m, NLMM_H
   // Once a direction is held in the attempt the branches are settled (or the falling slopes
   // are asked for throughout): the stiffness takes the falling slopes as they are.
   if (D != nullptr)
-    CalcMat_D_NLMM211(m, r, De, D, FallingSlopesInStiffness());
+    CalcMat_D_NLMM211(m, r, De, D, FallingSlopesInStiffness(), PositiveTurningShear());
   else
     CalcStress_NLMM211(ctx, m, r, De, dEps, sigma);
   freed2(De);
@@ -828,7 +828,8 @@ void ShellLayerTangent(int code, const PointContext& point, const MaterialRecord
       CalcMat_D_NLMM121(ctx, m, 3, PointRecord<NLMM121_HD>(code, hd, record), De, Dt);
       return;
     case MAT_NLMM211:
-      CalcMat_D_NLMM211(m, *PointRecord<NLMM211_HD>(code, hd, record), De, Dt, FallingSlopesInStiffness());
+      CalcMat_D_NLMM211(m, *PointRecord<NLMM211_HD>(code, hd, record), De, Dt, FallingSlopesInStiffness(),
+                        PositiveTurningShear());
       return;
     case MAT_NLMM145: CalcMat_D_NLMM145(m, 3, Dt, PointRecord<NLMM145_HD>(code, hd, record)); return;
     case MAT_NLMM104: CalcMat_D_NLMM104(ctx, m, *PointRecord<NLMM104_HD>(code, hd, record), De, Dt); return;

@@ -25,6 +25,11 @@ using namespace crackbars;
 
 namespace {
 
+// The concrete of the beams: f_t 3, the trilinear softening, G_f 0.1, a constant band.
+tw::Rec Concrete(double nu, double band) {
+  return tw::Rec().S("concrete").Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -3.0, 0.2, 0.5, 0.5, 0.2, 0.1}).I(1).D(band);
+}
+
 // The beam in plane stress, 4-node quadrilaterals, whole or the half beside the symmetry
 // line x = 0 (the other half mirrored). Columns of 5 mm out to |x| = 17.5 hold the concrete
 // in every row; columns widening to the supports at |x| = 200 are elastic (E 30000, the
@@ -42,12 +47,7 @@ struct NotchedBeam {
   NotchedBeam(double nu, bool whole) {
     Job& j = job;
     j.model.main.title = whole ? "notched beam" : "notched beam, half";
-    tw::AddRecord(j.model, "<NLMM211>",
-                  tw::Rec()
-                      .S("concrete")
-                      .Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -3.0, 0.2, 0.5, 0.5, 0.2, 0.1})
-                      .I(1)
-                      .D(5.0));
+    tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 5.0));
     tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("elastic", 0.0, 0.0, 30000, nu));
     tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 50.0));
     const std::vector<double> H = {2.5, 7.5, 12.5, 17.5, 27.5, 37.5, 57.5, 77.5, 117.5, 157.5, 200};
@@ -177,3 +177,94 @@ TEST_P(WholeNotchedBeam, PushedThroughAPlateRunsToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(PoissonRatios, WholeNotchedBeam, testing::Values(0.1, 0.3),
                          [](const testing::TestParamInfo<double>& i) { return i.param < 0.2 ? "nu01" : "nu03"; });
+
+namespace {
+
+// The whole beam in 8-node quadrilaterals (3 x 3 points) of 10 mm: columns of 10 mm out to
+// |x| = 35 hold the concrete, wider ones out to the supports are elastic; rows of 10 mm, the
+// notch the middle column below y = 50. The band is the width of the quadratic element's
+// crack, 0.83 of its size. Pushed through a plate: the three top points over the notch are
+// held together along the beam.
+struct QuadraticNotchedBeam {
+  Job job;
+  std::vector<int> top, supports;
+
+  explicit QuadraticNotchedBeam(double nu) {
+    Job& j = job;
+    j.model.main.title = "notched beam, 8-node";
+    tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 8.3));
+    tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("elastic", 0.0, 0.0, 30000, nu));
+    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 50.0));
+    tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("3x3", {3, 3, 0}));
+    const std::vector<double> H = {5, 15, 25, 35, 50, 70, 90, 120, 160, 200};
+    std::vector<double> X;
+    for (auto it = H.rbegin(); it != H.rend(); ++it) X.push_back(-*it);
+    X.insert(X.end(), H.begin(), H.end());
+    const int nx = static_cast<int>(X.size()), ny = 11, notch = static_cast<int>(H.size()) - 1, tip = 5;
+    // Points on the lattice of corners and mid-sides: (I, J) at X[I / 2] or between, y 5 J.
+    std::vector<std::vector<int>> P(2 * nx - 1, std::vector<int>(2 * ny - 1, 0));
+    for (int I = 0; I < 2 * nx - 1; I++)
+      for (int J = 0; J < 2 * ny - 1; J++) {
+        const bool inNotch = I > 2 * notch && I < 2 * notch + 2 && J < 2 * tip;
+        if (inNotch || (I % 2 == 1 && J % 2 == 1)) continue;
+        const bool pushed = J == 2 * ny - 2 && I >= 2 * notch && I <= 2 * notch + 2;
+        const bool support = J == 0 && (I == 0 || I == 2 * nx - 2);
+        std::string fix = pushed ? "001000" : "000000";
+        if (support) fix = I == 0 ? "011000" : "001000";
+        const double x = I % 2 ? 0.5 * (X[I / 2] + X[I / 2 + 1]) : X[I / 2];
+        P[I][J] = linmodel::AddPoint2D(j, x, 5.0 * J, linmodel::kPlaneMask, fix);
+        if (pushed) top.push_back(P[I][J]);
+        if (support) supports.push_back(P[I][J]);
+      }
+    std::vector<std::vector<int>> concrete, elastic;
+    for (int e = 0; e + 1 < nx; e++)
+      for (int k = 0; k + 1 < ny; k++) {
+        if (e == notch && k < tip) continue;
+        const int I = 2 * e, J = 2 * k;
+        (std::fabs(X[e] + X[e + 1]) < 70.0 ? concrete : elastic)
+            .push_back({P[I][J], P[I + 1][J], P[I + 2][J], P[I + 2][J + 1], P[I + 2][J + 2], P[I + 1][J + 2],
+                        P[I][J + 2], P[I][J + 1]});
+      }
+    for (const auto& e : concrete) tw::AddElement(j.model, e);
+    for (const auto& e : elastic) tw::AddElement(j.model, e);
+    const int nc = static_cast<int>(concrete.size()), ne = nc + static_cast<int>(elastic.size());
+    j.model.blocks["<ELEMENT_PROPERTIES>"] = {
+        tw::ElementProperty(1, nc, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1, 1, 1),
+        tw::ElementProperty(nc + 1, ne, 10, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1, 1, 1)};
+    for (size_t k = 1; k < top.size(); k++)
+      tw::AddRecord(j.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(top[0], top[k], "010000"));
+    std::vector<tw::Rec> pushes;
+    for (int p : top) pushes.push_back(tw::PrescribedDisplacement(p, 3, -1.0));
+    j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, pushes)};
+  }
+};
+
+}  // namespace
+
+// The 8-node beam at nu 0, in steps of 0.004 mm to 0.3 mm and of 0.01 mm on. Past 0.37 mm
+// points of the notch tip's element stand cracked through on either side of the crack and
+// their axes turn freely: with the signed shear terms of the turning axes the iterations
+// cycled around the state at every division of the step, and the run stopped at 0.38 mm.
+// The division then takes those terms positive, and the run goes on to 1.5 mm: peak
+// 1091 N at 0.076 mm, the load down to 4 % of it (the hinge at the top), the work
+// 1.067 G_f A, and the supports carry the load to the tolerance of the iterations.
+TEST_F(RotatingCrackNotchedBeam, QuadraticBeamOfNuZeroRunsPastTheCrackTip) {
+  std::vector<double> d = Steps(0.0, 0.3, 0.004);
+  for (double x : Steps(0.3, 1.5, 0.01)) d.push_back(x);
+  QuadraticNotchedBeam beam(0.0);
+  Job& j = beam.job;
+  nonlinrun::Factors(j.model, d);
+  nonlinrun::Iterate(j.model.main, 1e-4, 30);
+  std::vector<double> f;
+  double imbalance = 0.0;
+  for (const auto& r : Run(j, "quad8").records) {
+    f.push_back(-nonlinrun::Reaction(r, j, beam.top, 3));
+    imbalance = std::max(imbalance, std::fabs(nonlinrun::Reaction(r, j, beam.supports, 3) - f.back()));
+  }
+  ASSERT_EQ(f.size(), d.size());
+  const double peak = *std::max_element(f.begin(), f.end());
+  EXPECT_NEAR(peak, 1091.0, 0.02 * 1091.0);
+  EXPECT_LT(imbalance, 1e-4 * peak);
+  EXPECT_LT(f.back(), 0.05 * peak);
+  EXPECT_NEAR(Work(d, f) / gfA, 1.067, 0.01);
+}

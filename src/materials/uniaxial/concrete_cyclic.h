@@ -118,9 +118,11 @@ void CalcStress_0_NLMM211(const PointContext& at, const MaterialRecord& m, int d
 // The point's matrix: De until the first nonlinear call, then the tangent of the rotating
 // cracks (the directions' branch slopes coupled by Poisson's ratio through their stresses,
 // the shear term (s1 - s2) / (2 (e1 - e2)) of the turning axes) rotated to the element
-// axes. Falling and flat branches and a shear term not above 0 keep a trace of the
-// elastic terms unless `falling` is set (the derivative of the stress update itself).
-void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De, double** D, bool falling = false);
+// axes. Falling and flat branches keep a trace of the elastic terms, and the shear term
+// its sign only where it lies between -G and 0 (with `positiveTurning`, nowhere), unless
+// `falling` is set (the derivative of the stress update itself).
+void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De, double** D, bool falling = false,
+                       bool positiveTurning = false);
 // Principal strains e1 >= e2 and the angle of e1 (in (-pi/2, pi/2]) of (exx, eyy, gxy).
 void CalcPrincStrain_NLMM211(double exx, double eyy, double gxy, double* e1, double* e2, double* theta);
 // Strain rotation (engineering shear) into axes at theta.

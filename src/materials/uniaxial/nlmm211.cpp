@@ -319,12 +319,14 @@ bool TiedDirections(const NLMM211_HD& r, const double* e) {
 // sign (its magnitude doubles the error at each step), and the elastic parts around the
 // point keep the matrix positive. Beyond G (close to the crossing) the stiffness takes
 // the magnitude, at most kShearCap G; a positive quotient keeps at least a trace of G.
-double RotatingShearModulus(const double* e, const double* s, double G, bool exact) {
+// With `positive` the magnitude throughout: where the signed term leaves a mode at a
+// crack tip without settling, the positive one can still find the state.
+double RotatingShearModulus(const double* e, const double* s, double G, bool exact, bool positive) {
   const double span = e[1] - e[2];
   if (!(std::fabs(span) > kCoaxialSpan * std::fmax(std::fabs(e[1]), std::fabs(e[2])))) return G;
   const double q = 0.5 * (s[1] - s[2]) / span;
   if (exact) return q;
-  if (q < -kTraceShare * G && q > -G) return q;
+  if (!positive && q < -kTraceShare * G && q > -G) return q;
   return std::fmin(std::fmax(std::fabs(q), kTraceShare * G), kShearCap * G);
 }
 
@@ -466,7 +468,8 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
   for (int k = 1; k <= 3; k++) sigma[k] = r.Real3[kTotalStress][k] = T[1][k] * s[1] + T[2][k] * s[2];
 }
 
-void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De, double** D, bool falling) {
+void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De, double** D, bool falling,
+                       bool positiveTurning) {
   if (r.Started == 0) {
     copyd2(D, De, 3, 3);
     return;
@@ -495,7 +498,7 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
   Dp[1][1] = t[1] / det;
   Dp[2][2] = t[2] / det;
   Dp[1][2] = Dp[2][1] = nuE * t[1] * t[2] / det;
-  Dp[3][3] = RotatingShearModulus(e, s, De[3][3], falling);
+  Dp[3][3] = RotatingShearModulus(e, s, De[3][3], falling, positiveTurning);
   Stack3x3 T;
   CalcTransMat_NLMM211(r.Angle, T);
   for (int i = 1; i <= 3; i++)
