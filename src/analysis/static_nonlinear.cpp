@@ -330,6 +330,9 @@ struct NonlinearRun : DriverInput {
   // the iterate under way was reached by a cut correction.
   bool damping = false;
   bool cut = false;
+  // The correction of the iterate under way was solved from the out-of-balance force of
+  // the state before held branches changed: the change moved the stresses after it.
+  bool changedBranches = false;
   // The attempt's stiffness takes the shear terms of turning crack axes by their magnitude.
   bool positiveTurning = false;
   bool flipped = false;
@@ -701,14 +704,16 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
-  // A cut correction is no measure of convergence: the next full one is.
-  if (run->cut) converged = false;
+  // A cut correction is no measure of convergence: the next full one is. Nor is one that
+  // did not see the forces of branches changed before it.
+  if (run->cut || run->changedBranches) converged = false;
   // A part's own first correction shrinks with the part, and with it the accuracy that its
   // norm asks: at the limit, the accuracy asked of the whole combination is enough. So is
   // the balance of forces to the tolerance, where the corrections still creep along a mode
   // that the softening points leave with next to no stiffness (their strains settled by
   // a force far below the rounding of the model's own).
-  if (!converged && !run->cut && run->wholeReference > 0.0 && run->it == mesh->Main.MaxIterations) {
+  if (!converged && !run->cut && !run->changedBranches && run->wholeReference > 0.0 &&
+      run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
     if (whole < mesh->Main.Tolerance) {
       std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
@@ -982,6 +987,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     NonlinearRun* run;
     HoldScope(NonlinearRun* r, bool open) : run(r) {
       run->flipped = false;
+      run->changedBranches = false;
       if (open) OpenBranchHolds(run->holding, run->holdReversals, false, run->positiveTurning);
     }
     ~HoldScope() {
@@ -1016,7 +1022,9 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
       return false;
     }
     (*iterations)++;
-    if (CheckIterationConvergence(run)) {
+    const bool converged = CheckIterationConvergence(run);
+    run->changedBranches = false;
+    if (converged) {
       if (holds) {
         std::string where;
         const int held = CheckBranchHolds(&where);
@@ -1025,6 +1033,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
                       "kinks: they change branch, the iterations go on\n",
                       run->it);
           if (run->it == 1) ForgetPrescribedStep(run);
+          run->changedBranches = true;
           continue;
         }
         if (held < 0) {

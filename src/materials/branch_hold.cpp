@@ -98,7 +98,9 @@ int CheckBranchHolds(std::string* where) {
     } else {
       result = -1;
       const auto [element, point, layer, dir] = key;
-      *where = PointPlace(element, point, layer) + ", principal direction " + std::to_string(dir);
+      *where = PointPlace(element, point, layer) +
+               (dir == kAxesBranch ? std::string(", the axes of its principal directions")
+                                   : ", principal direction " + std::to_string(dir));
     }
   }
   return result;

@@ -20,6 +20,9 @@
 // kFalling: the branch past the kink in its sense (the falling envelope; at a reversal, the
 // rule the direction is on); kUnloading: the branch before it (the line; the next rule).
 enum class HeldBranch { kNone = 0, kFalling = 1, kUnloading = 2 };
+// The direction number under which a point holds which principal axis each of its
+// directions takes (kFalling: the axes turned past the kink between them).
+constexpr int kAxesBranch = 0;
 
 // Opens the table of an attempt (no holds; with `hold` false the flips are only watched;
 // with `reversals` the reversals are kinks too; with `falling` every stiffness formed while

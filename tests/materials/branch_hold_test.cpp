@@ -5,6 +5,7 @@
 // the branch once and fails the attempt the second time. Outside an attempt nothing moves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -59,6 +60,18 @@ class BranchHold : public ::testing::Test {
     return Stress(r, e, it);
   }
   static PointContext At(int it) { return PointContext{1, 5, 7, it, 0}; }
+  // sigma_x, sigma_y, tau_xy of an iterate whose strain has the principal values 0.1 (along
+  // the angle phi from x, in degrees) and 3e-5.
+  std::array<double, 3> IterateTurned(double phi, int it) {
+    NLMM211_HD r = converged_;
+    const double c = std::cos(phi * kPi / 180.0), s = std::sin(phi * kPi / 180.0), a = 0.1, b = 3e-5;
+    const double* e = r.Real3[NLMM211_HD::kTotalStrain];
+    const double dEps[4] = {0.0, a * c * c + b * s * s - e[1], a * s * s + b * c * c - e[2], 2.0 * (a - b) * s * c - e[3]};
+    double sigma[4];
+    CalcStress_NLMM211(At(it), m_, r, De_, dEps, sigma);
+    return {sigma[1], sigma[2], sigma[3]};
+  }
+  static constexpr double kPi = 3.141592653589793;
 
   MaterialRecord m_ = Concrete();
   double** De_ = nullptr;
@@ -130,6 +143,35 @@ TEST_F(BranchHold, ConvergedOnTheOtherSideChangesOnceThenFails) {
   Iterate(back, 13);
   EXPECT_EQ(CheckBranchHolds(&where), -1);
   EXPECT_EQ(where, " element 7, sampling point 1, principal direction 1");
+}
+
+// Which axis each direction takes is a branch too: the direction cracked through keeps the
+// principal axis within 45 degrees of its own, and past that the other direction takes
+// it, the stresses jumping. Iterates whose axes turn to either side of 45 degrees in turn
+// hold the choice from iteration 10, go on with it past the diagonal, and a converged
+// iterate on the other side changes it once; on the wrong side again the attempt fails.
+TEST_F(BranchHold, AxesTurnedToEitherSideOfTheDiagonalAreHeld) {
+  Stress(converged_, 0.05, 1);
+  Stress(converged_, 0.1, 1);  // x cracked through
+  const double before = 44.99, past = 45.01;
+  const auto keep = IterateTurned(before, 1), swap = IterateTurned(past, 1);
+  // Kept, the direction not cracked carries E 3e-5 along the smaller strain; handed over, it
+  // opens a crack along the larger one and the open crack carries nothing.
+  EXPECT_NEAR(keep[0] + keep[1], 0.9, 1e-3);
+  EXPECT_NEAR(swap[0] + swap[1], 0.0, 1e-3);
+  OpenBranchHolds(true);
+  for (int it = 1; it <= 10; it++) IterateTurned(it % 2 == 0 ? past : before, it);
+  ASSERT_EQ(HeldBranchOf(At(10), kAxesBranch), HeldBranch::kFalling);
+  // Held on the axes taken past the diagonal, the iterate before it stays near that side.
+  const auto held = IterateTurned(before, 11);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(held[k], swap[k], 0.01) << k;
+  std::string where;
+  EXPECT_EQ(CheckBranchHolds(&where), 1);
+  EXPECT_EQ(IterateTurned(before, 12), keep);
+  EXPECT_EQ(CheckBranchHolds(&where), 0);
+  IterateTurned(past, 13);
+  EXPECT_EQ(CheckBranchHolds(&where), -1);
+  EXPECT_EQ(where, " element 7, sampling point 1, the axes of its principal directions");
 }
 
 // Watched only (the plain attempt): the flips are seen, nothing is held.

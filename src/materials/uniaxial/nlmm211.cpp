@@ -274,14 +274,29 @@ void EquivalentStrains(const PointContext& at, const Plane211& p, const NLMM211_
 // the angle `before`) stays direction 1, whichever strain is the larger. Strains that
 // cross with little shear turn the sorted axes by about pi/2 while the material's axes
 // stand still; the sorted order would hand the cracked direction's state to the other.
-void FollowDirections(double before, double* e, double* theta) {
+// The sorted axes at `theta` turned past pi/4 from `before`: direction 1 takes the other.
+bool AxesTurnPast(double before, double theta) {
   constexpr double kPi = 3.141592653589793;
-  const double turn = std::remainder(*theta - before, kPi);
-  if (!(std::fabs(turn) > 0.25 * kPi)) return;
+  return std::fabs(std::remainder(theta - before, kPi)) > 0.25 * kPi;
+}
+
+void SwapAxes(double* e, double* theta) {
+  constexpr double kPi = 3.141592653589793;
   const double larger = e[1];
   e[1] = e[2];
   e[2] = larger;
   *theta += *theta > 0.0 ? -0.5 * kPi : 0.5 * kPi;
+}
+
+// Which axis each direction takes is a branch of the law: where the directions' histories
+// differ, their stresses jump as the axes turn through pi/4. A point cracked through beside
+// the tip of a crack turns its axes freely, and the iterates take them to either side of
+// pi/4 in turn; the choice is held where it flips, as the kinks of the rules are, and a
+// converged state keeps the choice the law makes there.
+void FollowDirections(const PointContext& at, double before, double* e, double* theta) {
+  const bool past = AxesTurnPast(before, *theta);
+  const HeldBranch held = SettleBranch(at, kAxesBranch, past ? HeldBranch::kFalling : HeldBranch::kUnloading);
+  if (held == HeldBranch::kNone ? past : held == HeldBranch::kFalling) SwapAxes(e, theta);
 }
 
 // Equal principal strains of two directions of the same history leave the axes to the
@@ -429,7 +444,7 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
   if (TiedDirections(r, e))
     theta = r.Angle;
   else if (r.State != 0)
-    FollowDirections(r.Angle, e, &theta);
+    FollowDirections(at, r.Angle, e, &theta);
   r.Real2[kPrincipalStrain][1] = e[1];
   r.Real2[kPrincipalStrain][2] = e[2];
   r.Angle = theta;
