@@ -707,6 +707,11 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   // A cut correction is no measure of convergence: the next full one is. Nor is one that
   // did not see the forces of branches changed before it.
   if (run->cut || run->changedBranches) converged = false;
+  // A stiffness with the shear terms of turning axes positive may hold a mode that the
+  // law leaves free: a small correction there is no balance. The forces must be too.
+  if (converged && run->positiveTurning &&
+      !(ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale) < mesh->Main.Tolerance))
+    converged = false;
   // A part's own first correction shrinks with the part, and with it the accuracy that its
   // norm asks: at the limit, the accuracy asked of the whole combination is enough. So is
   // the balance of forces to the tolerance, where the corrections still creep along a mode
@@ -1345,8 +1350,8 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   warnmsg(msg, 0);
 }
 
-// The ways a division that ends below 1/1024 takes the rest of the increment again, in turn (the
-// first is the plain division).
+// The ways a division that ends below 1/1024 takes the rest of the increment again, in
+// turn (the first is the plain division).
 struct DivisionStage {
   bool holding;          // softening and unloading points that flip are held from the start
   bool damping;          // corrections that raise the out-of-balance force are cut
@@ -1423,14 +1428,15 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       retaken = true;
     }
     const double to = done + part >= 1.0 ? 1.0 : done + part, f = to - done;
+    const char* search = run->damping ? ", with a line search" : "";
+    const char* positive = run->positiveTurning ? "\nand the shear stiffness of turning crack axes kept positive" : "";
     if (run->holding)
       std::printf("Combination %d, from %.6g to %.6g of its increment, taken again with the softening\n"
-                  "%spoints that flip branch held%s\n",
-                  run->c, done, to, widened ? "and unloading " : "", run->damping ? ", with a line search" : "");
+                  "%spoints that flip branch held%s%s\n",
+                  run->c, done, to, widened ? "and unloading " : "", search, positive);
     else
-      std::printf("Combination %d divided: from %.6g to %.6g of its increment%s%s\n", run->c, done, to,
-                  run->damping ? ", with a line search" : "",
-                  run->positiveTurning ? "\nand the shear stiffness of turning crack axes kept positive" : "");
+      std::printf("Combination %d divided: from %.6g to %.6g of its increment%s%s\n", run->c, done, to, search,
+                  positive);
     SetPartIncrement(run, s, rF0, rP0, to, f);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
