@@ -331,7 +331,8 @@ struct NonlinearRun : DriverInput {
   bool damping = false;
   bool cut = false;
   // The correction of the iterate under way was solved from the out-of-balance force of
-  // the state before held branches changed: the change moved the stresses after it.
+  // the state before the held axes of a point changed: the change moved the stresses at
+  // once (a kink's held branch goes on along the slope there, and leaves them near).
   bool changedBranches = false;
   // The attempt's stiffness takes the shear terms of turning crack axes by their magnitude.
   bool positiveTurning = false;
@@ -705,7 +706,7 @@ bool CheckIterationConvergence(NonlinearRun* run) {
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
   // A cut correction is no measure of convergence: the next full one is. Nor is one that
-  // did not see the forces of branches changed before it.
+  // did not see the forces of held axes changed before it.
   if (run->cut || run->changedBranches) converged = false;
   // A stiffness with the shear terms of turning axes positive may hold a mode that the
   // law leaves free: a small correction there is no balance. The forces must be too.
@@ -1032,13 +1033,14 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     if (converged) {
       if (holds) {
         std::string where;
-        const int held = CheckBranchHolds(&where);
+        bool axesChanged = false;
+        const int held = CheckBranchHolds(&where, &axesChanged);
         if (held > 0) {
           std::printf("Iteration %d converged with held softening branches on the other side of their\n"
                       "kinks: they change branch, the iterations go on\n",
                       run->it);
           if (run->it == 1) ForgetPrescribedStep(run);
-          run->changedBranches = true;
+          run->changedBranches = axesChanged;
           continue;
         }
         if (held < 0) {

@@ -244,7 +244,7 @@ struct QuadraticNotchedBeam {
 // The 8-node beam at nu 0, in steps of 0.004 mm to 0.3 mm and of 0.01 mm on. Past 0.37 mm
 // points of the notch tip's element stand cracked through and turn their axes freely, and
 // the run stopped at 0.38 mm. Its last passes of a division now take the shear terms of the
-// turning axes positive, and a correction solved before held branches changed does not
+// turning axes positive, and a correction solved before held axes changed does not
 // count (taken, it accepts a state here with 22 N out of balance): the run goes to 1.5 mm, peak
 // 1091 N at 0.076 mm, the load down to 4 % of it (the hinge at the top), the work
 // 1.067 G_f A, and the supports carry the load to the tolerance of the iterations.
