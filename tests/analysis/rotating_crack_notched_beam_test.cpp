@@ -249,6 +249,10 @@ struct QuadraticNotchedBeam {
 // 1091 N at 0.076 mm, the load down to 4 % of it (the hinge at the top), the work
 // 1.067 G_f A, and the supports carry the load to the tolerance of the iterations.
 TEST_F(RotatingCrackNotchedBeam, QuadraticBeamOfNuZeroRunsPastTheCrackTip) {
+#if defined(__SANITIZE_ADDRESS__)
+  // About a minute optimised, past the per-test limit under the sanitizers.
+  GTEST_SKIP() << "too slow under the sanitizers: runs in the optimised build";
+#endif
   std::vector<double> d = Steps(0.0, 0.3, 0.004);
   for (double x : Steps(0.3, 1.5, 0.01)) d.push_back(x);
   QuadraticNotchedBeam beam(0.0);
