@@ -333,7 +333,7 @@ struct NonlinearRun : DriverInput {
   // The correction of the iterate under way was solved from the out-of-balance force of
   // the state before the held axes of a point changed: the change moved the stresses at
   // once (a kink's held branch goes on along the slope there, and leaves them near).
-  bool changedBranches = false;
+  bool heldAxesChanged = false;
   // The attempt's stiffness takes the shear terms of turning crack axes by their magnitude.
   bool positiveTurning = false;
   bool flipped = false;
@@ -707,25 +707,23 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
   // A cut correction is no measure of convergence: the next full one is. Nor is one that
   // did not see the forces of held axes changed before it.
-  if (run->cut || run->changedBranches) converged = false;
+  if (run->cut || run->heldAxesChanged) converged = false;
   // A stiffness with the shear terms of turning axes positive may hold a mode that the
   // law leaves free: a small correction there is no balance. The forces must be too.
-  if (converged && run->positiveTurning &&
-      !(ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale) < mesh->Main.Tolerance))
-    converged = false;
+  auto forceNorm = [&] { return ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale); };
+  if (converged && run->positiveTurning && !(forceNorm() < mesh->Main.Tolerance)) converged = false;
   // A part's own first correction shrinks with the part, and with it the accuracy that its
   // norm asks: at the limit, the accuracy asked of the whole combination is enough. So is
   // the balance of forces to the tolerance, where the corrections still creep along a mode
   // that the softening points leave with next to no stiffness (their strains settled by
   // a force far below the rounding of the model's own).
-  if (!converged && !run->cut && !run->changedBranches && run->wholeReference > 0.0 &&
+  if (!converged && !run->cut && !run->heldAxesChanged && run->wholeReference > 0.0 &&
       run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
     if (whole < mesh->Main.Tolerance) {
       std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
       converged = true;
-    } else if (const double force = ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
-               force < mesh->Main.Tolerance) {
+    } else if (const double force = forceNorm(); force < mesh->Main.Tolerance) {
       std::printf("Out-of-balance force against the model's largest = %20.12le: the part is converged\n", force);
       converged = true;
     }
@@ -993,7 +991,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     NonlinearRun* run;
     HoldScope(NonlinearRun* r, bool open) : run(r) {
       run->flipped = false;
-      run->changedBranches = false;
+      run->heldAxesChanged = false;
       if (open) OpenBranchHolds(run->holding, run->holdReversals, false, run->positiveTurning);
     }
     ~HoldScope() {
@@ -1029,7 +1027,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     }
     (*iterations)++;
     const bool converged = CheckIterationConvergence(run);
-    run->changedBranches = false;
+    run->heldAxesChanged = false;
     if (converged) {
       if (holds) {
         std::string where;
@@ -1040,7 +1038,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
                       "kinks: they change branch, the iterations go on\n",
                       run->it);
           if (run->it == 1) ForgetPrescribedStep(run);
-          run->changedBranches = axesChanged;
+          run->heldAxesChanged = axesChanged;
           continue;
         }
         if (held < 0) {

@@ -269,25 +269,25 @@ void EquivalentStrains(const PointContext& at, const Plane211& p, const NLMM211_
   MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
 }
 
-// Each direction keeps its history with its axis as the principal strains cross: of the
-// two principal axes of this call, the one nearer the axis of direction 1 before it (at
-// the angle `before`) stays direction 1, whichever strain is the larger. Strains that
-// cross with little shear turn the sorted axes by about pi/2 while the material's axes
-// stand still; the sorted order would hand the cracked direction's state to the other.
+constexpr double kPi = 3.141592653589793;
+
 // The sorted axes at `theta` turned past pi/4 from `before`: direction 1 takes the other.
 bool AxesTurnPast(double before, double theta) {
-  constexpr double kPi = 3.141592653589793;
   return std::fabs(std::remainder(theta - before, kPi)) > 0.25 * kPi;
 }
 
 void SwapAxes(double* e, double* theta) {
-  constexpr double kPi = 3.141592653589793;
   const double larger = e[1];
   e[1] = e[2];
   e[2] = larger;
   *theta += *theta > 0.0 ? -0.5 * kPi : 0.5 * kPi;
 }
 
+// Each direction keeps its history with its axis as the principal strains cross: of the
+// two principal axes of this call, the one nearer the axis of direction 1 before it (at
+// the angle `before`) stays direction 1, whichever strain is the larger. Strains that
+// cross with little shear turn the sorted axes by about pi/2 while the material's axes
+// stand still; the sorted order would hand the cracked direction's state to the other.
 // Which axis each direction takes is a branch of the law: where the directions' histories
 // differ, their stresses jump as the axes turn through pi/4. A point cracked through beside
 // the tip of a crack turns its axes freely, and the iterates take them to either side of
