@@ -241,20 +241,34 @@ struct QuadraticNotchedBeam {
 
 }  // namespace
 
-// The 8-node beam at nu 0, in steps of 0.004 mm to 0.3 mm and of 0.01 mm on. Past 0.37 mm
-// points of the notch tip's element stand cracked through and turn their axes freely, and
-// the run stopped at 0.38 mm. Its last passes of a division now take the shear terms of the
-// turning axes positive, and a correction solved before held axes changed does not
-// count (taken, it accepts a state here with 22 N out of balance): the run goes to 1.5 mm, peak
-// 1091 N at 0.076 mm, the load down to 4 % of it (the hinge at the top), the work
-// 1.067 G_f A, and the supports carry the load to the tolerance of the iterations.
-TEST_F(RotatingCrackNotchedBeam, QuadraticBeamOfNuZeroRunsPastTheCrackTip) {
+// The 8-node beam at nu 0, in steps of 0.002 mm to 0.3 mm and of 0.005 mm on, and in twice
+// those. Past 0.37 mm points of the notch tip's element stand cracked through and turn their
+// axes freely, and both runs stopped at 0.38 mm. Which axis each direction takes is now
+// held as a branch and a correction solved before held axes changed does not count; the
+// larger steps need as well the last passes of a division, with the shear terms of the
+// turning axes positive. Both runs go to 1.5 mm: peak 1079 N (1091 N) at 0.076 mm, the load
+// falling after it down to 4 % (the hinge at the top), the work 1.063 (1.067) G_f A, and the
+// supports carry the load to the tolerance of the iterations. Under the sanitizers the first
+// run ends at 0.45 mm, past the old stop, and the second is left to the optimised build.
+struct QuadraticBeamSteps {
+  double scale;  // of the steps 0.002 and 0.005 mm
+  double peak;   // N
+  double work;   // of G_f A
+};
+
+class QuadraticNotchedBeamRun : public RotatingCrackNotchedBeam, public testing::WithParamInterface<QuadraticBeamSteps> {};
+
+TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
+  const QuadraticBeamSteps c = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-  // About a minute optimised, past the per-test limit under the sanitizers.
-  GTEST_SKIP() << "too slow under the sanitizers: runs in the optimised build";
+  // Its hard step, divided through every pass, takes about 7 minutes there.
+  if (c.scale > 1.0) GTEST_SKIP() << "too slow under the sanitizers: runs in the optimised build";
+  const double end = 0.45;
+#else
+  const double end = 1.5;
 #endif
-  std::vector<double> d = Steps(0.0, 0.3, 0.004);
-  for (double x : Steps(0.3, 1.5, 0.01)) d.push_back(x);
+  std::vector<double> d = Steps(0.0, 0.3, 0.002 * c.scale);
+  for (double x : Steps(0.3, end, 0.005 * c.scale)) d.push_back(x);
   QuadraticNotchedBeam beam(0.0);
   Job& j = beam.job;
   nonlinrun::Factors(j.model, d);
@@ -266,9 +280,18 @@ TEST_F(RotatingCrackNotchedBeam, QuadraticBeamOfNuZeroRunsPastTheCrackTip) {
     imbalance = std::max(imbalance, std::fabs(nonlinrun::Reaction(r, j, beam.supports, 3) - f.back()));
   }
   ASSERT_EQ(f.size(), d.size());
-  const double peak = *std::max_element(f.begin(), f.end());
-  EXPECT_NEAR(peak, 1091.0, 0.02 * 1091.0);
-  EXPECT_LT(imbalance, 1e-4 * peak);
-  EXPECT_LT(f.back(), 0.05 * peak);
-  EXPECT_NEAR(Work(d, f) / gfA, 1.067, 0.01);
+  const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
+  EXPECT_NEAR(f[at], c.peak, 0.01 * c.peak);
+  EXPECT_NEAR(d[at], 0.076, 0.005);
+  for (size_t i = at + 1; i < d.size(); i++) EXPECT_LT(f[i], f[i - 1]) << d[i];
+  EXPECT_LT(imbalance, 1e-4 * f[at]);
+  if (end < 1.5) return;
+  EXPECT_LT(f.back(), 0.05 * f[at]);
+  EXPECT_NEAR(Work(d, f) / gfA, c.work, 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, QuadraticNotchedBeamRun,
+                         testing::Values(QuadraticBeamSteps{1.0, 1079.0, 1.063}, QuadraticBeamSteps{2.0, 1091.0, 1.067}),
+                         [](const testing::TestParamInfo<QuadraticBeamSteps>& i) {
+                           return i.param.scale < 1.5 ? "fine" : "twice";
+                         });
