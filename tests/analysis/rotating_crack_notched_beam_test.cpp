@@ -100,11 +100,12 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
   }();
   static constexpr double gfA = 0.1 * 50.0 * 50.0;
 
-  // The whole beam's load (positive down) at each of the first n steps, and the largest
+  // The whole beam's load (positive down) at each top displacement d, and the largest
   // difference between the supports' reactions and the load.
-  std::vector<double> Push(NotchedBeam& beam, size_t n, const char* name, double* imbalance) const {
+  template <class Beam>
+  std::vector<double> Push(Beam& beam, const std::vector<double>& d, const char* name, double* imbalance) const {
     Job& j = beam.job;
-    nonlinrun::Factors(j.model, std::vector<double>(u.begin(), u.begin() + static_cast<long>(n)));
+    nonlinrun::Factors(j.model, d);
     nonlinrun::Iterate(j.model.main, 1e-4, 30);
     std::vector<double> f;
     *imbalance = 0.0;
@@ -139,7 +140,7 @@ TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnerg
   const double peak = 1042.9;
   double imbalance = 0.0;
   NotchedBeam beam(0.2, false);
-  const std::vector<double> f = Push(beam, u.size(), "beam", &imbalance);
+  const std::vector<double> f = Push(beam, u, "beam", &imbalance);
   ExpectTheCrackRunsThrough(f);
   EXPECT_LT(imbalance, 1e-5 * peak);
   const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
@@ -149,7 +150,7 @@ TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnerg
   const size_t steep = IndexOf(u, 0.1) + 1;
   NotchedBeam turned(0.2, false);
   linmodel::TurnWithItsAxes(turned.job, linmodel::Turn(0.0, 0.0, 30.0 * 3.141592653589793 / 180.0));
-  const std::vector<double> g = Push(turned, steep, "turned", &imbalance);
+  const std::vector<double> g = Push(turned, std::vector<double>(u.begin(), u.begin() + static_cast<long>(steep)), "turned", &imbalance);
   ASSERT_EQ(g.size(), steep);
   EXPECT_LT(imbalance, 1e-5 * peak);
   for (size_t i = 0; i < steep; i++) EXPECT_NEAR(g[i], f[i], 1e-6 * peak) << u[i];
@@ -169,7 +170,7 @@ TEST_P(WholeNotchedBeam, PushedThroughAPlateRunsToTheEnd) {
   const double nu = GetParam();
   double imbalance = 0.0;
   NotchedBeam beam(nu, true);
-  const std::vector<double> f = Push(beam, u.size(), "whole", &imbalance);
+  const std::vector<double> f = Push(beam, u, "whole", &imbalance);
   ExpectTheCrackRunsThrough(f);
   EXPECT_LT(imbalance, 1e-5 * 1061.0);
   EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1061.0, 0.02 * 1061.0);
@@ -188,6 +189,7 @@ namespace {
 struct QuadraticNotchedBeam {
   Job job;
   std::vector<int> top, supports;
+  double share = 1.0;  // the whole beam
 
   explicit QuadraticNotchedBeam(double nu) {
     Job& j = job;
@@ -270,15 +272,8 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
   std::vector<double> d = Steps(0.0, 0.3, 0.002 * c.scale);
   for (double x : Steps(0.3, end, 0.005 * c.scale)) d.push_back(x);
   QuadraticNotchedBeam beam(0.0);
-  Job& j = beam.job;
-  nonlinrun::Factors(j.model, d);
-  nonlinrun::Iterate(j.model.main, 1e-4, 30);
-  std::vector<double> f;
   double imbalance = 0.0;
-  for (const auto& r : Run(j, "quad8").records) {
-    f.push_back(-nonlinrun::Reaction(r, j, beam.top, 3));
-    imbalance = std::max(imbalance, std::fabs(nonlinrun::Reaction(r, j, beam.supports, 3) - f.back()));
-  }
+  const std::vector<double> f = Push(beam, d, "quad8", &imbalance);
   ASSERT_EQ(f.size(), d.size());
   const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
   EXPECT_NEAR(f[at], c.peak, 0.01 * c.peak);
