@@ -150,7 +150,8 @@ TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnerg
   const size_t steep = IndexOf(u, 0.1) + 1;
   NotchedBeam turned(0.2, false);
   linmodel::TurnWithItsAxes(turned.job, linmodel::Turn(0.0, 0.0, 30.0 * 3.141592653589793 / 180.0));
-  const std::vector<double> g = Push(turned, std::vector<double>(u.begin(), u.begin() + static_cast<long>(steep)), "turned", &imbalance);
+  const std::vector<double> first(u.begin(), u.begin() + static_cast<long>(steep));
+  const std::vector<double> g = Push(turned, first, "turned", &imbalance);
   ASSERT_EQ(g.size(), steep);
   EXPECT_LT(imbalance, 1e-5 * peak);
   for (size_t i = 0; i < steep; i++) EXPECT_NEAR(g[i], f[i], 1e-6 * peak) << u[i];
