@@ -280,6 +280,10 @@ struct NonlinearRun : DriverInput {
   double *daI, *daII, *daPath;
   double* daPrev;  // converged displacement increment of the previous combination
   double eta, radius;
+  // The arc-length constraint of the attempt under way: the data file's, its increment or
+  // radius scaled down to the share of a part where the combination is divided.
+  ArcLengthParameters arcControl;
+  double etaStep;  // the change of eta in the correction under way (iterations >= 2)
   // The global matrices.
   SparseRowMatrix KFF, KPF, KPP;
   int64_t nKFF, nKPF, nKPP;
@@ -362,7 +366,9 @@ void SetUpRunVectors(NonlinearRun* run) {
   if (run->arc && nl.PathBehavior == 2) allocd1(&run->daPath, run->nF);
   allocd1(&run->daPrev, run->nF);
   run->eta = 0.0;
+  run->etaStep = 0.0;
   run->radius = nl.EP.d1 * run->mesh->ArcLength.RadiusFactor;
+  run->arcControl = run->mesh->ArcLength;
 }
 
 // Set-up: combinations, numbering, history data and result files, restart state.
@@ -625,7 +631,7 @@ void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
   if (run->it == 1) {
     ApplyArcLengthEta(run->c, m.nCombinations, run->nF, run->nP, run->nPoints, &nl.EP, &run->eta, &run->radius,
                       w.PointDofNumbers, run->da, inc.dF, inc.dP, nl.extF, nl.extP, nl.rP, w.PointDofCodes,
-                      &run->mesh->ArcLength, run->daPrev);
+                      &run->arcControl, run->daPrev);
     return;
   }
   copyd1(run->daI, run->da, run->nF);
@@ -638,9 +644,11 @@ void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
     SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
                       run->daII, &reference2);
   }
+  const double etaBefore = run->eta;
   CalcArcLengthData(run->c, m.nCombinations, run->it, run->nF, run->nP, &nl.EP, &run->radius, &run->eta,
                     w.PointDofNumbers, run->daPath, run->daII, run->da, run->daI, inc.dF, inc.dP, nl.extF, nl.extP,
-                    nl.rP, w.PointDofCodes, &run->mesh->ArcLength);
+                    nl.rP, w.PointDofCodes, &run->arcControl);
+  run->etaStep = run->eta - etaBefore;
 }
 
 // Iterate, second part: the correction of the iteration, KFF da = rF - KPF^T deltaP.
@@ -939,6 +947,12 @@ SofteningJump CrushedOpenCrack(const NonlinearRun& run) { return FirstPointWhose
 
 const char* UndividedBecause(const NonlinearRun& run);
 
+// The arc-length constraint is the radius: no displacement or relative displacement control.
+bool RadiusConstraint(const NonlinearRun& run) {
+  const ArcLengthParameters& al = run.mesh->ArcLength;
+  return al.Displ.Active != 1 && al.RelDispl.Active != 1;
+}
+
 // Smallest share of a correction the line search takes.
 constexpr double kSmallestCorrectionShare = 1.0 / 16.0;
 
@@ -948,11 +962,14 @@ constexpr double kSmallestCorrectionShare = 1.0 / 16.0;
 // again from the converged records) until it falls, down to 1/16. Newton's method on a
 // response that flattens out (the stresses of a point whose principal strains are nearly
 // equal, their axes swinging with the shear strain) overshoots and may cycle between two
-// iterates for good; part of the correction lands between them. Returns the share kept;
-// da then holds the correction taken.
+// iterates for good; part of the correction lands between them. Under a displacement or
+// relative displacement control the correction keeps the controlled displacement, and so
+// does any share of it: its change of the load factor and the loads is cut with it.
+// Returns the share kept; da then holds the correction taken.
 double CutCorrection(NonlinearRun* run) {
-  const int nF = run->nF;
+  const int nF = run->nF, nP = run->nP;
   if (run->it < 2 || run->forces.empty() || run->nl.PathBehavior != 1) return 1.0;
+  if (run->arcPhase && RadiusConstraint(*run)) InternalError(__FILE__, __LINE__);
   const double before = run->forces.back();
   double now = std::sqrt(SquaredNorm(run->nl.rF, nF));
   if (!(now > before)) return 1.0;
@@ -962,6 +979,12 @@ double CutCorrection(NonlinearRun* run) {
   while (now > before && share > kSmallestCorrectionShare) {
     const double next = 0.5 * share;
     for (int i = 1; i <= nF; i++) run->da[i] = (next - share) * full[static_cast<size_t>(i)];
+    if (run->arcPhase) {
+      const double deta = (next - share) * run->etaStep;
+      run->eta += deta;
+      for (int i = 1; i <= nF; i++) run->nl.extF[i] += deta * run->inc.dF[i];
+      for (int j = 1; j <= nP; j++) run->nl.extP[j] += deta * run->inc.dP[j];
+    }
     UpdateIterate(run);
     share = next;
     now = std::sqrt(SquaredNorm(run->nl.rF, nF));
@@ -1134,12 +1157,12 @@ bool LowerForUnstableState(NonlinearRun* run, int* unstable = nullptr) {
 
 // A combination whose iterations pass the limit or fail may be divided when its records
 // restart from the converged state and only loads and prescribed displacements change in
-// it: no arc length, time step, creep or shrinkage, or temperature variation. A limit of
+// it (under arc length, the load factor of its reference increment): no time step, creep
+// or shrinkage, or temperature variation. A limit of
 // one iteration leaves Newton's method no second step: such a run stops at the limit.
 // Returns null, or why the combination cannot be divided.
 const char* UndividedBecause(const NonlinearRun& run) {
   if (run.mesh->Main.MaxIterations < 2) return "the iteration limit is 1";
-  if (run.arcPhase) return "arc length sets its load";
   if (run.transient) return "it is a time step";
   if (run.timeLoads) return "creep and shrinkage load the model";
   if (run.nl.PathBehavior != 1) return "the history is path-dependent";
@@ -1313,8 +1336,12 @@ void BackToConvergedState(NonlinearRun* run, const double* aF, const double* R) 
   RestoreHistory(&run->nl);
 }
 
-// The loads and prescribed displacements of the part of the combination's increment from
-// `to - f` to `to`, on the residual rF0, rP0 carried into it.
+// The loads and prescribed displacements of a part of the combination's increment, the
+// share f of it ending at the share `to` of its loads, on the residual rF0, rP0 carried
+// into it. Under arc length the part applies f times the reference increment as a
+// combination applies the whole, and its constraint asks f of the combination's increment
+// of the controlled displacement (or of its radius): its load factor eta then scales that
+// share.
 void SetPartIncrement(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0, double to,
                       double f) {
   NonlinearWorkArrays& nl = run->nl;
@@ -1327,8 +1354,25 @@ void SetPartIncrement(NonlinearRun* run, const CombinationStart& s, const double
     nl.rP[j] = rP0[j] + f * s.dP[j];
     run->inc.daP[j] = run->inc.deltaP[j] = f * s.daP[j];
   }
+  if (run->arcPhase) {
+    for (int i = 1; i <= nF; i++) run->inc.dF[i] = f * s.dF[i];
+    for (int j = 1; j <= nP; j++) run->inc.dP[j] = f * s.dP[j];
+    run->arcControl = run->mesh->ArcLength;
+    run->arcControl.Displ.Increment *= f;
+    run->arcControl.RelDispl.Increment *= f;
+    run->arcControl.RadiusFactor *= f;
+    run->referenceNeeded = true;
+  }
   zerod1(run->daComb, nF);
   run->keep = KeepsHeldMatrices(*run);
+}
+
+// The whole combination's increment and constraint again, after its parts.
+void EndPartIncrements(NonlinearRun* run, const CombinationStart& s) {
+  if (!run->arcPhase) return;
+  copyd1(run->inc.dF, s.dF, run->nF);
+  copyd1(run->inc.dP, s.dP, run->nP);
+  run->arcControl = run->mesh->ArcLength;
 }
 
 // A part that no smaller part replaces (the smallest, or the one taken where no smaller
@@ -1360,6 +1404,15 @@ struct DivisionStage {
 constexpr DivisionStage kDivisionStages[] = {
     {false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}, {false, true, true}};
 constexpr int kDivisionStageCount = sizeof kDivisionStages / sizeof kDivisionStages[0];
+
+// The stage after `stage` (kDivisionStageCount: none). The radius constraint holds for no
+// share of a correction but the whole: under it the stages with the line search are left
+// out.
+int NextDivisionStage(const NonlinearRun& run, int stage) {
+  int next = stage + 1;
+  while (next < kDivisionStageCount && run.arcPhase && RadiusConstraint(run) && kDivisionStages[next].damping) next++;
+  return next;
+}
 
 // A combination that passed the iteration limit, taken again from its start in parts of
 // its increment: each part converges and becomes the state the next one starts from, as a
@@ -1409,10 +1462,15 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // set the same end again, and the division would go round for ever).
   bool jumpSpent = false;
   int stage = 0;  // of kDivisionStages
+  // The share of the combination's loads that the converged parts applied (under arc length
+  // the sum of their load factors times their shares, else `done`), and the sum of their
+  // arc-length radii.
+  double loadDone = 0.0, radiusDone = 0.0;
   while (done < 1.0) {
-    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && stage + 1 < kDivisionStageCount) {
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && NextDivisionStage(*run, stage) < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
-      const DivisionStage& next = kDivisionStages[++stage];
+      stage = NextDivisionStage(*run, stage);
+      const DivisionStage& next = kDivisionStages[stage];
       part = 1.0 - done;
       run->holding = next.holding;
       run->damping = next.damping;
@@ -1437,7 +1495,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     else
       std::printf("Combination %d divided: from %.6g to %.6g of its increment%s%s\n", run->c, done, to, search,
                   positive);
-    SetPartIncrement(run, s, rF0, rP0, to, f);
+    SetPartIncrement(run, s, rF0, rP0, run->arcPhase ? loadDone + f : to, f);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
     run->crushGuard = !run->jumpGuard;
@@ -1454,6 +1512,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     if (converged) {
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
+      loadDone = run->arcPhase ? loadDone + f * run->eta : to;
+      radiusDone += run->radius;
       done = to;
       if (jumpTo <= done) jumpTo = 0.0;
       if (done == 1.0) break;
@@ -1486,6 +1546,11 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
         part *= 0.5;
     }
   }
+  if (run->arcPhase) {
+    run->eta = loadDone;
+    if (RadiusConstraint(*run)) run->radius = radiusDone;
+  }
+  EndPartIncrements(run, s);
   run->laterPart = false;
   run->jumpGuard = false;
   run->wholeReference = 0.0;

@@ -463,6 +463,77 @@ TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
   EXPECT_LT(force.back(), 0.9 * force[peak]);
 }
 
+// An arc-length combination that fails is divided as a load-controlled one: each part asks
+// its share of the combination's growth of the controlled opening (or of its radius) and
+// applies its share of the reference increment times the load factor it finds. On the
+// snap-back bar the opening across the crack decides the state, so the divided
+// combination reaches the state of the whole one and every later record follows it; its
+// load factor is the sum of its parts', the load it reached. Under the radius constraint
+// the divided combination keeps the radius for the next ones.
+TEST_F(DividedCombination, AFailedArcLengthCombinationIsDividedAndReachesTheStateOfTheWhole) {
+  for (const bool radius : {false, true}) {
+    SCOPED_TRACE(radius ? "radius" : "relative displacement");
+    Job j = SnapBackBar(true);
+    nonlinrun::Factors(j.model, {50.0, 60.0});
+    j.model.main.arcLength = 1;
+    // Under the radius constraint the path of this bar leaves the sphere of combination 11
+    // (no real root): eight combinations are run.
+    const int nArc = radius ? 8 : 16;
+    j.model.main.maxArcLengthCombinations = nArc;
+    tw::ArcLengthParams& al = j.model.arcLength;
+    al.displDof = 2;
+    if (radius) {
+      al.constantRadius = 1;
+      al.radiusFactor = 0.5;
+      al.forceDisplScaling = 1e-4;
+    } else {
+      al.relActive = 1;
+      al.relPointA = 5;
+      al.relPointB = 7;
+      al.relIncrement = 2e-4;
+    }
+    const int c = 5;  // under the relative control, the combination in which the crack opens
+    const ChildResult whole = RunWithProbe(j.model, "whole", false);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    target = Target{FaultSite::kConvergence, c, 0, 0};
+    const ChildResult run = RunWithProbe(j.model, "probed", true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* part : {" divided: from 0 to 0.5 of its increment\n", " divided: from 0.5 to 1 of its increment\n"})
+      EXPECT_NE(run.out.find("Combination " + std::to_string(c) + part), std::string::npos) << run.out;
+    const int nF = j.layout.nF, nP = j.layout.nP;
+    const resultfile::DisplReactFile a = Results("whole", nF, nP), b = Results("probed", nF, nP);
+    const resultfile::NonlinearExecParams ea = resultfile::ReadNonlinearExecParams(Path("_ep.bin", "whole"), nF, nP),
+                                          eb = resultfile::ReadNonlinearExecParams(Path("_ep.bin", "probed"), nF, nP);
+    ASSERT_EQ(a.records.size(), nArc + 1u);
+    ASSERT_EQ(b.records.size(), nArc + 1u);
+    ASSERT_EQ(eb.entries.size(), nArc + 1u);
+    const auto force = [&](const resultfile::CombinationEntry& e) {
+      return e.path.extF.at(static_cast<size_t>(j.layout.Free(11, 2))) +
+             e.path.extF.at(static_cast<size_t>(j.layout.Free(12, 2)));
+    };
+    for (size_t k = 1; k < b.records.size(); k++) {
+      SCOPED_TRACE("combination " + std::to_string(k + 1));
+      const auto& e = eb.entries[k];
+      // The load of the record is the one before plus eta times the reference increment
+      // (10 at each end point), and the supports hold it.
+      EXPECT_NEAR(force(e) - force(eb.entries[k - 1]), 20.0 * e.path.d3, 1e-9 * 297.0);
+      EXPECT_NEAR(nonlinrun::Reaction(b.records[k], j, {1, 2}, 2), -force(e), 1e-6 * 297.0);
+      if (radius) {
+        EXPECT_DOUBLE_EQ(e.path.d1, eb.entries[1].path.d1);
+      } else {
+        EXPECT_NEAR(force(e), force(ea.entries[k]), 1e-6 * 297.0);
+        EXPECT_NEAR(nonlinrun::U(b.records[k], j, 11, 2), nonlinrun::U(a.records[k], j, 11, 2), 1e-6 * 0.1);
+      }
+    }
+    if (!radius) {
+      EXPECT_NEAR(eb.entries[c - 1].path.d3, ea.entries[c - 1].path.d3, 1e-6 * std::fabs(ea.entries[c - 1].path.d3));
+      // The load after it: just past the bar's peak (297), on the falling branch.
+      EXPECT_LT(force(ea.entries[c - 1]), 297.0);
+      EXPECT_LT(force(ea.entries[c]), force(ea.entries[c - 1]));
+    }
+  }
+}
+
 // Where the division of a combination runs out: under prescribed displacements alone the
 // stop names the snap-back and the arc-length control; under a load whose out-of-balance
 // force fell in the iterations it keeps to the softening note (the Tresca cylinder past
