@@ -324,6 +324,10 @@ struct NonlinearRun : DriverInput {
   // softening branch at once (a part that can still be halved above the smallest).
   bool jumpGuard = false;
   bool jumped = false;  // the last attempt converged and was refused for a jump
+  // The last attempt converged on a state that was refused: a held branch the law does not
+  // take, or a crushed open crack (its words; empty: it was not refused so).
+  std::string refused;
+  bool refusedHeld = false;  // ... for a held branch
   // The attempt refuses a state that crushes an open crack (a part the run would take
   // unguarded, as a snap-through).
   bool crushGuard = false;
@@ -1005,6 +1009,8 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
   *failure = IterateFailure{};
   run->startTangentFailed = false;
   run->jumped = false;
+  run->refused.clear();
+  run->refusedHeld = false;
   run->reference = 0.0;
   IterateFaultScope scope;
   // Softening points whose branch flips between iterates are held on one branch for the
@@ -1055,7 +1061,8 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
       if (holds) {
         std::string where;
         bool axesChanged = false;
-        const int held = CheckBranchHolds(&where, &axesChanged);
+        int held = CheckBranchHolds(&where, &axesChanged);
+        if (held >= 0 && FaultProbed(FaultSite::kHeldBranch, run->c)) held = -1;
         if (held > 0) {
           std::printf("Iteration %d converged with held softening branches on the other side of their\n"
                       "kinks: they change branch, the iterations go on\n",
@@ -1068,6 +1075,9 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
           std::printf("Iteration %d converged with a held softening branch the law does not take:%s;\n"
                       "the step is refused and divided\n",
                       run->it, where.c_str());
+          run->refused = "with a held softening branch the law does not take";
+          if (!where.empty()) run->refused += ":\n" + where.substr(1);
+          run->refusedHeld = true;
           EndAttempt(run, false);
           return false;
         }
@@ -1079,6 +1089,8 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
                       "tension past its cracking strain to past its compressive peak at once; the step\n"
                       "is refused and divided\n",
                       run->it, c.Where().c_str());
+          run->refused = "on a state that crushes an open crack:\n" + c.Where().substr(1) +
+                         " went from tension past its cracking strain to past its\ncompressive peak at once";
           EndAttempt(run, false);
           return false;
         }
@@ -1238,6 +1250,34 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
   errexit((f.message + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
 }
 
+// The end of a division whose last part converged on a state that was refused: not the
+// iteration limit, but no state of the law (or none that does not crush an open crack)
+// near the last converged one. A point held on either branch that settles on the side of
+// the other softens faster than the material around it can follow.
+[[noreturn]] void RefusedStateStop(const NonlinearRun& run, const char* why, const std::string& advice) {
+  FlushFile(run.files.fpEP);
+  std::fflush(stdout);
+  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "Main Newton-Raphson algorithm:\n");
+  std::fprintf(stderr, "   -> Combination: %d\n", run.c);
+  std::string text = "Combination " + std::to_string(run.c) + ": " + why + ".\nIts last part converged " +
+                     run.refused + ".\n";
+  if (run.refusedHeld)
+    text +=
+        "Held on either branch the point settles on the side of its kink that belongs to the\n"
+        "other: no state of the law lies near the last converged one, the mark of a point that\n"
+        "softens faster than the material around it can follow. Try other steps or more\n"
+        "iterations; past a peak, the arc-length control (ARC_LENGTH) of an opening that keeps\n"
+        "growing, in two or three sizes of its step; on quadratic elements, a crack band\n"
+        "narrower than the element.\n";
+  else
+    text += !advice.empty() ? advice
+                            : "Apply the load in other steps, or follow the path with the arc-length control\n"
+                              "(ARC_LENGTH).\n";
+  std::fputs(text.c_str(), stderr);
+  errexit("Execution cannot proceed.", 0);
+}
+
 // The end of a run that cannot go past a failed combination: at the iteration limit the
 // limit's message; after a fault of an iterate its words, then the combination and why no
 // smaller step is left, and `advice` (lines ending in a newline) where it says what the
@@ -1245,6 +1285,7 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
 // structure can follow. <job>_ep.bin ends with the last whole iteration.
 [[noreturn]] void CombinationFailed(const NonlinearRun& run, const IterateFailure& f, const char* why,
                                     const std::string& advice = "") {
+  if (f.message.empty() && !run.refused.empty()) RefusedStateStop(run, why, advice);
   if (f.message.empty()) {
     // Where the last iterate is furthest out of balance, the place to look at.
     int worst = 0;

@@ -11,6 +11,7 @@ enum class FaultSite {
   kMaterialReturn,     // the stress of a continuum point: a the element, b the sampling point
   kInvertedElement,    // the deformation gradient of a point: a the element, b the sampling point
   kConvergence,        // the norm of an iterate is below the tolerance
+  kHeldBranch,         // the held softening branches of a converged iterate: a the combination
 };
 
 // Answers true where the place is to fail.

@@ -65,7 +65,7 @@ bool Probe(FaultSite site, int a, int b) {
   }
   if (site == FaultSite::kInvertedElement && (a != returnElement || b != returnPoint)) return false;
   if (site != target.site || atCombination != target.c) return false;
-  if (site == FaultSite::kConvergence && target.everyAttempt) return true;
+  if ((site == FaultSite::kConvergence || site == FaultSite::kHeldBranch) && target.everyAttempt) return true;
   if (attempts != 1) return false;
   if (site == FaultSite::kConvergence) return true;
   if (fired || atIteration != target.it) return false;
@@ -560,4 +560,20 @@ TEST_F(DividedCombination, AnExhaustedDivisionNamesWhatItPointsAt) {
   EXPECT_EQ(run.err.find("collapse load"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("snaps back"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Look there for a material softening"), std::string::npos) << run.err;
+  // Where the last part converged and its state was refused (held on either branch, a
+  // point settles on the other's side), the stop says so, not that the iterations ran out.
+  Subject bar = CrackingBar();
+  nonlinrun::Factors(bar.job.model, {0.02, 0.06});
+  target = Target{FaultSite::kHeldBranch, 2, 0, 0, true};
+  run = RunWithProbe(bar.job.model, "held", true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Combination 2: divided down to 1/1024 of its increment, it still fails there.\n"
+                         "Its last part converged with a held softening branch the law does not take.\n"
+                         "Held on either branch the point settles on the side of its kink that belongs to the\n"
+                         "other: no state of the law lies near the last converged one"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("the arc-length control (ARC_LENGTH)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("maximum n. of iterations"), std::string::npos) << run.err;
+  EXPECT_EQ(Results("held", bar.job.layout.nF, bar.job.layout.nP).records.size(), 1u);
 }
