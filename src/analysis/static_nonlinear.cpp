@@ -212,12 +212,18 @@ static void CheckTransientSetUp(const MeshData* mesh, const CombinationData* com
     }
 }
 
-[[noreturn]] void IterationLimitReached(int c, int limit, FILE* fpEP, const std::string& note) {
+// The head of a stop of the iterations of combination c: <job>_ep.bin and the console
+// flushed, then the context on the error stream.
+static void NewtonStopHead(int c, FILE* fpEP) {
   FlushFile(fpEP);
   std::fflush(stdout);
   std::fprintf(stderr, "\n");
   std::fprintf(stderr, "Main Newton-Raphson algorithm:\n");
   std::fprintf(stderr, "   -> Combination: %d\n", c);
+}
+
+[[noreturn]] void IterationLimitReached(int c, int limit, FILE* fpEP, const std::string& note) {
+  NewtonStopHead(c, fpEP);
   std::fprintf(stderr, "   -> Iteration: %d\n", limit);
   std::fprintf(stderr, "The maximum n. of iterations was reached without convergence.\n");
   std::fputs(note.c_str(), stderr);
@@ -1255,11 +1261,7 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
 // near the last converged one. A point held on either branch that settles on the side of
 // the other softens faster than the material around it can follow.
 [[noreturn]] void RefusedStateStop(const NonlinearRun& run, const char* why, const std::string& advice) {
-  FlushFile(run.files.fpEP);
-  std::fflush(stdout);
-  std::fprintf(stderr, "\n");
-  std::fprintf(stderr, "Main Newton-Raphson algorithm:\n");
-  std::fprintf(stderr, "   -> Combination: %d\n", run.c);
+  NewtonStopHead(run.c, run.files.fpEP);
   std::string text = "Combination " + std::to_string(run.c) + ": " + why + ".\nIts last part converged " +
                      run.refused + ".\n";
   if (run.refusedHeld)
@@ -1508,9 +1510,10 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // arc-length radii.
   double loadDone = 0.0, radiusDone = 0.0;
   while (done < 1.0) {
-    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && NextDivisionStage(*run, stage) < kDivisionStageCount) {
+    const int nextStage = NextDivisionStage(*run, stage);
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
-      stage = NextDivisionStage(*run, stage);
+      stage = nextStage;
       const DivisionStage& next = kDivisionStages[stage];
       part = 1.0 - done;
       run->holding = next.holding;
@@ -1554,7 +1557,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     if (converged) {
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
       loadDone = run->arcPhase ? loadDone + f * run->eta : to;
-      radiusDone += run->radius;
+      if (run->arcPhase) radiusDone += run->radius;
       done = to;
       if (jumpTo <= done) jumpTo = 0.0;
       if (done == 1.0) break;
