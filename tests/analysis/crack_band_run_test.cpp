@@ -232,6 +232,42 @@ TEST_F(CrackBandRun, CrackPlasticModelsDissipateTheFractureEnergy) {
         }
 }
 
+// A crack starts where the stress reaches the strength, whatever the step: a bar of one
+// element (ft 2.97, the band its side) pulled through its cracking displacement, 0.0099
+// mm, in steps of 1e-7 mm (a strain of 1e-9 a step) carries no more than ft A and is on
+// its falling branch past it with the force a single step reaches. A fixed least opening
+// of a starting crack refused every such step, and the point went on elastic above its
+// strength at any smaller step.
+TEST_F(CrackBandRun, ACrackStartsAtItsStrengthInTheSmallestSteps) {
+  struct Case {
+    int code;
+    BarKind kind;
+  };
+  const Case cases[] = {{MAT_NLMM101, {false, 4, 2}}, {MAT_NLMM104, {false, 4, 2}}, {MAT_NLMM141, {false, 4, 2}},
+                        {MAT_NLMM142, {false, 4, 2}}, {MAT_NLMM102, {true, 8, 2}},  {MAT_NLMM111, {true, 8, 2}},
+                        {MAT_NLMM151, {true, 8, 2}}};
+  std::vector<double> fine = {0.00989};
+  for (int k = 1; k <= 300; k++) fine.push_back(0.00989 + 1e-7 * k);
+  const std::vector<double> coarse = {0.00989, 0.00992};
+  for (const Case& c : cases) {
+    const std::string name = std::string(kMaterialKindKeywords[c.code]);
+    SCOPED_TRACE(name);
+    std::vector<double> f[2];
+    for (int k = 0; k < 2; k++) {
+      const std::vector<double>& u = k == 0 ? fine : coarse;
+      BandBar bar = CrackBar(c.kind, 1, 2, u, 0.0, c.code);
+      const ChildResult r = Start(bar.job, "start");
+      ASSERT_EQ(r.status, 0) << r.err;
+      f[k] = bar.Forces(Results(bar.job, "start"));
+      ASSERT_EQ(f[k].size(), u.size());
+    }
+    const double ftA = 2.97 * 100.0 * 100.0;
+    for (size_t k = 0; k < fine.size(); k++) EXPECT_LE(std::fabs(f[0][k]), ftA * (1.0 + 1e-6)) << fine[k];
+    EXPECT_LT(std::fabs(f[0].back()), (1.0 - 1e-4) * ftA);
+    EXPECT_NEAR(f[0].back(), f[1].back(), 1e-4 * ftA);
+  }
+}
+
 // Sheared bars of 4-node quadrilaterals (x += 0.3 y, n = 2, 4, 8, the bands of the
 // element and of the point) run through to 0.6 mm with both solvers; the fixed crack
 // locks (its shear retention carries the shear of the leaning band), the more when the

@@ -21,6 +21,7 @@
 #include "materials/history_data.h"
 #include "materials/point_context.h"
 #include "model/material.h"
+#include "numcore/numcore.h"
 
 // CrStatus codes of a crack and the states of a crack shear component.
 enum CrackStatusCode { kCrInitiating = 1, kCrOpening, kCrClosing, kCrClosed, kCrReopening, kCrFullyOpen };
@@ -113,6 +114,9 @@ struct CrackParams {
   int shearMode;       // 1 incremental, 2 total
   bool inPattern;      // a component of a material pattern
   bool patternFault;   // ... whose composition the crack pieces do not know
+  // The least normal crack strain increment of a crack that starts in the increment
+  // solved (see InitiatingCrackFloor).
+  double initiatingFloor = kSmall;
 };
 CrackParams CrackParamsOf(const SolidCrackModel& model, const MaterialRecord& m);
 
@@ -269,9 +273,15 @@ void CalcCrTangentNewton(const CrackParams& p, const ActiveCracks& c, const doub
 // (c.e, c.s): the start stresses (the shear ones rewritten in the total shear mode) plus
 // the secant crack matrix of the step times de.
 void CalcCrLawStress(const CrackParams& p, const ActiveCracks& c, const double* de, double* s);
+// The least normal crack strain increment of a crack that starts in the strain increment
+// dEps (ns components) of a point from its converged state: 1e-8, or a tenth of the
+// increment's largest component where that is less. A crack that starts in a small step
+// opens by a share of that step: a fixed floor refuses it, and the point goes on above its
+// strength at every smaller step.
+double InitiatingCrackFloor(const double* dEps, int ns);
 // Every _INITIATING crack's normal component of de (nc components per crack) is at
-// least 1e-8.
-bool CheckFlaggedCompAboveTol(int n, int nc, const int* status, const double* de);
+// least `floor`.
+bool CheckFlaggedCompAboveTol(int n, int nc, const int* status, const double* de, double floor);
 // Appends a note on an accepted residual to "ConvergenceAssumed.lpt" in the working
 // directory.
 void ConvergenceAssumedLog(const PointContext& at, const char* line, double resid);

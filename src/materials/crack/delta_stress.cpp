@@ -197,7 +197,7 @@ double ConvergedUpdate(System& S, const double* de) {
 void RaiseFlagged(const System& S, double* de) {
   for (int k = 1; k <= S.c.n; k++) {
     const int j = S.nc * (k - 1) + 1;
-    if (S.c.status[k] == kCrInitiating && de[j] < kSmall) de[j] = kSmall;
+    if (S.c.status[k] == kCrInitiating && de[j] < S.p.initiatingFloor) de[j] = S.p.initiatingFloor;
   }
 }
 
@@ -260,9 +260,11 @@ void CalcCrLawStress(const CrackParams& p, const ActiveCracks& c, const double* 
   freed2(D);
 }
 
-bool CheckFlaggedCompAboveTol(int n, int nc, const int* status, const double* de) {
+double InitiatingCrackFloor(const double* dEps, int ns) { return std::min(kSmall, 0.1 * maxabsd1(dEps, ns)); }
+
+bool CheckFlaggedCompAboveTol(int n, int nc, const int* status, const double* de, double floor) {
   for (int k = 1; k <= n; k++)
-    if (status[k] == kCrInitiating && !(de[nc * (k - 1) + 1] >= kSmall)) return false;
+    if (status[k] == kCrInitiating && !(de[nc * (k - 1) + 1] >= floor)) return false;
   return true;
 }
 
@@ -316,7 +318,7 @@ bool CalcDeltaStressIterAlgor02(const CrackParams& p, const PointContext& at, Ac
   Vectors v(S.m);
   InitialEstimate(S, v.de);
   double tol = kTol, rho = 0.0;
-  if (!CheckFlaggedCompAboveTol(c.n, S.nc, c.status, v.de)) {
+  if (!CheckFlaggedCompAboveTol(c.n, S.nc, c.status, v.de, p.initiatingFloor)) {
     *validFlag = 0;
     return false;
   }
@@ -346,7 +348,7 @@ bool CalcDeltaStressIterAlgor02(const CrackParams& p, const PointContext& at, Ac
                          "Solving a system of nonlinear equations of the iterative algorithm 2.\n"
                          "The (Dcr + Tcr x Dco x TcrT) matrix is singular.\nIterative process could not be "
                          "completed.");
-    if (!CheckFlaggedCompAboveTol(c.n, S.nc, c.status, v.de)) {
+    if (!CheckFlaggedCompAboveTol(c.n, S.nc, c.status, v.de, p.initiatingFloor)) {
       *validFlag = 0;
       return false;
     }

@@ -475,12 +475,13 @@ bool Settled(double err, double* previous, int* polish) {
   return err < 1e-15 || ++*polish > 10;
 }
 
-// Every initiating crack keeps a normal crack strain increment of at least 1e-8.
+// Every initiating crack keeps a normal crack strain increment of at least the floor of
+// the point's increment.
 void FloorInitiating(const CrackEventContext& x, const CrackSolve& s, double* de) {
   const int nc = x.p.model->nc;
   for (int k = 1; k <= s.c.n; k++) {
     const int j = nc * (k - 1) + 1;
-    if (s.c.status[k] == kCrInitiating && de[j] < kSmall) de[j] = kSmall;
+    if (s.c.status[k] == kCrInitiating && de[j] < x.p.initiatingFloor) de[j] = x.p.initiatingFloor;
   }
 }
 

@@ -213,9 +213,11 @@ long updateCount = 0;
 
 }  // namespace
 
-void CalcStressCrModel(const CrackEventContext& x, CrackView& v, const double* dEps) {
+void CalcStressCrModel(const CrackEventContext& point, CrackView& v, const double* dEps) {
   updateCount++;
   const int ns = v.model->ns;
+  CrackEventContext x = point;
+  x.p.initiatingFloor = InitiatingCrackFloor(dEps, ns);
   double rest[7], work[7];
   copyd1(rest, dEps, ns);
   for (int pass = 0;;) {
