@@ -91,7 +91,7 @@ struct Subject {
   int element;
 };
 
-// Plane-stress cantilever 3 x 1 (t 0.1) of von Mises plasticity (_NLMM124 outer cone
+// Plane-stress cantilever 3 x 1 (t 0.1) of von Mises plasticity (_NLMM124 cone 2
 // without friction, c 1, E 1000, nu 0.3), clamped along x2 = 0, its tip points moved
 // across by the factor (pushed: a unit force across at each): a hinge forms at the root.
 Subject PlasticCantilever(bool pushed = false) {

@@ -109,7 +109,7 @@ class SofteningPlateSteps : public nonlinrun::RunFixture {
 
 std::string CaseName(const testing::TestParamInfo<PlateCase>& info) {
   const PlateCase& c = info.param;
-  const char* surface = c.criterion == 1 ? "mohrcoulomb" : c.phiDegrees == 0.0 ? "mises" : c.criterion == 2 ? "outer" : "inner";
+  const char* surface = c.criterion == 1 ? "mohrcoulomb" : c.phiDegrees == 0.0 ? "mises" : c.criterion == 2 ? "inner" : "outer";
   return std::string(surface) + (c.cohesionLaw == 2 ? "_exponential" : "_gaussian");
 }
 

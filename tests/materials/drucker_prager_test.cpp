@@ -36,7 +36,7 @@ MaterialRecord Laws1(int criterion, double phi, double nu = 0.0) {
 
 const std::vector<bool> kLateralFree{false, true, true, true, true, true};
 
-// A Drucker-Prager cone of the law (criterion 2 outer, 3 inner; friction angle phi, von
+// A Drucker-Prager cone of the law (criterion 2 inner, 3 outer; friction angle phi, von
 // Mises at 0): F = sqrt(J2) + alpha I1 - k0 c.
 struct Cone {
   int criterion;
@@ -765,9 +765,9 @@ TEST(Nlmm124, HardeningParameterDoesNotDependOnTheAxes) {
     bool soft;  // softening cohesion (else a friction angle rising from phi0 to phi1)
   };
   const Law laws[] = {{"Mohr-Coulomb", 1, 20 * deg, 35 * deg, false}, {"Mohr-Coulomb", 1, 30 * deg, 30 * deg, true},
-                      {"Tresca", 1, 0.0, 0.0, true},                  {"Drucker-Prager outer", 2, 20 * deg, 35 * deg, false},
-                      {"Drucker-Prager outer", 2, 30 * deg, 30 * deg, true}, {"Drucker-Prager inner", 3, 20 * deg, 35 * deg, false},
-                      {"Drucker-Prager inner", 3, 30 * deg, 30 * deg, true}, {"von Mises", 2, 0.0, 0.0, true}};
+                      {"Tresca", 1, 0.0, 0.0, true},                  {"Drucker-Prager inner", 2, 20 * deg, 35 * deg, false},
+                      {"Drucker-Prager inner", 2, 30 * deg, 30 * deg, true}, {"Drucker-Prager outer", 3, 20 * deg, 35 * deg, false},
+                      {"Drucker-Prager outer", 3, 30 * deg, 30 * deg, true}, {"von Mises", 2, 0.0, 0.0, true}};
   // Principal strains (in-plane e1, e2; the solid also e3) reached in 20 steps: a stretch
   // with lateral shortening, a shear, a compression with a lateral stretch, a uniaxial
   // tension and compression (the elastic lateral strains of a uniaxial stress), a

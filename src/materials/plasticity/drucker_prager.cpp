@@ -40,8 +40,8 @@ Cone ConeOf(double s, double phi) {
 
 double DruckerPragerSign(int criterion) {
   switch (criterion) {
-    case kDruckerPragerOuter: return 1.0;
-    case kDruckerPragerInner: return -1.0;
+    case kDruckerPragerInner: return 1.0;
+    case kDruckerPragerOuter: return -1.0;
     default: InternalError(__FILE__, __LINE__);
   }
 }
@@ -226,8 +226,8 @@ bool YieldAt(int n, const Nlmm124Material& p, const double* s, double kappa, Str
     case kMohrCoulomb:
       CalcMohrCoulombYieldFunc(v->I1, v->J2, v->J3, c.f, phi.f, eq, F, unit);
       return d == nullptr || CalcYieldFuncDerivs_MohrCoulomb_NLMM124(n, *v, c, phi, d, unit);
-    case kDruckerPragerOuter:
-    case kDruckerPragerInner: {
+    case kDruckerPragerInner:
+    case kDruckerPragerOuter: {
       const double sg = DruckerPragerSign(p.criterion);
       CalcDruckerPragerYieldFunc(sg, v->I1, v->J2, c.f, phi.f, eq, F);
       return d == nullptr || CalcYieldFuncDerivs_DruckerPrager_NLMM124(n, sg, *v, c, phi, d, unit);

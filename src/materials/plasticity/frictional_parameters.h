@@ -5,7 +5,9 @@
 
 #include "model/material.h"
 
-enum Nlmm124Criterion { kMohrCoulomb = 1, kDruckerPragerOuter = 2, kDruckerPragerInner = 3 };
+// Drucker-Prager 2: the cone through the tensile meridian of Mohr-Coulomb (3 + sin phi), the
+// inner one; 3: through its compressive meridian (3 - sin phi), the outer one.
+enum Nlmm124Criterion { kMohrCoulomb = 1, kDruckerPragerInner = 2, kDruckerPragerOuter = 3 };
 enum Nlmm124Law { kLawConstant = 1, kLawExponential = 2, kLawGaussian = 3 };
 
 // Values of an _NLMM124 record (file order): nu 3, E 4, criterion 5 and cohesion law 6

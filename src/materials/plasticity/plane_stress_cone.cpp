@@ -37,8 +37,8 @@ struct Cone {
 Cone ConeOf(const Nlmm124Material& m) {
   double s;
   switch (m.criterion) {
-    case kDruckerPragerOuter: s = 1.0; break;
-    case kDruckerPragerInner: s = -1.0; break;
+    case kDruckerPragerInner: s = 1.0; break;
+    case kDruckerPragerOuter: s = -1.0; break;
     default: InternalError(__FILE__, __LINE__);
   }
   const double sn = std::sin(m.phi0), w = 3.0 + s * sn;
@@ -194,7 +194,7 @@ void Output(const Basis& b, const Cone& cone, double big, const AtGamma& at, dou
 }  // namespace
 
 bool PlaneStressConeServes(const Nlmm124Material& p) {
-  if (p.criterion != kDruckerPragerOuter && p.criterion != kDruckerPragerInner) return false;
+  if (p.criterion != kDruckerPragerInner && p.criterion != kDruckerPragerOuter) return false;
   if (p.frictionLaw != kLawConstant && p.phi1 != p.phi0) return false;
   return ConeOf(p).alpha < 1.0 / std::sqrt(12.0);
 }

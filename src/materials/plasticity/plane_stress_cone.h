@@ -17,7 +17,7 @@ struct PlaneStressConeReturn {
 
 // Does a plane-stress point of the law return by the scalar equation: a Drucker-Prager
 // cone whose friction angle stays put, narrow enough that its plane-stress section is
-// closed (alpha below 1/sqrt12: the outer cone always, the inner one up to 36.87
+// closed (alpha below 1/sqrt12: the inner cone always, the outer one up to 36.87
 // degrees)?
 bool PlaneStressConeServes(const Nlmm124Material& p);
 
