@@ -295,15 +295,7 @@ namespace {
 
 // Kind, then chi_0, c_0, c_g0, sigma_u, tanphi_0, tanpsi_0, tanphi_r, tanpsi, alpha_chi,
 // alpha_c, alpha_phi, kappa_chi, kappa_c, K_s, K_2, K_3, N.
-MaterialRecord Plastic320(int kind, std::vector<double> v) {
-  MaterialRecord m = matdriver::RecordWithInts({static_cast<double>(kind)}, {1});
-  for (double x : v) {
-    m.nValues++;
-    m.Value[m.nValues] = x;
-    m.ValueType[m.nValues] = 'd';
-  }
-  return m;
-}
+MaterialRecord Plastic320(int kind, std::vector<double> v) { return matdriver::KindThenValues(kind, v); }
 
 MaterialRecord Shear320(double alphaC, double N = 1) {
   return Plastic320(1, {0, 1, 0, 0, 0, 0, 0, 0, 0, alphaC, 0, 0, 0.05, 1e4, 2e4, 3e4, N});
@@ -498,6 +490,45 @@ TEST(InterfacePlasticity320, MohrCoulombSurfaceReturnsToTheYieldSurface) {
   EXPECT_EQ(p.r.Kappa, 0.0);
   EXPECT_DOUBLE_EQ(p.r.Stress[1], 0.1);
   EXPECT_EQ(p.D(1, 1), 1e4);
+}
+
+// The line at its peak (opening 1e-4, sigma = chi_0 = 1) opened further by dw in one step
+// lands where steps of 1e-6 do: on the hyperbola's tensile branch, sigma the softened
+// tensile strength of the point's kappa. The larger trials lie beyond the apex (m = c -
+// sigma tanphi < 0, where the square tau^2 - m^2 + q^2 is negative again), the smaller
+// near m = 0, where its slope in sigma vanishes. In pure opening the surface with the
+// same normal stiffness goes the same way.
+TEST(InterfacePlasticity320, LineOpenedPastItsPeakInOneStepLandsWhereSmallStepsDo) {
+  const auto chi = [](double k) {
+    const double D = k <= 0.05 ? 0.5 - 0.5 * std::cos(kPi * k / 0.05) : 1.0;
+    const double w = std::exp(-1.0);
+    return 1 - D * w / ((w - 1) * D + 1);
+  };
+  const MaterialRecord surface =
+      Plastic320(2, {1, 2, 2, 1, 0.6, 0.3, 0.4, 0.2, 1, 2, 0.5, 0.05, 0.5, 1e4, 1e4, 1e4, 1});
+  for (double dw : {1.5e-4, 2e-4, 3e-4, 5e-4, 1e-3, 2e-3}) {
+    SCOPED_TRACE(dw);
+    Point320 one(Surface320(), _INTERFACE_LINE_2D), quad(surface, _INTERFACE_QUAD);
+    one.Step({0, 1e-4});
+    quad.Step({0, 0, 1e-4});
+    Point320 many = one;
+    const double s = one.Step({0, dw})[1];
+    const int steps = static_cast<int>(std::lround(dw / 1e-6));
+    for (int k = 0; k < steps; k++) many.Step({0, dw / steps});
+    EXPECT_EQ(one.r.State, 3);
+    EXPECT_LE(s, 1.0);
+    EXPECT_NEAR(s, chi(one.r.Kappa), 1e-9);
+    EXPECT_NEAR(YieldOf(one), 0.0, 1e-9);
+    EXPECT_NEAR(one.r.Stress[1], 0.0, 1e-12);
+    // One step takes the work at its end stress, the lowest of the step: less than the
+    // small steps' work by at most the stress drop times the opening.
+    EXPECT_NEAR(s, many.r.Stress[2], 1e-5);
+    EXPECT_LE(one.r.Kappa, many.r.Kappa + 1e-10);
+    EXPECT_GE(one.r.Kappa, many.r.Kappa - (1.0 - s) * dw);
+    EXPECT_NEAR(one.r.PlasticDisp[2] + s / 1e4, 1e-4 + dw, 1e-12);
+    EXPECT_NEAR(s, quad.Step({0, 0, dw})[2], 1e-9);
+    EXPECT_NEAR(one.r.Kappa, quad.r.Kappa, 1e-10);
+  }
 }
 
 TEST(InterfacePlasticity320Death, SingularElasticityWrongKindOrType) {

@@ -100,6 +100,14 @@ MaterialRecord RecordWithInts(std::initializer_list<double> values, std::initial
   return r;
 }
 
+MaterialRecord KindThenValues(int kind, const std::vector<double>& values) {
+  std::vector<double> all = {static_cast<double>(kind)};
+  all.insert(all.end(), values.begin(), values.end());
+  MaterialRecord r = Record(all);
+  r.ValueType[1] = 'i';
+  return r;
+}
+
 bool SameRecord(int slot, const void* a, const void* b) {
   const RecordOps* ops = RecordOpsOfSlot(slot);
   std::string bytes[2];

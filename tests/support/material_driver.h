@@ -48,6 +48,8 @@ double FiniteDifferenceSlope(int code, const MaterialRecord& m, const std::vecto
 
 // Record values with the int32 positions marked (1-based, file order).
 MaterialRecord RecordWithInts(std::initializer_list<double> values, std::initializer_list<int> intPositions);
+// An int32 kind (position 1) followed by the values.
+MaterialRecord KindThenValues(int kind, const std::vector<double>& values);
 
 // Do two records of the history slot hold the same values, field by field (arrays
 // followed)?

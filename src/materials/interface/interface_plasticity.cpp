@@ -255,11 +255,15 @@ Strengths StrengthsAt(const InterfacePlasticity320& p, int n, double kappa) {
 // Shear magnitude of the n-component stress (the normal one is the last).
 double ShearNorm(const double* t, int n) { return n == 2 ? std::fabs(t[1]) : std::hypot(t[1], t[2]); }
 
-// Yield function; a and dq (df/dchi, df/dc, df/dtanphi) when asked.
-double Yield(int n, const double* t, const Strengths& s, double* a, double* dq) {
+// Yield function with m = c - sigma tanphi and q = c - chi tanphi; a and dq (df/dchi,
+// df/dc, df/dtanphi) when asked. The line's hyperbola tau^2 - m^2 + q^2 vanishes on two
+// branches; only m > 0 bounds the states (m < 0 is a tension beyond the apex). Without
+// `squared` the line takes its factor sqrt(tau^2 + q^2) - m, the proper branch alone, as
+// the surface does with both shears.
+double Yield(int n, bool squared, const double* t, const Strengths& s, double* a, double* dq) {
   const double sig = t[n];
   const double m = s.c - sig * s.tanPhi, q = s.c - s.chi * s.tanPhi;
-  if (n == 2) {
+  if (n == 2 && squared) {
     if (a != nullptr) {
       a[1] = 2.0 * t[1];
       a[2] = 2.0 * s.tanPhi * m;
@@ -271,11 +275,10 @@ double Yield(int n, const double* t, const Strengths& s, double* a, double* dq) 
     }
     return t[1] * t[1] - m * m + q * q;
   }
-  const double R = std::sqrt(t[1] * t[1] + t[2] * t[2] + q * q);
+  const double R = std::sqrt(t[1] * t[1] + (n == 3 ? t[2] * t[2] : 0.0) + q * q);
   if (a != nullptr) {
-    a[1] = R == 0.0 ? 0.0 : t[1] / R;
-    a[2] = R == 0.0 ? 0.0 : t[2] / R;
-    a[3] = s.tanPhi;
+    for (int i = 1; i < n; i++) a[i] = R == 0.0 ? 0.0 : t[i] / R;
+    a[n] = s.tanPhi;
   }
   if (dq != nullptr) {
     dq[1] = R == 0.0 ? 0.0 : -s.tanPhi * q / R;
@@ -328,8 +331,8 @@ double Work(int n, const double* t, const Strengths& s, const double* dup, doubl
 }
 
 // Residuals of the unknowns x = (stresses, kappa, lambda) against the trial state.
-void Residual2(const InterfacePlasticity320& p, int n, const double* De, const double* tTr, double kappa0,
-               const double* x, double* r) {
+void Residual2(const InterfacePlasticity320& p, int n, bool squared, const double* De, const double* tTr,
+               double kappa0, const double* x, double* r) {
   const Strengths s = StrengthsAt(p, n, x[n + 1]);
   const double lambda = x[n + 2];
   double b[4] = {}, dup[4] = {};
@@ -339,16 +342,17 @@ void Residual2(const InterfacePlasticity320& p, int n, const double* De, const d
     r[i] = tTr[i] - x[i] - De[i] * dup[i];
   }
   r[n + 1] = x[n + 1] - kappa0 - Work(n, x, s, dup, nullptr);
-  r[n + 2] = Yield(n, x, s, nullptr, nullptr);
+  r[n + 2] = Yield(n, squared, x, s, nullptr, nullptr);
 }
 
-void StressSurface(const PointContext& at, const InterfacePlasticity320& p, int n, NLMM320_HD& r, const double* dw) {
-  double De[4];
-  ElasticDiagonal(at, p, n, De);
+enum class Mapping { kElastic, kSettled, kNotConverged, kSingular };
+
+// Newton mapping of the trial stresses tTr (kappa0 held) back to the yield surface in
+// one step: x receives the stresses, kappa and the multiplier.
+Mapping MapBack(const InterfacePlasticity320& p, int n, bool squared, const double* De, const double* tTr,
+                double kappa0, double* x) {
   const int m = n + 2;
-  double tTr[4], x[6], res[6], rp[6], rm[6], rhs[6], dx[6];
-  for (int i = 1; i <= n; i++) tTr[i] = r.Stress[i] + De[i] * dw[i];
-  const double kappa0 = r.Kappa;
+  double res[6], rp[6], rm[6], rhs[6], dx[6];
   for (int i = 1; i <= n; i++) x[i] = tTr[i];
   x[n + 1] = kappa0;
   x[n + 2] = 0.0;
@@ -358,18 +362,22 @@ void StressSurface(const PointContext& at, const InterfacePlasticity320& p, int 
   if (stressScale == 0.0) stressScale = 1.0;
   double workScale = std::max(std::fabs(p.kappaChi), std::fabs(p.kappaC));
   if (workScale == 0.0) workScale = 1.0;
+  // The yield residual falls to 1e-10 of the trial's, but not below what rounding leaves
+  // of a function of this size: a trial just past the surface (a tiny step through the
+  // peak) would ask for less than the rounding and never settle.
+  const double yieldFloor = 1e-3 * (n == 2 && squared ? stressScale * stressScale : stressScale);
   double** J;
   allocd2(&J, m, m);
   double f0 = 0.0;
-  bool plastic = true;
+  Mapping out = Mapping::kSettled;
   for (int pass = 0;; pass++) {
-    Residual2(p, n, De, tTr, kappa0, x, res);
+    Residual2(p, n, squared, De, tTr, kappa0, x, res);
     if (pass == 0) {
       if (res[m] < 0.0) {
-        plastic = false;
+        out = Mapping::kElastic;
         break;
       }
-      f0 = std::fabs(res[m]);
+      f0 = std::max(std::fabs(res[m]), yieldFloor);
     }
     double big = 0.0;
     for (int i = 1; i <= n; i++) big = std::max(big, std::fabs(res[i]));
@@ -377,8 +385,8 @@ void StressSurface(const PointContext& at, const InterfacePlasticity320& p, int 
     // Stresses against the law's stress size, the work against its softening work.
     if (big / stressScale < 1e-10 && std::fabs(res[n + 1]) / workScale < 1e-10 && fRel < 1e-10) break;
     if (pass >= 1000) {
-      freed2(J);
-      MaterialPointFault(at, kReturnMapping, kModel, kNotConverged);
+      out = Mapping::kNotConverged;
+      break;
     }
     // Jacobian: central differences in the stresses and kappa; the residuals are linear
     // in lambda, whose column is exact.
@@ -386,9 +394,9 @@ void StressSurface(const PointContext& at, const InterfacePlasticity320& p, int 
       const double h = 1e-7 * std::max(std::fabs(x[j]), j <= n ? stressScale : workScale);
       const double keep = x[j];
       x[j] = keep + h;
-      Residual2(p, n, De, tTr, kappa0, x, rp);
+      Residual2(p, n, squared, De, tTr, kappa0, x, rp);
       x[j] = keep - h;
-      Residual2(p, n, De, tTr, kappa0, x, rm);
+      Residual2(p, n, squared, De, tTr, kappa0, x, rm);
       x[j] = keep;
       for (int i = 1; i <= m; i++) J[i][j] = (rp[i] - rm[i]) / (2.0 * h);
     }
@@ -401,7 +409,10 @@ void StressSurface(const PointContext& at, const InterfacePlasticity320& p, int 
       J[m][m] = 0.0;
     }
     for (int i = 1; i <= m; i++) rhs[i] = -res[i];
-    SolveNewtonStep(at, J, rhs, dx, m);
+    if (!TrySolveNewtonStep(J, rhs, dx, m)) {
+      out = Mapping::kSingular;
+      break;
+    }
     bool bad = false;
     for (int i = 1; i <= m; i++) {
       x[i] += dx[i];
@@ -409,13 +420,42 @@ void StressSurface(const PointContext& at, const InterfacePlasticity320& p, int 
       if (!std::isfinite(x[i]) || (i <= n + 1 && std::fabs(x[i]) > 1e8 * size)) bad = true;
     }
     if (bad || x[n + 1] < 0.0) {
-      freed2(J);
-      MaterialPointFault(at, kReturnMapping, kModel, kNotConverged);
+      out = Mapping::kNotConverged;
+      break;
     }
   }
   freed2(J);
-  if (plastic && x[n + 1] < kappa0) MaterialPointFault(at, kReturnMapping, kModel, kNotConverged);
-  if (!plastic) {
+  if (out == Mapping::kSettled && x[n + 1] < kappa0) out = Mapping::kNotConverged;
+  return out;
+}
+
+// m = c - sigma tanphi of the stresses t at kappa: positive on the proper branch.
+double BranchOf(const InterfacePlasticity320& p, int n, const double* t, double kappa) {
+  const Strengths s = StrengthsAt(p, n, kappa);
+  return s.c - t[n] * s.tanPhi;
+}
+
+void StressSurface(const PointContext& at, const InterfacePlasticity320& p, int n, NLMM320_HD& r, const double* dw) {
+  double De[4];
+  ElasticDiagonal(at, p, n, De);
+  const int m = n + 2;
+  double tTr[4], x[6];
+  for (int i = 1; i <= n; i++) tTr[i] = r.Stress[i] + De[i] * dw[i];
+  const double kappa0 = r.Kappa;
+  // The line maps on its squared hyperbola while the trial lies on the proper side
+  // (m > 0). A trial beyond the apex, or one whose mapping does not settle on that side
+  // (near m = 0 the slope of the square in sigma vanishes and Newton's steps overshoot),
+  // is mapped on the root form of the same curve instead.
+  bool squared = n == 2 && BranchOf(p, n, tTr, kappa0) > 0.0;
+  Mapping how = MapBack(p, n, squared, De, tTr, kappa0, x);
+  if (squared && (how == Mapping::kNotConverged || how == Mapping::kSingular ||
+                  (how == Mapping::kSettled && !(BranchOf(p, n, x, x[n + 1]) > 0.0)))) {
+    squared = false;
+    how = MapBack(p, n, squared, De, tTr, kappa0, x);
+  }
+  if (how == Mapping::kSingular) MaterialPointFault(at, kMappingBack, kModel, kSingularJacobian);
+  if (how == Mapping::kNotConverged) MaterialPointFault(at, kReturnMapping, kModel, kNotConverged);
+  if (how == Mapping::kElastic) {
     for (int i = 1; i <= n; i++) r.Stress[i] = tTr[i];
     r.State = 1;
     return;
@@ -443,7 +483,7 @@ void TangentSurface(const PointContext& at, const InterfacePlasticity320& p, int
     const Strengths s = StrengthsAt(p, n, r.Kappa);
     double a[4], dq[4], b[4], w[4], dup[4] = {};
     double t[4] = {0.0, r.Stress[1], r.Stress[2], r.Stress[3]};
-    Yield(n, t, s, a, dq);
+    Yield(n, true, t, s, a, dq);
     Potential(p, n, t, s, b);
     for (int i = 1; i <= n; i++) dup[i] = r.Multiplier * b[i];
     Work(n, t, s, dup, w);
