@@ -279,6 +279,9 @@ void CalcCrLawStress(const CrackParams& p, const ActiveCracks& c, const double* 
 // opens by a share of that step: a fixed floor refuses it, and the point goes on above its
 // strength at every smaller step.
 double InitiatingCrackFloor(const double* dEps, int ns);
+// Raises every _INITIATING crack's normal component of de (nc components per crack) to
+// the floor p.initiatingFloor.
+void RaiseInitiating(const CrackParams& p, const ActiveCracks& c, double* de);
 // Every _INITIATING crack's normal component of de (nc components per crack) is at
 // least `floor`.
 bool CheckFlaggedCompAboveTol(int n, int nc, const int* status, const double* de, double floor);

@@ -194,13 +194,6 @@ double ConvergedUpdate(System& S, const double* de) {
                      "for the crack model (check the load-case factors of the combination).");
 }
 
-void RaiseFlagged(const System& S, double* de) {
-  for (int k = 1; k <= S.c.n; k++) {
-    const int j = S.nc * (k - 1) + 1;
-    if (S.c.status[k] == kCrInitiating && de[j] < S.p.initiatingFloor) de[j] = S.p.initiatingFloor;
-  }
-}
-
 bool AnyFlagged(const ActiveCracks& c) {
   for (int k = 1; k <= c.n; k++)
     if (c.status[k] == kCrInitiating) return true;
@@ -260,6 +253,14 @@ void CalcCrLawStress(const CrackParams& p, const ActiveCracks& c, const double* 
   freed2(D);
 }
 
+void RaiseInitiating(const CrackParams& p, const ActiveCracks& c, double* de) {
+  const int nc = p.model->nc;
+  for (int k = 1; k <= c.n; k++) {
+    const int j = nc * (k - 1) + 1;
+    if (c.status[k] == kCrInitiating && de[j] < p.initiatingFloor) de[j] = p.initiatingFloor;
+  }
+}
+
 double InitiatingCrackFloor(const double* dEps, int ns) { return std::min(kSmall, 0.1 * maxabsd1(dEps, ns)); }
 
 bool CheckFlaggedCompAboveTol(int n, int nc, const int* status, const double* de, double floor) {
@@ -287,7 +288,7 @@ bool CalcDeltaStressIterAlgor01(const CrackParams& p, const PointContext& at, Ac
   System S(p, at, c, T, Dco, dEps, sigma);
   Vectors v(S.m);
   InitialEstimate(S, v.de);
-  RaiseFlagged(S, v.de);
+  RaiseInitiating(p, c, v.de);
   copyd1(v.eHat, c.e, S.m);
   for (int i = 0;; i++) {
     if (Residual(S, v.de, v.r) / p.ref < kTol) break;
@@ -295,7 +296,7 @@ bool CalcDeltaStressIterAlgor01(const CrackParams& p, const PointContext& at, Ac
     const bool ok = NewtonCorrection(S, v.eHat, v.r, v.delta);
     if (!ok) return false;
     addd1(v.de, v.delta, S.m);
-    RaiseFlagged(S, v.de);
+    RaiseInitiating(p, c, v.de);
     for (int j = 1; j <= S.m; j++)
       if (std::fabs(v.de[j]) > 10.0) v.de[j] = kSmall;
     for (int j = 1; j <= S.m; j++) v.eHat[j] = c.e[j] + v.de[j];

@@ -475,16 +475,6 @@ bool Settled(double err, double* previous, int* polish) {
   return err < 1e-15 || ++*polish > 10;
 }
 
-// Every initiating crack keeps a normal crack strain increment of at least the floor of
-// the point's increment.
-void FloorInitiating(const CrackEventContext& x, const CrackSolve& s, double* de) {
-  const int nc = x.p.model->nc;
-  for (int k = 1; k <= s.c.n; k++) {
-    const int j = nc * (k - 1) + 1;
-    if (s.c.status[k] == kCrInitiating && de[j] < x.p.initiatingFloor) de[j] = x.p.initiatingFloor;
-  }
-}
-
 // The start of a combined update (s packed from the view): Ce = De^-1, the crack-only
 // first guess with its crack-strain increment de and law stresses, the start stress
 // sigma0 and kappa0; N = crack components + stress components + plastic unknowns.
@@ -576,7 +566,7 @@ bool CalcStressElastoPlasticCrModelAlgor01_NLMM151(const CrackEventContext& x, c
     rhs.a[L] = -p.F;
     if (!SolveCombined(J, x1.a, rhs.a, N, m, ns, fc)) return false;
     for (int j = 1; j <= m; j++) de.a[j] += x1.a[j];
-    FloorInitiating(x, s, de.a);
+    RaiseInitiating(x.p, s.c, de.a);
     for (int k = 1; k <= ns; k++) sigma[k] += x1.a[S0 + k];
     kappa += x1.a[K];
     dLambda += x1.a[L];
@@ -648,7 +638,7 @@ bool CalcStressElastoPlasticCrModelAlgor01_NLMM141(const CrackEventContext& x, c
     rhs.a[K] = -F;
     if (!SolveCombined(J, x1.a, rhs.a, N, m, ns, fc)) return false;
     for (int j = 1; j <= m; j++) de.a[j] += x1.a[j];
-    FloorInitiating(x, s, de.a);
+    RaiseInitiating(x.p, s.c, de.a);
     for (int q = 1; q <= ns; q++) sigma[q] += x1.a[S0 + q];
     kappa += x1.a[K];
     if (kappa < kappa0) kappa = kappa0;

@@ -38,14 +38,6 @@ Cone ConeOf(double s, double phi) {
   return k;
 }
 
-double DruckerPragerSign(int criterion) {
-  switch (criterion) {
-    case kDruckerPragerInner: return 1.0;
-    case kDruckerPragerOuter: return -1.0;
-    default: InternalError(__FILE__, __LINE__);
-  }
-}
-
 // Lode angle theta of sin 3theta = -(3 sqrt3/2) J3/J2^1.5, clamped; 0 where J2^1.5
 // vanishes.
 double SinThreeTheta(double J2, double J3) {

@@ -96,3 +96,11 @@ KappaFunction CalcFricAngleFunc_NLMM124(const Nlmm124Material& p, double kappa) 
   if (f.f > std::max(p.phi0, p.phi1)) InternalError(__FILE__, __LINE__);
   return f;
 }
+
+double DruckerPragerSign(int criterion) {
+  switch (criterion) {
+    case kDruckerPragerInner: return 1.0;
+    case kDruckerPragerOuter: return -1.0;
+    default: InternalError(__FILE__, __LINE__);
+  }
+}

@@ -10,6 +10,9 @@
 enum Nlmm124Criterion { kMohrCoulomb = 1, kDruckerPragerInner = 2, kDruckerPragerOuter = 3 };
 enum Nlmm124Law { kLawConstant = 1, kLawExponential = 2, kLawGaussian = 3 };
 
+// The sign s of a Drucker-Prager criterion's 3 + s sin phi (+1 inner, -1 outer).
+double DruckerPragerSign(int criterion);
+
 // Values of an _NLMM124 record (file order): nu 3, E 4, criterion 5 and cohesion law 6
 // (int32), c0 7, kappa_c 8, friction law 9 (int32), phi0 10, phi1 11, kappa_phi 12.
 struct Nlmm124Material {

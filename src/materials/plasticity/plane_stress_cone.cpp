@@ -35,12 +35,7 @@ struct Cone {
 };
 
 Cone ConeOf(const Nlmm124Material& m) {
-  double s;
-  switch (m.criterion) {
-    case kDruckerPragerInner: s = 1.0; break;
-    case kDruckerPragerOuter: s = -1.0; break;
-    default: InternalError(__FILE__, __LINE__);
-  }
+  const double s = DruckerPragerSign(m.criterion);
   const double sn = std::sin(m.phi0), w = 3.0 + s * sn;
   Cone c;
   c.alpha = (2.0 / kSqrt3) * sn / w;
