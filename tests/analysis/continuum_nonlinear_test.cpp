@@ -163,8 +163,9 @@ TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
   p.push_back(1.02 * c.limit);
   Factors(j.model, p);
   // Past the limit every pass of the division of the last combination runs down to 1/1024
-  // of it: 30 iterations an attempt show the stop as 100 do, in a third of the time.
-  j.model.main.maxIterations = 30;
+  // of it: 15 iterations an attempt show the stop as 100 do, in a sixth of the time (the
+  // combinations below the limit converge in fewer).
+  j.model.main.maxIterations = 15;
   ChildResult run;
   const resultfile::DisplReactFile over = Run(j, kSolvers[0], "cyl2", &run);
   // Past the limit the run stops with a message of the iterations or of the law,
