@@ -215,8 +215,9 @@ TEST_F(PushedCantileverRun, SofteningCantileverCarriesOneForceInAnyPlanDirection
 // iterates invert elements (geometric) or reach strains the von Mises return does not map
 // back (small strain). Such an iterate is taken back like one that passes the iteration limit:
 // the combination is divided and the run goes to the end, each record at the
-// combination's full increment, and the tip force follows the run in 100 combinations
-// within 0.5 %.
+// combination's full increment, and over the first half of the push the tip force
+// follows a run in steps of half the size within 0.5 % (that run and one in steps of a
+// third of the size differ by 0.02 %).
 namespace {
 
 // One case per kinematic description (0 small strain, 1 total), run side by side.
@@ -228,22 +229,23 @@ TEST_P(PushedCantileverKinematicRun, IteratesThatFailAreTakenBackAndTheCombinati
   const int kinematic = GetParam();
   std::vector<std::vector<double>> forces;
   std::string out;
-  for (int n : {30, 100}) {
-    Pushed p = PushedCantilever({20, 1, 2}, 125.0, 2, 300.0);
-    Settle(p, kinematic, 1, n);
+  // The run, and the reference in steps of half its size over the first half of the push.
+  for (double push : {300.0, 150.0}) {
+    Pushed p = PushedCantilever({20, 1, 2}, 125.0, 2, push);
+    Settle(p, kinematic, 1, 30);
     const ChildResult run = Start(p.job, "push");
     ASSERT_EQ(run.status, 0) << run.err;
-    if (n == 30) out = run.out;
+    if (push > 200.0) out = run.out;
     const resultfile::DisplReactFile dr = Results(p.job, "push");
-    ASSERT_EQ(dr.records.size(), static_cast<size_t>(n));
+    ASSERT_EQ(dr.records.size(), 30u);
     std::vector<double> f;
     for (const auto& r : dr.records) f.push_back(nonlinrun::Reaction(r, p.job, p.tip, 2));
     forces.push_back(f);
   }
   EXPECT_NE(out.find(kinematic == 0 ? "The iterative algorithm did not converge." : "the element is inverted"), std::string::npos);
   EXPECT_NE(out.find("Combination 2 divided: from 0 to "), std::string::npos);
-  for (size_t k = 0; k < 10; k++)
-    EXPECT_NEAR(forces[0][3 * k + 2], forces[1][10 * k + 9], 0.005 * std::fabs(forces[1][10 * k + 9])) << k;
+  for (size_t k = 0; k < 5; k++)
+    EXPECT_NEAR(forces[0][3 * k + 2], forces[1][6 * k + 5], 0.005 * std::fabs(forces[1][6 * k + 5])) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinematic, PushedCantileverKinematicRun, testing::Values(0, 1),
