@@ -19,25 +19,6 @@ constexpr const char* kMappingStep = "Mapping back the trial stress state to the
 constexpr double kPi = 3.14159265358979323846;
 const double kSqrt3 = std::sqrt(3.0);
 
-// Drucker-Prager constants alpha, k and their phi-derivatives.
-struct Cone {
-  double alpha, dalpha, d2alpha;  // in phi
-  double u, du, d2u;              // k = (6/sqrt3) c u(phi)
-};
-
-Cone ConeOf(double s, double phi) {
-  const double sn = std::sin(phi), cs = std::cos(phi), w = 3.0 + s * sn;
-  if (!(std::fabs(w) >= kSmall)) InternalError(__FILE__, __LINE__);
-  Cone k;
-  k.alpha = (2.0 / kSqrt3) * sn / w;
-  k.dalpha = (6.0 / kSqrt3) * cs / (w * w);
-  k.d2alpha = (6.0 / kSqrt3) * (-sn * w - 2.0 * s * cs * cs) / (w * w * w);
-  k.u = cs / w;
-  k.du = -(3.0 * sn + s) / (w * w);
-  k.d2u = -cs * (7.0 - 3.0 * s * sn) / (w * w * w);
-  return k;
-}
-
 // Lode angle theta of sin 3theta = -(3 sqrt3/2) J3/J2^1.5, clamped; 0 where J2^1.5
 // vanishes.
 double SinThreeTheta(double J2, double J3) {
@@ -71,7 +52,7 @@ void Combine(int n, const StressInvariants& v, const Partials& p, double dphi, Y
 }  // namespace
 
 void CalcDruckerPragerYieldFunc(double s, double I1, double J2, double c, double phi, double* eq, double* F) {
-  const Cone k = ConeOf(s, phi);
+  const DruckerPragerCone k = DruckerPragerConeOf(s, phi);
   *eq = std::sqrt(J2) + k.alpha * I1;
   *F = *eq - (6.0 / kSqrt3) * c * k.u;
 }
@@ -99,7 +80,7 @@ void FreeYieldDerivs(YieldDerivs* d) {
 bool CalcYieldFuncDerivs_DruckerPrager_NLMM124(int n, double s, const StressInvariants& v, const KappaFunction& c,
                                                const KappaFunction& phi, YieldDerivs* d, double unit) {
   if (v.J2 < kSmall * unit * unit) return false;
-  const Cone k = ConeOf(s, phi.f);
+  const DruckerPragerCone k = DruckerPragerConeOf(s, phi.f);
   const double r = std::sqrt(v.J2), K0 = 6.0 / kSqrt3;
   Partials p{};
   p.P1 = k.alpha;
@@ -182,7 +163,7 @@ double ReferenceStrength(const Nlmm124Material& p) {
     if (!(std::fabs(1.0 - std::sin(p.phi0)) >= kSmall)) InternalError(__FILE__, __LINE__);
     fc = 2.0 * p.c0 * std::cos(p.phi0) / (1.0 - std::sin(p.phi0));
   } else {
-    const Cone k = ConeOf(DruckerPragerSign(p.criterion), p.phi0);
+    const DruckerPragerCone k = DruckerPragerConeOf(DruckerPragerSign(p.criterion), p.phi0);
     const double den = 1.0 - kSqrt3 * k.alpha;
     if (!(std::fabs(den) >= kSmall)) InternalError(__FILE__, __LINE__);
     fc = kSqrt3 * (6.0 / kSqrt3) * p.c0 * k.u / den;
@@ -423,7 +404,7 @@ bool RadialReturn_NLMM124(int n, const Nlmm124Material& p, double** D, const dou
   bool ok = YieldAt(n, p, trial, kappa0, &v, &d, &eq, &F) && F > 0.0;
   if (ok) {
     const double G = p.E / (2.0 * (1.0 + p.nu)), r = std::sqrt(v.J2), na = TensorStrainNorm(n, d.a);
-    const double K0 = (6.0 / kSqrt3) * ConeOf(DruckerPragerSign(p.criterion), 0.0).u;
+    const double K0 = (6.0 / kSqrt3) * DruckerPragerConeOf(DruckerPragerSign(p.criterion), 0.0).u;
     // g(x) = r - G x - k(kappa0 + x |a|): positive at 0, negative where the deviator vanishes.
     double lo = 0.0, hi = r / G, x = F / G;
     ok = false;

@@ -104,3 +104,17 @@ double DruckerPragerSign(int criterion) {
     default: InternalError(__FILE__, __LINE__);
   }
 }
+
+DruckerPragerCone DruckerPragerConeOf(double s, double phi) {
+  const double sqrt3 = std::sqrt(3.0);
+  const double sn = std::sin(phi), cs = std::cos(phi), w = 3.0 + s * sn;
+  if (!(std::fabs(w) >= kSmall)) InternalError(__FILE__, __LINE__);
+  DruckerPragerCone k;
+  k.alpha = (2.0 / sqrt3) * sn / w;
+  k.dalpha = (6.0 / sqrt3) * cs / (w * w);
+  k.d2alpha = (6.0 / sqrt3) * (-sn * w - 2.0 * s * cs * cs) / (w * w * w);
+  k.u = cs / w;
+  k.du = -(3.0 * sn + s) / (w * w);
+  k.d2u = -cs * (7.0 - 3.0 * s * sn) / (w * w * w);
+  return k;
+}

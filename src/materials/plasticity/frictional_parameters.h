@@ -13,6 +13,15 @@ enum Nlmm124Law { kLawConstant = 1, kLawExponential = 2, kLawGaussian = 3 };
 // The sign s of a Drucker-Prager criterion's 3 + s sin phi (+1 inner, -1 outer).
 double DruckerPragerSign(int criterion);
 
+// The cone F = sqrt(J2) + alpha I1 - k of sign s at friction angle phi:
+// alpha = 2 sin phi / (sqrt3 (3 + s sin phi)) and k = (6/sqrt3) c u, u = cos phi / (3 + s sin phi),
+// with their first two phi-derivatives.
+struct DruckerPragerCone {
+  double alpha, dalpha, d2alpha;
+  double u, du, d2u;
+};
+DruckerPragerCone DruckerPragerConeOf(double s, double phi);
+
 // Values of an _NLMM124 record (file order): nu 3, E 4, criterion 5 and cohesion law 6
 // (int32), c0 7, kappa_c 8, friction law 9 (int32), phi0 10, phi1 11, kappa_phi 12.
 struct Nlmm124Material {

@@ -35,11 +35,10 @@ struct Cone {
 };
 
 Cone ConeOf(const Nlmm124Material& m) {
-  const double s = DruckerPragerSign(m.criterion);
-  const double sn = std::sin(m.phi0), w = 3.0 + s * sn;
+  const DruckerPragerCone k = DruckerPragerConeOf(DruckerPragerSign(m.criterion), m.phi0);
   Cone c;
-  c.alpha = (2.0 / kSqrt3) * sn / w;
-  c.k0 = (6.0 / kSqrt3) * std::cos(m.phi0) / w;
+  c.alpha = k.alpha;
+  c.k0 = (6.0 / kSqrt3) * k.u;
   c.len = std::sqrt(0.5 + 3.0 * c.alpha * c.alpha);
   return c;
 }
