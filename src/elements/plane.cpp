@@ -82,8 +82,9 @@ void StiffPlane(int type, int N, int elem, int n, int property, const char* outp
     const double det = CalcPointCartesianDeriv(elem, kCtxStiffness, n, 2, X, dN, J, Jinv, dNdx);
     CalcMat_B_Plane2D(n, B, dNdx);
     btabd2(k, D, B, 3, N);
-    scaled2(k, N, N, W[q] * thick * det);
-    addd2(K, k, N, N);
+    const double f = W[q] * thick * det;
+    for (int a = 1; a <= N; a++)
+      for (int b = 1; b <= N; b++) K[a][b] += k[a][b] * f;
   }
 
   const int flag = type == kPlaneStrainQuad   ? OC_PRINT_MAT_KG_PLANE_STRAIN_QUAD

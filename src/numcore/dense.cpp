@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 void copyd1(double* y, const double* x, int n) {
   for (int i = 1; i <= n; i++) y[i] = x[i];
@@ -199,18 +200,35 @@ void multtd2d2(double** C, double** A, double** B, int n, int k, int m) {
 namespace {
 
 // C = L A L^T (order `outer`, A of order `inner`) with L = B^T (transposed) or L = B:
-// T = L A first, then C = T L^T.
+// T = L A first, then C = T L^T, each term summed over l = 1..inner in turn as in the
+// plain product. An element's T (at most 256 terms) stays on the stack.
 void Congruence(double** C, double** A, double** B, int outer, int inner, bool transposed) {
-  auto L = [B, transposed](int i, int p) { return transposed ? B[p][i] : B[i][p]; };
-  double** T;
-  allocd2(&T, outer, inner);
-  ProductLoop(
-      outer, inner, inner, L, [A](int p, int l) { return A[p][l]; },
-      [T](int i, int l, double s) { T[i][l] = s; });
-  ProductLoop(
-      outer, inner, outer, [T](int i, int l) { return T[i][l]; }, [&L](int l, int j) { return L(j, l); },
-      [C](int i, int j, double s) { C[i][j] = s; });
-  freed2(T);
+  double local[256];
+  const size_t size = static_cast<size_t>(outer) * static_cast<size_t>(inner);
+  std::vector<double> heap(size > 256 ? size : 0);
+  double* T = size > 256 ? heap.data() : local;
+  auto t = [T, inner](int i, int l) -> double& { return T[(i - 1) * inner + (l - 1)]; };
+  for (int i = 1; i <= outer; i++)
+    for (int l = 1; l <= inner; l++) {
+      double s = 0.0;
+      if (transposed)
+        for (int p = 1; p <= inner; p++) s += B[p][i] * A[p][l];
+      else
+        for (int p = 1; p <= inner; p++) s += B[i][p] * A[p][l];
+      t(i, l) = s;
+    }
+  for (int i = 1; i <= outer; i++) {
+    double* Ci = C[i];
+    const double* Ti = &t(i, 1);
+    for (int j = 1; j <= outer; j++) {
+      double s = 0.0;
+      if (transposed)
+        for (int l = 1; l <= inner; l++) s += Ti[l - 1] * B[l][j];
+      else
+        for (int l = 1; l <= inner; l++) s += Ti[l - 1] * B[j][l];
+      Ci[j] = s;
+    }
+  }
 }
 
 }  // namespace
