@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "model/validate.h"
 #include "numcore/numcore.h"
@@ -81,8 +82,10 @@ bool SolveRowScaled(double** J, double* x, double* b, int n, int nStress, double
   // size: a compliance beside flow-vector terms of order 1 is then pivoted like them.
   for (int i = 1; i <= n; i++)
     for (int j = 1; j <= nStress; j++) J[i][j] *= E;
-  double* col;
-  allocd1(&col, n);
+  // The column scales of a return's small system stay on the stack.
+  std::vector<double> heap(n > 15 ? n + 1 : 0);
+  double local[16];
+  double* col = n > 15 ? heap.data() : local;
   for (int i = 1; i <= n; i++) {
     const double big = maxabsd1(J[i], n);
     if (big > 0.0) {
@@ -99,7 +102,6 @@ bool SolveRowScaled(double** J, double* x, double* b, int n, int nStress, double
   const bool ok = linsolved2(J, x, b, n);
   for (int j = 1; ok && j <= n; j++) x[j] /= col[j];
   for (int j = 1; ok && j <= nStress; j++) x[j] *= E;
-  freed1(col);
   return ok;
 }
 

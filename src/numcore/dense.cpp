@@ -332,15 +332,26 @@ bool GaussSolve(double** A, double** X, double** B, int n, int m) {
 
 bool linsolved2(double** A, double* x, const double* b, int n) {
   if (n < 1) return true;
-  double** Bm;
-  double** Xm;
-  allocd2(&Bm, n, 1);
-  allocd2(&Xm, n, 1);
-  setcold2(Bm, b, n, 1);
-  bool ok = GaussSolve(A, Xm, Bm, n, 1);
-  getcold2(x, Xm, n, 1);
-  freed2(Xm);
-  freed2(Bm);
+  // b and x as n x 1 matrices: rows pointing into two columns, on the stack for the small
+  // systems of the material returns.
+  constexpr int kLocal = 16;
+  const size_t size = static_cast<size_t>(n) + 1;
+  std::vector<double> heapCols(n > kLocal ? 2 * size : 0);
+  std::vector<double*> heapRows(n > kLocal ? 2 * size : 0);
+  double localCols[2 * (kLocal + 1)];
+  double* localRows[2 * (kLocal + 1)];
+  double* cols = n > kLocal ? heapCols.data() : localCols;
+  double** rows = n > kLocal ? heapRows.data() : localRows;
+  double** Bm = rows;
+  double** Xm = rows + size;
+  for (int i = 1; i <= n; i++) {
+    Bm[i] = cols + (i - 1);
+    Xm[i] = cols + size + (i - 1);
+    Bm[i][1] = b[i];
+    Xm[i][1] = 0.0;
+  }
+  const bool ok = GaussSolve(A, Xm, Bm, n, 1);
+  for (int i = 1; i <= n; i++) x[i] = Xm[i][1];
   return ok;
 }
 
