@@ -103,10 +103,11 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
   // The whole beam's load (positive down) at each top displacement d, and the largest
   // difference between the supports' reactions and the load.
   template <class Beam>
-  std::vector<double> Push(Beam& beam, const std::vector<double>& d, const char* name, double* imbalance) const {
+  std::vector<double> Push(Beam& beam, const std::vector<double>& d, const char* name, double* imbalance,
+                           int iterations = 30) const {
     Job& j = beam.job;
     nonlinrun::Factors(j.model, d);
-    nonlinrun::Iterate(j.model.main, 1e-4, 30);
+    nonlinrun::Iterate(j.model.main, 1e-4, iterations);
     std::vector<double> f;
     *imbalance = 0.0;
     for (const auto& r : Run(j, name).records) {
@@ -189,13 +190,14 @@ namespace {
 // held together along the beam.
 struct QuadraticNotchedBeam {
   Job job;
-  std::vector<int> top, supports;
+  std::vector<int> top, supports, axis;
   double share = 1.0;  // the whole beam
 
-  explicit QuadraticNotchedBeam(double nu) {
+  // axisLinked: the points on the beam's axis below the plate move sideways with it.
+  explicit QuadraticNotchedBeam(double nu, double band = 8.3, bool axisLinked = false) {
     Job& j = job;
     j.model.main.title = "notched beam, 8-node";
-    tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, 8.3));
+    tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, band));
     tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("elastic", 0.0, 0.0, 30000, nu));
     tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 50.0));
     tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("3x3", {3, 3, 0}));
@@ -218,6 +220,7 @@ struct QuadraticNotchedBeam {
         P[I][J] = linmodel::AddPoint2D(j, x, 5.0 * J, linmodel::kPlaneMask, fix);
         if (pushed) top.push_back(P[I][J]);
         if (support) supports.push_back(P[I][J]);
+        if (axisLinked && I == 2 * notch + 1 && !pushed) axis.push_back(P[I][J]);
       }
     std::vector<std::vector<int>> concrete, elastic;
     for (int e = 0; e + 1 < nx; e++)
@@ -236,6 +239,7 @@ struct QuadraticNotchedBeam {
         tw::ElementProperty(nc + 1, ne, 10, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1, 1, 1)};
     for (size_t k = 1; k < top.size(); k++)
       tw::AddRecord(j.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(top[0], top[k], "010000"));
+    for (int p : axis) tw::AddRecord(j.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(top[0], p, "010000"));
     std::vector<tw::Rec> pushes;
     for (int p : top) pushes.push_back(tw::PrescribedDisplacement(p, 3, -1.0));
     j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, pushes)};
@@ -291,3 +295,24 @@ INSTANTIATE_TEST_SUITE_P(Steps, QuadraticNotchedBeamRun,
                          [](const testing::TestParamInfo<QuadraticBeamSteps>& i) {
                            return i.param.scale < 1.5 ? "fine" : "twice";
                          });
+
+// The 8-node beam with the band of the element's width at nu 0.2, in steps of 4 x 0.002
+// mm and 4 x 0.005 mm, 50 iterations: free, it stops at 0.54 mm, where the crack opens the
+// points on one side of the band element more than those on the other and the band's
+// mid-side nodes move sideways. The beam is symmetric: with the points on its axis moving
+// sideways with the plate, the crack opens the element's whole width and the run passes
+// that stop with its load falling and its supports in balance (it goes on to 1.5 mm,
+// 1.08 G_f A, followed here to 0.7 mm).
+TEST_F(RotatingCrackNotchedBeam, QuadraticBeamWithItsAxisLinkedRunsPastTheSidewaysMode) {
+  std::vector<double> d = Steps(0.0, 0.3, 0.008);
+  for (double x : Steps(0.3, 0.7, 0.02)) d.push_back(x);
+  QuadraticNotchedBeam beam(0.2, 10.0, true);
+  double imbalance = 0.0;
+  const std::vector<double> f = Push(beam, d, "axis", &imbalance, 50);
+  ASSERT_EQ(f.size(), d.size());
+  const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
+  EXPECT_NEAR(f[at], 1062.0, 0.01 * 1062.0);
+  for (size_t i = at + 1; i < d.size(); i++) EXPECT_LT(f[i], f[i - 1]) << d[i];
+  EXPECT_LT(imbalance, 1e-4 * f[at]);
+  EXPECT_LT(f.back(), 0.25 * f[at]);
+}
