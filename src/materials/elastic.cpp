@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "model/validate.h"
 #include "numcore/numcore.h"
@@ -83,9 +82,8 @@ bool SolveRowScaled(double** J, double* x, double* b, int n, int nStress, double
   for (int i = 1; i <= n; i++)
     for (int j = 1; j <= nStress; j++) J[i][j] *= E;
   // The column scales of a return's small system stay on the stack.
-  std::vector<double> heap(n > 15 ? n + 1 : 0);
-  double local[16];
-  double* col = n > 15 ? heap.data() : local;
+  SmallScratch<double, 16> scratch(static_cast<size_t>(n) + 1);
+  double* col = scratch.data();
   for (int i = 1; i <= n; i++) {
     const double big = maxabsd1(J[i], n);
     if (big > 0.0) {

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <utility>
-#include <vector>
 
 void copyd1(double* y, const double* x, int n) {
   for (int i = 1; i <= n; i++) y[i] = x[i];
@@ -203,10 +202,8 @@ namespace {
 // T = L A first, then C = T L^T, each term summed over l = 1..inner in turn as in the
 // plain product. An element's T (at most 256 terms) stays on the stack.
 void Congruence(double** C, double** A, double** B, int outer, int inner, bool transposed) {
-  double local[256];
-  const size_t size = static_cast<size_t>(outer) * static_cast<size_t>(inner);
-  std::vector<double> heap(size > 256 ? size : 0);
-  double* T = size > 256 ? heap.data() : local;
+  SmallScratch<double, 256> scratch(static_cast<size_t>(outer) * static_cast<size_t>(inner));
+  double* T = scratch.data();
   auto t = [T, inner](int i, int l) -> double& { return T[(i - 1) * inner + (l - 1)]; };
   for (int i = 1; i <= outer; i++)
     for (int l = 1; l <= inner; l++) {
@@ -280,9 +277,8 @@ bool GaussSolve(double** A, double** X, double** B, int n, int m) {
   // scales a term and its G alike, so a Jacobian in metres or a compliance in pascals is
   // solved as the same one in millimetres or MPa, and a singular matrix is refused at
   // the same column in any units.
-  double local[8 * 8 + 1];
-  double* G = local;
-  if (n > 8) allocd1(&G, n * n);
+  SmallScratch<double, 8 * 8 + 1> scratch(static_cast<size_t>(n) * static_cast<size_t>(n) + 1);
+  double* G = scratch.data();
   auto g = [G, n](int i, int j) -> double& { return G[(i - 1) * n + j]; };
   for (int i = 1; i <= n; i++)
     for (int j = 1; j <= n; j++) g(i, j) = std::fabs(A[i][j]);
@@ -316,7 +312,6 @@ bool GaussSolve(double** A, double** X, double** B, int n, int m) {
       for (int j = 1; j <= m; j++) B[i][j] += f * B[k][j];
     }
   }
-  if (G != local) freed1(G);
   if (!ok) {
     zerod2(X, n, m);
     return false;
@@ -334,14 +329,11 @@ bool linsolved2(double** A, double* x, const double* b, int n) {
   if (n < 1) return true;
   // b and x as n x 1 matrices: rows pointing into two columns, on the stack for the small
   // systems of the material returns.
-  constexpr int kLocal = 16;
   const size_t size = static_cast<size_t>(n) + 1;
-  std::vector<double> heapCols(n > kLocal ? 2 * size : 0);
-  std::vector<double*> heapRows(n > kLocal ? 2 * size : 0);
-  double localCols[2 * (kLocal + 1)];
-  double* localRows[2 * (kLocal + 1)];
-  double* cols = n > kLocal ? heapCols.data() : localCols;
-  double** rows = n > kLocal ? heapRows.data() : localRows;
+  SmallScratch<double, 34> colScratch(2 * size);
+  SmallScratch<double*, 34> rowScratch(2 * size);
+  double* cols = colScratch.data();
+  double** rows = rowScratch.data();
   double** Bm = rows;
   double** Xm = rows + size;
   for (int i = 1; i <= n; i++) {

@@ -117,6 +117,18 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
     return f;
   }
 
+  // The peak of the load at d (within 1 % of `peak`), the load falling at every step after
+  // it, and the supports in balance with the load to 1e-4 of the peak; returns the index of
+  // the peak.
+  static size_t ExpectFallingPastPeak(const std::vector<double>& d, const std::vector<double>& f, double peak,
+                                      double imbalance) {
+    const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
+    EXPECT_NEAR(f[at], peak, 0.01 * peak);
+    for (size_t i = at + 1; i < d.size() && i < f.size(); i++) EXPECT_LT(f[i], f[i - 1]) << d[i];
+    EXPECT_LT(imbalance, 1e-4 * f[at]);
+    return at;
+  }
+
   // Past its peak the load falls at every step, to a few % of the peak at 1.5 mm (carried
   // by the compressed hinge at the top); with the force gone the elastic energy has come
   // back, and the work of the load is what the crack spent, G_f times the ligament 50 x 50.
@@ -280,11 +292,8 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
   double imbalance = 0.0;
   const std::vector<double> f = Push(beam, d, "quad8", &imbalance);
   ASSERT_EQ(f.size(), d.size());
-  const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
-  EXPECT_NEAR(f[at], c.peak, 0.01 * c.peak);
+  const size_t at = ExpectFallingPastPeak(d, f, c.peak, imbalance);
   EXPECT_NEAR(d[at], 0.076, 0.005);
-  for (size_t i = at + 1; i < d.size(); i++) EXPECT_LT(f[i], f[i - 1]) << d[i];
-  EXPECT_LT(imbalance, 1e-4 * f[at]);
   if (end < 1.5) return;
   EXPECT_LT(f.back(), 0.05 * f[at]);
   EXPECT_NEAR(Work(d, f) / gfA, c.work, 0.01);
@@ -310,9 +319,6 @@ TEST_F(RotatingCrackNotchedBeam, QuadraticBeamWithItsAxisLinkedRunsPastTheSidewa
   double imbalance = 0.0;
   const std::vector<double> f = Push(beam, d, "axis", &imbalance, 50);
   ASSERT_EQ(f.size(), d.size());
-  const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
-  EXPECT_NEAR(f[at], 1062.0, 0.01 * 1062.0);
-  for (size_t i = at + 1; i < d.size(); i++) EXPECT_LT(f[i], f[i - 1]) << d[i];
-  EXPECT_LT(imbalance, 1e-4 * f[at]);
+  const size_t at = ExpectFallingPastPeak(d, f, 1062.0, imbalance);
   EXPECT_LT(f.back(), 0.25 * f[at]);
 }
