@@ -345,9 +345,10 @@ struct NonlinearRun : DriverInput {
   bool damping = false;
   bool cut = false;
   // The correction of the iterate under way was solved from the out-of-balance force of
-  // the state before the held axes of a point changed: the change moved the stresses at
-  // once (a kink's held branch goes on along the slope there, and leaves them near).
-  bool heldAxesChanged = false;
+  // the state before held branches changed: the change moved the stresses at once (a
+  // branch held past its kink goes on along its slope there, and the iterate may stand far
+  // past the kink; turned axes move them as well), and that correction did not see it.
+  bool heldBranchesChanged = false;
   // The attempt's stiffness takes the shear terms of turning crack axes by their magnitude.
   bool positiveTurning = false;
   bool flipped = false;
@@ -724,8 +725,8 @@ bool CheckIterationConvergence(NonlinearRun* run) {
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
   // A cut correction is no measure of convergence: the next full one is. Nor is one that
-  // did not see the forces of held axes changed before it.
-  if (run->cut || run->heldAxesChanged) converged = false;
+  // did not see the forces of held branches changed before it.
+  if (run->cut || run->heldBranchesChanged) converged = false;
   // A stiffness with the shear terms of turning axes positive may hold a mode that the
   // law leaves free: a small correction there is no balance. The forces must be too.
   auto forceNorm = [&] { return ForceNorm(run->nF, run->nP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale); };
@@ -735,7 +736,7 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   // the balance of forces to the tolerance, where the corrections still creep along a mode
   // that the softening points leave with next to no stiffness (their strains settled by
   // a force far below the rounding of the model's own).
-  if (!converged && !run->cut && !run->heldAxesChanged && run->wholeReference > 0.0 &&
+  if (!converged && !run->cut && !run->heldBranchesChanged && run->wholeReference > 0.0 &&
       run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
     if (whole < mesh->Main.Tolerance) {
@@ -1026,7 +1027,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     NonlinearRun* run;
     HoldScope(NonlinearRun* r, bool open) : run(r) {
       run->flipped = false;
-      run->heldAxesChanged = false;
+      run->heldBranchesChanged = false;
       if (open) OpenBranchHolds(run->holding, run->holdReversals, false, run->positiveTurning);
     }
     ~HoldScope() {
@@ -1062,19 +1063,18 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     }
     (*iterations)++;
     const bool converged = CheckIterationConvergence(run);
-    run->heldAxesChanged = false;
+    run->heldBranchesChanged = false;
     if (converged) {
       if (holds) {
         std::string where;
-        bool axesChanged = false;
-        int held = CheckBranchHolds(&where, &axesChanged);
+        int held = CheckBranchHolds(&where);
         if (held >= 0 && FaultProbed(FaultSite::kHeldBranch, run->c)) held = -1;
         if (held > 0) {
           std::printf("Iteration %d converged with held softening branches on the other side of their\n"
                       "kinks: they change branch, the iterations go on\n",
                       run->it);
           if (run->it == 1) ForgetPrescribedStep(run);
-          run->heldAxesChanged = axesChanged;
+          run->heldBranchesChanged = true;
           continue;
         }
         if (held < 0) {

@@ -87,16 +87,14 @@ bool FallingSlopesInStiffness() { return TheTable().anyHeld || TheTable().fallin
 
 bool PositiveTurningShear() { return TheTable().positiveTurning; }
 
-int CheckBranchHolds(std::string* where, bool* axesChanged) {
+int CheckBranchHolds(std::string* where) {
   int result = 0;
-  if (axesChanged != nullptr) *axesChanged = false;
   for (auto& [key, d] : TheTable().dirs) {
     if (d.held == HeldBranch::kNone || d.current == d.held) continue;
     if (!d.changed) {
       d.held = d.current;
       d.changed = true;
       if (result == 0) result = 1;
-      if (axesChanged != nullptr && std::get<3>(key) == kAxesBranch) *axesChanged = true;
     } else {
       result = -1;
       const auto [element, point, layer, dir] = key;

@@ -48,6 +48,5 @@ bool FallingSlopesInStiffness();
 bool PositiveTurningShear();
 // At a converged iterate: 0 when every held direction lies on its branch; 1 when one that
 // did not has changed its branch (the attempt iterates on); -1 when one that already
-// changed does not (the attempt fails). `where` names a direction of the last kind;
-// `axesChanged` tells whether the axes of a point (kAxesBranch) were among those changed.
-int CheckBranchHolds(std::string* where, bool* axesChanged = nullptr);
+// changed does not (the attempt fails). `where` names a direction of the last kind.
+int CheckBranchHolds(std::string* where);

@@ -101,10 +101,10 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
   static constexpr double gfA = 0.1 * 50.0 * 50.0;
 
   // The whole beam's load (positive down) at each top displacement d, and the largest
-  // difference between the supports' reactions and the load.
+  // difference between the supports' reactions and the load; `held`: the supports' load.
   template <class Beam>
   std::vector<double> Push(Beam& beam, const std::vector<double>& d, const char* name, double* imbalance,
-                           int iterations = 30) const {
+                           int iterations = 30, std::vector<double>* held = nullptr) const {
     Job& j = beam.job;
     nonlinrun::Factors(j.model, d);
     nonlinrun::Iterate(j.model.main, 1e-4, iterations);
@@ -112,7 +112,9 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
     *imbalance = 0.0;
     for (const auto& r : Run(j, name).records) {
       f.push_back(-beam.share * nonlinrun::Reaction(r, j, beam.top, 3));
-      *imbalance = std::max(*imbalance, std::fabs(beam.share * nonlinrun::Reaction(r, j, beam.supports, 3) - f.back()));
+      const double supports = beam.share * nonlinrun::Reaction(r, j, beam.supports, 3);
+      if (held != nullptr) held->push_back(supports);
+      *imbalance = std::max(*imbalance, std::fabs(supports - f.back()));
     }
     return f;
   }
@@ -322,3 +324,38 @@ TEST_F(RotatingCrackNotchedBeam, QuadraticBeamWithItsAxisLinkedRunsPastTheSidewa
   const size_t at = ExpectFallingPastPeak(d, f, 1062.0, imbalance);
   EXPECT_LT(f.back(), 0.25 * f[at]);
 }
+
+// The same beam in steps of 5 x 0.002 mm and 5 x 0.005 mm, to 1.5 mm. Where the crack
+// reaches the plate (1.3-1.4 mm) iterations converge with points held on a softening
+// branch past its kink; they change branch, and their stresses move at once. The
+// correction after that was solved from the forces before the change and is no measure of
+// balance: taken as one, at nu 0.2 the step to 1.40 mm was accepted with 31 N (3 % of the
+// peak) more on the plate than on the supports, the load rising from 33 to 54 N; at nu 0.1
+// the run stopped at 1.35 mm. Both run to the end: the supports' load falls at every step
+// after the peak, in balance with the plate's to 5e-4 of the peak (the displacement norm
+// of 1e-4 bounds the corrections, not the forces, of the softened ligament), down to 3 %
+// of the peak, and the crack spends 1.08 G_f A over the element's width.
+class LinkedQuadraticBeamRun : public RotatingCrackNotchedBeam, public testing::WithParamInterface<double> {};
+
+TEST_P(LinkedQuadraticBeamRun, RunsToTheEndInBalance) {
+  const double nu = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (nu > 0.15) GTEST_SKIP() << "too slow under the sanitizers: runs in the optimised build";
+#endif
+  std::vector<double> d = Steps(0.0, 0.3, 0.01);
+  for (double x : Steps(0.3, 1.5, 0.025)) d.push_back(x);
+  QuadraticNotchedBeam beam(nu, 10.0, true);
+  double imbalance = 0.0;
+  std::vector<double> held;
+  const std::vector<double> f = Push(beam, d, "axis", &imbalance, 50, &held);
+  ASSERT_EQ(f.size(), d.size());
+  const size_t at = static_cast<size_t>(std::max_element(held.begin(), held.end()) - held.begin());
+  EXPECT_NEAR(held[at], 1060.0, 0.01 * 1060.0);
+  for (size_t i = at + 1; i < d.size(); i++) EXPECT_LT(held[i], held[i - 1]) << d[i];
+  EXPECT_LT(imbalance, 5e-4 * held[at]);
+  EXPECT_LT(f.back(), 0.035 * held[at]);
+  EXPECT_NEAR(Work(d, f) / gfA, 1.08, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(PoissonRatios, LinkedQuadraticBeamRun, testing::Values(0.1, 0.2),
+                         [](const testing::TestParamInfo<double>& i) { return i.param < 0.15 ? "nu01" : "nu02"; });
