@@ -330,8 +330,9 @@ bool linsolved2(double** A, double* x, const double* b, int n) {
   // b and x as n x 1 matrices: rows pointing into two columns, on the stack for the small
   // systems of the material returns.
   const size_t size = static_cast<size_t>(n) + 1;
-  SmallScratch<double, 34> colScratch(2 * size);
-  SmallScratch<double*, 34> rowScratch(2 * size);
+  constexpr std::size_t kLocal = 2 * (16 + 1);  // two columns of up to 16 unknowns
+  SmallScratch<double, kLocal> colScratch(2 * size);
+  SmallScratch<double*, kLocal> rowScratch(2 * size);
   double* cols = colScratch.data();
   double** rows = rowScratch.data();
   double** Bm = rows;

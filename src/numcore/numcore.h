@@ -55,22 +55,6 @@ void allocc1(char** v, int n);
 void alloci1(int** v, int n);
 void allocl1(long** v, int n);  // long: file positions, as wide as the platform's ftell
 void allocd1(double** v, int n);
-
-// Scratch of `size` entries for one call of a small kernel: on the stack up to N entries
-// (an element's or a material point's matrices), on the heap above.
-template <class T, std::size_t N>
-class SmallScratch {
- public:
-  explicit SmallScratch(std::size_t size) : heap_(size > N ? size : 0), data_(size > N ? heap_.data() : local_) {}
-  SmallScratch(const SmallScratch&) = delete;
-  SmallScratch& operator=(const SmallScratch&) = delete;
-  T* data() { return data_; }
-
- private:
-  T local_[N];
-  std::vector<T> heap_;
-  T* data_;
-};
 void allocpd1(double*** v, int n);
 void allocpi1(int*** v, int n);
 void allocpfile1(FILE*** v, int n);
@@ -132,6 +116,22 @@ void freed3(double*** A);
 void freeragi2(int** A, int n);
 void freeragd2(double** A, int n);
 void freeprofd2(double** A, int n);
+
+// Scratch of `size` entries for one call of a small kernel: on the stack up to N entries
+// (an element's or a material point's matrices), on the heap above.
+template <class T, std::size_t N>
+class SmallScratch {
+ public:
+  explicit SmallScratch(std::size_t size) : heap_(size > N ? size : 0), data_(size > N ? heap_.data() : local_) {}
+  SmallScratch(const SmallScratch&) = delete;
+  SmallScratch& operator=(const SmallScratch&) = delete;
+  T* data() { return data_; }
+
+ private:
+  T local_[N];
+  std::vector<T> heap_;
+  T* data_;
+};
 
 // ---- clearing ----------------------------------------------------------------------
 void zeroc1(char* v, int n);

@@ -120,14 +120,14 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
   }
 
   // The peak of the load at d (within 1 % of `peak`), the load falling at every step after
-  // it, and the supports in balance with the load to 1e-4 of the peak; returns the index of
-  // the peak.
+  // it, and the supports in balance with the load to `balance` of the peak; returns the
+  // index of the peak.
   static size_t ExpectFallingPastPeak(const std::vector<double>& d, const std::vector<double>& f, double peak,
-                                      double imbalance) {
+                                      double imbalance, double balance = 1e-4) {
     const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
     EXPECT_NEAR(f[at], peak, 0.01 * peak);
     for (size_t i = at + 1; i < d.size() && i < f.size(); i++) EXPECT_LT(f[i], f[i - 1]) << d[i];
-    EXPECT_LT(imbalance, 1e-4 * f[at]);
+    EXPECT_LT(imbalance, balance * f[at]);
     return at;
   }
 
@@ -349,10 +349,7 @@ TEST_P(LinkedQuadraticBeamRun, RunsToTheEndInBalance) {
   std::vector<double> held;
   const std::vector<double> f = Push(beam, d, "axis", &imbalance, 50, &held);
   ASSERT_EQ(f.size(), d.size());
-  const size_t at = static_cast<size_t>(std::max_element(held.begin(), held.end()) - held.begin());
-  EXPECT_NEAR(held[at], 1060.0, 0.01 * 1060.0);
-  for (size_t i = at + 1; i < d.size(); i++) EXPECT_LT(held[i], held[i - 1]) << d[i];
-  EXPECT_LT(imbalance, 5e-4 * held[at]);
+  const size_t at = ExpectFallingPastPeak(d, held, 1060.0, imbalance, 5e-4);
   EXPECT_LT(f.back(), 0.035 * held[at]);
   EXPECT_NEAR(Work(d, f) / gfA, 1.08, 0.01);
 }
