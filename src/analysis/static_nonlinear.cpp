@@ -948,7 +948,9 @@ void WarnUnstableState(NonlinearRun* run, int eq) {
       ".\nThe loads do not decide which points open and which unload, and the path that follows\n"
       "may change with the step. Where a part of the model is strained uniformly, give one of\n"
       "its elements a slightly lower tensile strength (by 1e-5 of it) to decide where the\n"
-      "crack forms.";
+      "crack forms. Where the model and its loads are symmetric and the motion is not, a real\n"
+      "structure leaves the symmetric path: make the model slightly unsymmetric, or tie the\n"
+      "points on its axis to hold it there.";
   warnmsg(text.c_str(), 0);
 }
 

@@ -207,8 +207,9 @@ struct QuadraticNotchedBeam {
   std::vector<int> top, supports, axis;
   double share = 1.0;  // the whole beam
 
-  // axisLinked: the points on the beam's axis below the plate move sideways with it.
-  explicit QuadraticNotchedBeam(double nu, double band = 8.3, bool axisLinked = false) {
+  // axisLinked: the points on the beam's axis below the plate move sideways with it;
+  // offset: the half of the beam right of the notch is longer by that share of it.
+  explicit QuadraticNotchedBeam(double nu, double band = 8.3, bool axisLinked = false, double offset = 0.0) {
     Job& j = job;
     j.model.main.title = "notched beam, 8-node";
     tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, band));
@@ -218,7 +219,7 @@ struct QuadraticNotchedBeam {
     const std::vector<double> H = {5, 15, 25, 35, 50, 70, 90, 120, 160, 200};
     std::vector<double> X;
     for (auto it = H.rbegin(); it != H.rend(); ++it) X.push_back(-*it);
-    X.insert(X.end(), H.begin(), H.end());
+    for (double h : H) X.push_back(h * (1.0 + offset));
     const int nx = static_cast<int>(X.size()), ny = 11, notch = static_cast<int>(H.size()) - 1, tip = 5;
     // Points on the lattice of corners and mid-sides: (I, J) at X[I / 2] or between, y 5 J.
     std::vector<std::vector<int>> P(2 * nx - 1, std::vector<int>(2 * ny - 1, 0));
@@ -356,3 +357,40 @@ TEST_P(LinkedQuadraticBeamRun, RunsToTheEndInBalance) {
 
 INSTANTIATE_TEST_SUITE_P(PoissonRatios, LinkedQuadraticBeamRun, testing::Values(0.1, 0.2),
                          [](const testing::TestParamInfo<double>& i) { return i.param < 0.15 ? "nu01" : "nu02"; });
+
+// The free beam with the band of the element's width follows, exactly symmetric, a path
+// that is not stable: from the step past its peak its state has one motion that releases
+// energy, the band's mid-side nodes moving sideways (the crack opening one side of the
+// band element more than the other), and the runs stop at 0.39-0.60 mm in some steps
+// (at nu 0.2 in steps of 0.002 / 0.005 mm with 30 iterations at 0.44 mm). A beam not
+// quite symmetric leaves that path at once: with the half right of the notch 1 % longer
+// (a span of 402 mm, the load 1 mm off its middle) it runs to 1.5 mm at every nu and step,
+// on one path (peak 1004 N at 0.064 mm, 0.911 G_f A: the crack opens 0.9 of the band
+// element's width), the supports in balance with the plate.
+struct OffCentreSteps {
+  double nu;
+  double scale;  // of the steps 0.002 and 0.005 mm
+};
+
+class OffCentreQuadraticBeamRun : public RotatingCrackNotchedBeam, public testing::WithParamInterface<OffCentreSteps> {};
+
+TEST_P(OffCentreQuadraticBeamRun, RunsOnOnePathAtEveryStep) {
+  const OffCentreSteps c = GetParam();
+  std::vector<double> d = Steps(0.0, 0.3, 0.002 * c.scale);
+  for (double x : Steps(0.3, 1.5, 0.005 * c.scale)) d.push_back(x);
+  QuadraticNotchedBeam beam(c.nu, 10.0, false, 0.01);
+  double imbalance = 0.0;
+  const std::vector<double> f = Push(beam, d, "offcentre", &imbalance);
+  ASSERT_EQ(f.size(), d.size());
+  const size_t at = ExpectFallingPastPeak(d, f, 1004.0, imbalance, 2e-4);
+  EXPECT_NEAR(f[at], 1004.0, 1.5);
+  EXPECT_NEAR(d[at], 0.064, 0.004);
+  EXPECT_LT(f.back(), 0.04 * f[at]);
+  EXPECT_NEAR(Work(d, f) / gfA, 0.911, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, OffCentreQuadraticBeamRun,
+                         testing::Values(OffCentreSteps{0.0, 4.0}, OffCentreSteps{0.2, 2.0}),
+                         [](const testing::TestParamInfo<OffCentreSteps>& i) {
+                           return i.param.nu < 0.1 ? "nu0_k4" : "nu02_k2";
+                         });
