@@ -92,12 +92,13 @@ struct NotchedBeam {
 
 class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
  protected:
-  // Steps of 0.002 mm to 0.3 mm, then of 0.005 mm to 1.5 mm.
-  const std::vector<double> u = [] {
-    std::vector<double> d = Steps(0.0, 0.3, 0.002);
-    for (double x : Steps(0.3, 1.5, 0.005)) d.push_back(x);
+  // Steps of k x 0.002 mm to 0.3 mm, then of k x 0.005 mm to `end`.
+  static std::vector<double> BeamSteps(double k, double end = 1.5) {
+    std::vector<double> d = Steps(0.0, 0.3, 0.002 * k);
+    for (double x : Steps(0.3, end, 0.005 * k)) d.push_back(x);
     return d;
-  }();
+  }
+  const std::vector<double> u = BeamSteps(1.0);
   static constexpr double gfA = 0.1 * 50.0 * 50.0;
 
   // The whole beam's load (positive down) at each top displacement d, and the largest
@@ -289,8 +290,7 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
 #else
   const double end = 1.5;
 #endif
-  std::vector<double> d = Steps(0.0, 0.3, 0.002 * c.scale);
-  for (double x : Steps(0.3, end, 0.005 * c.scale)) d.push_back(x);
+  const std::vector<double> d = BeamSteps(c.scale, end);
   QuadraticNotchedBeam beam(0.0);
   double imbalance = 0.0;
   const std::vector<double> f = Push(beam, d, "quad8", &imbalance);
@@ -316,8 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, QuadraticNotchedBeamRun,
 // that stop with its load falling and its supports in balance (it goes on to 1.5 mm,
 // 1.08 G_f A, followed here to 0.7 mm).
 TEST_F(RotatingCrackNotchedBeam, QuadraticBeamWithItsAxisLinkedRunsPastTheSidewaysMode) {
-  std::vector<double> d = Steps(0.0, 0.3, 0.008);
-  for (double x : Steps(0.3, 0.7, 0.02)) d.push_back(x);
+  const std::vector<double> d = BeamSteps(4.0, 0.7);
   QuadraticNotchedBeam beam(0.2, 10.0, true);
   double imbalance = 0.0;
   const std::vector<double> f = Push(beam, d, "axis", &imbalance, 50);
@@ -343,8 +342,7 @@ TEST_P(LinkedQuadraticBeamRun, RunsToTheEndInBalance) {
 #if defined(__SANITIZE_ADDRESS__)
   if (nu > 0.15) GTEST_SKIP() << "too slow under the sanitizers: runs in the optimised build";
 #endif
-  std::vector<double> d = Steps(0.0, 0.3, 0.01);
-  for (double x : Steps(0.3, 1.5, 0.025)) d.push_back(x);
+  const std::vector<double> d = BeamSteps(5.0);
   QuadraticNotchedBeam beam(nu, 10.0, true);
   double imbalance = 0.0;
   std::vector<double> held;
@@ -376,8 +374,7 @@ class OffCentreQuadraticBeamRun : public RotatingCrackNotchedBeam, public testin
 
 TEST_P(OffCentreQuadraticBeamRun, RunsOnOnePathAtEveryStep) {
   const OffCentreSteps c = GetParam();
-  std::vector<double> d = Steps(0.0, 0.3, 0.002 * c.scale);
-  for (double x : Steps(0.3, 1.5, 0.005 * c.scale)) d.push_back(x);
+  const std::vector<double> d = BeamSteps(c.scale);
   QuadraticNotchedBeam beam(c.nu, 10.0, false, 0.01);
   double imbalance = 0.0;
   const std::vector<double> f = Push(beam, d, "offcentre", &imbalance);
