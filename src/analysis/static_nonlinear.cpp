@@ -353,6 +353,10 @@ struct NonlinearRun : DriverInput {
   bool positiveTurning = false;
   bool flipped = false;
   bool rigidMotionsChecked;
+  // The combinations accepted on a state that is not stable (0: none), the first and the
+  // last, and where the last one's motion is largest.
+  int unstableFirst = 0, unstableLast = 0;
+  std::string unstableDof;
   StepSummaryRecord step;
 };
 
@@ -939,6 +943,9 @@ bool PeakPassedInStep(const NonlinearRun& run) {
 void WarnUnstableState(NonlinearRun* run, int eq) {
   if (eq < 0) eq = UnstableEquation(run);
   if (eq == 0) return;
+  if (run->unstableFirst == 0) run->unstableFirst = run->c;
+  run->unstableLast = run->c;
+  run->unstableDof = EquationDofText(&run->w, eq);
   const std::string text =
       "Combination " + std::to_string(run->c) +
       " converged on a state that is not stable: points passed the peak of their\n"
@@ -1258,6 +1265,23 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
   errexit((f.message + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
 }
 
+// Where the run went on from states that were not stable, a stop may be the end of the
+// path they lie on: a path the smallest imperfection leaves (empty: none such).
+std::string UnstablePathNote(const NonlinearRun& run) {
+  if (run.unstableFirst == 0) return "";
+  const std::string which =
+      run.unstableFirst == run.unstableLast
+          ? "Combination " + std::to_string(run.unstableFirst) + " converged on a state that was"
+          : "Combinations " + std::to_string(run.unstableFirst) + " to " + std::to_string(run.unstableLast) +
+                " converged on states that were";
+  const std::string warning = run.unstableFirst == run.unstableLast ? "(the warning above,\nthe motion largest at "
+                                                                     : "(the warnings above,\nthe last motion largest at ";
+  return which + " not stable " + warning + run.unstableDof +
+         "), and the run went on along that path.\nA real structure leaves it, and it may end here: "
+         "where the model and its loads are\nsymmetric, make the model slightly unsymmetric, or tie the "
+         "points on its axis to hold\nit on the symmetric path.\n";
+}
+
 // The end of a division whose last part converged on a state that was refused: not the
 // iteration limit, but no state of the law (or none that does not crush an open crack)
 // near the last converged one. A point held on either branch that settles on the side of
@@ -1278,6 +1302,7 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
     text += !advice.empty() ? advice
                             : "Apply the load in other steps, or follow the path with the arc-length control\n"
                               "(ARC_LENGTH).\n";
+  text += UnstablePathNote(run);
   std::fputs(text.c_str(), stderr);
   errexit("Execution cannot proceed.", 0);
 }
@@ -1306,10 +1331,13 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
     note += !advice.empty() ? advice
                             : "Look there for a material softening faster than the structure around it can\n"
                               "follow, or a part that has lost its hold; or apply the load in smaller steps.\n";
+    note += UnstablePathNote(run);
     IterationLimitReached(run.c, run.mesh->Main.MaxIterations, run.files.fpEP, note);
   }
   std::string lines = "Combination " + std::to_string(run.c) + ": " + why + ".";
   if (!advice.empty()) lines += "\n" + advice.substr(0, advice.size() - 1);
+  const std::string unstable = UnstablePathNote(run);
+  if (!unstable.empty()) lines += "\n" + unstable.substr(0, unstable.size() - 1);
   StopAfterFault(run, f, lines);
 }
 

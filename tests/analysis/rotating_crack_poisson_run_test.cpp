@@ -12,6 +12,7 @@
 #include "linear_model.h"
 #include "model/material.h"
 #include "model/mesh.h"
+#include "numcore/fault_probe.h"
 #include "support/datafile_writer.h"
 #include "support/nonlinear_run.h"
 #include "support/result_readers.h"
@@ -442,6 +443,47 @@ TEST_F(PoissonRun, UniformPanelLowersOneElementAndFollowsOnePathAtEveryStep) {
   nonlinrun::Iterate(j.model.main, 1e-6, 100);
   for (int after : {3, 7})
     ExpectRestartGivesTheUninterruptedRun(j, nonlinrun::kSolvers[0], after, {"_dr.bin", "_if.bin", "_NLMM211_HD.bin"});
+}
+
+namespace {
+// Every iterate of combination `failing` fails the convergence test: no part of it converges.
+int probedCombination, failing;
+bool FailCombination(FaultSite site, int a, int) {
+  if (site == FaultSite::kIterate) probedCombination = a;
+  return site == FaultSite::kConvergence && probedCombination == failing;
+}
+}  // namespace
+
+// A run that goes on from a state that is not stable may end where that path ends: the
+// stop names the state and the way off that path. The panel of nu 0 at eps_y = 0.7 eps_x
+// passes such a state at combination 5; the stop of combination 7 (made by the probe)
+// points back at it, that of combination 4, before it, does not.
+TEST_F(PoissonRun, StopAfterAnUnstableStateNamesIt) {
+  Job j = Panel(0.0, 1.0, 0.7, true);
+  nonlinrun::Factors(j.model, Ramp(2e-5, 8));
+  nonlinrun::Iterate(j.model.main, 1e-6, 100);
+  for (int c : {7, 4}) {
+    SCOPED_TRACE(c);
+    probedCombination = 0;
+    failing = c;
+    const ChildResult run = StartWithProbe(j.model, "stopped", FailCombination);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("Combination " + std::to_string(c) + ": divided down to 1/1024 of its increment"),
+              std::string::npos)
+        << run.err;
+    const size_t note = run.err.find(
+        "Combination 5 converged on a state that was not stable (the warning above,\nthe motion largest at dof ");
+    if (c < 5) {
+      EXPECT_EQ(note, std::string::npos) << run.err;
+      continue;
+    }
+    ASSERT_NE(note, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("and the run went on along that path.\nA real structure leaves it, and it may end here: "
+                           "where the model and its loads are\nsymmetric, make the model slightly unsymmetric",
+                           note),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 // The 9-node panel in simple shear to gamma 0.002 at Poisson's ratios 0 to 0.3 (nu 0.15
