@@ -209,8 +209,11 @@ struct QuadraticNotchedBeam {
   double share = 1.0;  // the whole beam
 
   // axisLinked: the points on the beam's axis below the plate move sideways with it;
-  // offset: the half of the beam right of the notch is longer by that share of it.
-  explicit QuadraticNotchedBeam(double nu, double band = 8.3, bool axisLinked = false, double offset = 0.0) {
+  // offset: the half of the beam right of the notch is longer by that share of it;
+  // middlePushed: the middle point of the band element's top edge is pushed alone, in
+  // place of the plate of its three points.
+  explicit QuadraticNotchedBeam(double nu, double band = 8.3, bool axisLinked = false, double offset = 0.0,
+                                bool middlePushed = false) {
     Job& j = job;
     j.model.main.title = "notched beam, 8-node";
     tw::AddRecord(j.model, "<NLMM211>", Concrete(nu, band));
@@ -228,7 +231,8 @@ struct QuadraticNotchedBeam {
       for (int J = 0; J < 2 * ny - 1; J++) {
         const bool inNotch = I > 2 * notch && I < 2 * notch + 2 && J < 2 * tip;
         if (inNotch || (I % 2 == 1 && J % 2 == 1)) continue;
-        const bool pushed = J == 2 * ny - 2 && I >= 2 * notch && I <= 2 * notch + 2;
+        const bool pushed =
+            J == 2 * ny - 2 && (middlePushed ? I == 2 * notch + 1 : I >= 2 * notch && I <= 2 * notch + 2);
         const bool support = J == 0 && (I == 0 || I == 2 * nx - 2);
         std::string fix = pushed ? "001000" : "000000";
         if (support) fix = I == 0 ? "011000" : "001000";
@@ -356,6 +360,41 @@ TEST_P(LinkedQuadraticBeamRun, RunsToTheEndInBalance) {
 INSTANTIATE_TEST_SUITE_P(PoissonRatios, LinkedQuadraticBeamRun, testing::Values(0.1, 0.2),
                          [](const testing::TestParamInfo<double>& i) { return i.param < 0.15 ? "nu01" : "nu02"; });
 
+// The beam pushed at the middle point of the band element's top edge alone (a line load
+// across the beam), the points on its axis tied along it to that point: the rigid plate of
+// the three top points held the top of the band closed, and seven runs stopped at
+// 1.375-1.40 mm where the crack reached it (under the arc-length control of the notch
+// opening too). Pushed at its middle the crack runs through the top element, and every run
+// tried (nu 0 to 0.3, steps of k = 0.5 to 5 times 0.002 / 0.005 mm, 30 iterations) reaches
+// 1.5 mm on one path: with the band 0.9 of the element the peak 1045-1047 N, 1.035-1.037
+// G_f A, 0.6 % of the peak left.
+struct NuAndSteps {
+  double nu;
+  double scale;  // of the steps 0.002 and 0.005 mm
+};
+
+class MiddlePushedQuadraticBeamRun : public RotatingCrackNotchedBeam,
+                                     public testing::WithParamInterface<NuAndSteps> {};
+
+TEST_P(MiddlePushedQuadraticBeamRun, RunsThroughOnOnePathAtEveryStep) {
+  const NuAndSteps c = GetParam();
+  const std::vector<double> d = BeamSteps(c.scale);
+  QuadraticNotchedBeam beam(c.nu, 9.0, true, 0.0, true);
+  double imbalance = 0.0;
+  const std::vector<double> f = Push(beam, d, "middle", &imbalance);
+  ASSERT_EQ(f.size(), d.size());
+  const size_t at = ExpectFallingPastPeak(d, f, 1046.0, imbalance, 2e-4);
+  EXPECT_NEAR(f[at], 1046.0, 2.0);
+  EXPECT_LT(f.back(), 0.01 * f[at]);
+  EXPECT_NEAR(Work(d, f) / gfA, 1.036, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, MiddlePushedQuadraticBeamRun,
+                         testing::Values(NuAndSteps{0.1, 4.0}, NuAndSteps{0.3, 2.0}),
+                         [](const testing::TestParamInfo<NuAndSteps>& i) {
+                           return i.param.nu < 0.2 ? "nu01_k4" : "nu03_k2";
+                         });
+
 // The free beam with the band of the element's width follows, exactly symmetric, a path
 // that is not stable: from the step past its peak its state has one motion that releases
 // energy, the band's mid-side nodes moving sideways (the crack opening one side of the
@@ -365,15 +404,10 @@ INSTANTIATE_TEST_SUITE_P(PoissonRatios, LinkedQuadraticBeamRun, testing::Values(
 // (a span of 402 mm, the load 1 mm off its middle) it runs to 1.5 mm at every nu and step,
 // on one path (peak 1004 N at 0.064 mm, 0.911 G_f A: the crack opens 0.9 of the band
 // element's width), the supports in balance with the plate.
-struct OffCentreSteps {
-  double nu;
-  double scale;  // of the steps 0.002 and 0.005 mm
-};
-
-class OffCentreQuadraticBeamRun : public RotatingCrackNotchedBeam, public testing::WithParamInterface<OffCentreSteps> {};
+class OffCentreQuadraticBeamRun : public RotatingCrackNotchedBeam, public testing::WithParamInterface<NuAndSteps> {};
 
 TEST_P(OffCentreQuadraticBeamRun, RunsOnOnePathAtEveryStep) {
-  const OffCentreSteps c = GetParam();
+  const NuAndSteps c = GetParam();
   const std::vector<double> d = BeamSteps(c.scale);
   QuadraticNotchedBeam beam(c.nu, 10.0, false, 0.01);
   double imbalance = 0.0;
@@ -387,7 +421,7 @@ TEST_P(OffCentreQuadraticBeamRun, RunsOnOnePathAtEveryStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OffCentreQuadraticBeamRun,
-                         testing::Values(OffCentreSteps{0.0, 4.0}, OffCentreSteps{0.2, 2.0}),
-                         [](const testing::TestParamInfo<OffCentreSteps>& i) {
+                         testing::Values(NuAndSteps{0.0, 4.0}, NuAndSteps{0.2, 2.0}),
+                         [](const testing::TestParamInfo<NuAndSteps>& i) {
                            return i.param.nu < 0.1 ? "nu0_k4" : "nu02_k2";
                          });
