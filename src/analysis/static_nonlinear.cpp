@@ -1232,8 +1232,11 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
            "control stops at the same point, look at the dof above: the model itself may end its\n"
            "path there, a part of it left free to move against a cracked one (points pushed one\n"
            "by one with nothing to hold them together split the element between them: bring\n"
-           "the load in through a plate or tie them); or the iterations do not find the path,\n"
-           "material points switching between loading and unloading from one iteration to the next.\n";
+           "the load in through a plate or tie them) or held where a crack must open (a plate of\n"
+           "points tied together over a crack column holds the column's top closed: on quadratic\n"
+           "elements push the middle point of its top edge alone); or the iterations do not find\n"
+           "the path, material points switching between loading and unloading from one iteration\n"
+           "to the next.\n";
   if (!limit || run.forces.size() < 2) return "";
   // The force of the later half of the iterations against that of the earlier half, and
   // the angle of the last one to the load increment.

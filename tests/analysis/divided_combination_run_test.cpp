@@ -552,6 +552,11 @@ TEST_F(DividedCombination, AnExhaustedDivisionNamesWhatItPointsAt) {
                          "control follows it"),
             std::string::npos)
       << run.err;
+  EXPECT_NE(run.err.find("or held where a crack must open (a plate of\npoints tied together over a crack column "
+                         "holds the column's top closed: on quadratic\nelements push the middle point of its top "
+                         "edge alone)"),
+            std::string::npos)
+      << run.err;
   tw::Model m = PlasticCantilever(true).job.model;
   nonlinrun::Factors(m, {0.002, 0.004});
   nonlinrun::Iterate(m.main, 1e-6, 30);
