@@ -1274,12 +1274,11 @@ std::string UnstablePathNote(const NonlinearRun& run) {
   if (run.unstableFirst == 0) return "";
   const std::string which =
       run.unstableFirst == run.unstableLast
-          ? "Combination " + std::to_string(run.unstableFirst) + " converged on a state that was"
+          ? "Combination " + std::to_string(run.unstableFirst) +
+                " converged on a state that was not stable (the warning above,\nthe motion largest at "
           : "Combinations " + std::to_string(run.unstableFirst) + " to " + std::to_string(run.unstableLast) +
-                " converged on states that were";
-  const std::string warning = run.unstableFirst == run.unstableLast ? "(the warning above,\nthe motion largest at "
-                                                                     : "(the warnings above,\nthe last motion largest at ";
-  return which + " not stable " + warning + run.unstableDof +
+                " converged on states that were not stable (the warnings above,\nthe last motion largest at ";
+  return which + run.unstableDof +
          "), and the run went on along that path.\nA real structure leaves it, and it may end here: "
          "where the model and its loads are\nsymmetric, make the model slightly unsymmetric, or tie the "
          "points on its axis to hold\nit on the symmetric path.\n";

@@ -373,6 +373,13 @@ struct NuAndSteps {
   double scale;  // of the steps 0.002 and 0.005 mm
 };
 
+// "nu02_k4" for nu 0.2 in steps of 4 times.
+static std::string NuAndStepsName(const testing::TestParamInfo<NuAndSteps>& i) {
+  const int tenths = static_cast<int>(std::lround(10.0 * i.param.nu));
+  return "nu" + (tenths == 0 ? std::string("0") : "0" + std::to_string(tenths)) + "_k" +
+         std::to_string(static_cast<int>(i.param.scale));
+}
+
 class MiddlePushedQuadraticBeamRun : public RotatingCrackNotchedBeam,
                                      public testing::WithParamInterface<NuAndSteps> {};
 
@@ -390,10 +397,7 @@ TEST_P(MiddlePushedQuadraticBeamRun, RunsThroughOnOnePathAtEveryStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MiddlePushedQuadraticBeamRun,
-                         testing::Values(NuAndSteps{0.1, 4.0}, NuAndSteps{0.3, 2.0}),
-                         [](const testing::TestParamInfo<NuAndSteps>& i) {
-                           return i.param.nu < 0.2 ? "nu01_k4" : "nu03_k2";
-                         });
+                         testing::Values(NuAndSteps{0.1, 4.0}, NuAndSteps{0.3, 2.0}), NuAndStepsName);
 
 // The free beam with the band of the element's width follows, exactly symmetric, a path
 // that is not stable: from the step past its peak its state has one motion that releases
@@ -421,7 +425,4 @@ TEST_P(OffCentreQuadraticBeamRun, RunsOnOnePathAtEveryStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OffCentreQuadraticBeamRun,
-                         testing::Values(NuAndSteps{0.0, 4.0}, NuAndSteps{0.2, 2.0}),
-                         [](const testing::TestParamInfo<NuAndSteps>& i) {
-                           return i.param.nu < 0.1 ? "nu0_k4" : "nu02_k2";
-                         });
+                         testing::Values(NuAndSteps{0.0, 4.0}, NuAndSteps{0.2, 2.0}), NuAndStepsName);
