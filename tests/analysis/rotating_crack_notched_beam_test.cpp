@@ -367,10 +367,13 @@ INSTANTIATE_TEST_SUITE_P(PoissonRatios, LinkedQuadraticBeamRun, testing::Values(
 // opening too). Pushed at its middle the crack runs through the top element, and every run
 // tried (nu 0 to 0.3, steps of k = 0.5 to 5 times 0.002 / 0.005 mm, 30 iterations) reaches
 // 1.5 mm on one path: with the band 0.9 of the element the peak 1045-1047 N, 1.035-1.037
-// G_f A, 0.6 % of the peak left.
+// G_f A, 0.6 % of the peak left. Turned in its plane by any angle (30 to 90 degrees tried),
+// every point in the turned axes so that the ties and the push act along the beam and
+// across it, the beam follows the same path to 5e-7 of the peak.
 struct NuAndSteps {
   double nu;
-  double scale;  // of the steps 0.002 and 0.005 mm
+  double scale;       // of the steps 0.002 and 0.005 mm
+  double turn = 0.0;  // degrees in the plane; 0: not turned
 };
 
 // "nu02_k4" for nu 0.2 in steps of 4 times.
@@ -394,10 +397,17 @@ TEST_P(MiddlePushedQuadraticBeamRun, RunsThroughOnOnePathAtEveryStep) {
   EXPECT_NEAR(f[at], 1046.0, 2.0);
   EXPECT_LT(f.back(), 0.01 * f[at]);
   EXPECT_NEAR(Work(d, f) / gfA, 1.036, 0.002);
+  if (c.turn == 0.0) return;
+  QuadraticNotchedBeam turned(c.nu, 9.0, true, 0.0, true);
+  linmodel::TurnWithItsAxes(turned.job, linmodel::Turn(0.0, 0.0, c.turn * 3.141592653589793 / 180.0));
+  const std::vector<double> g = Push(turned, d, "turned", &imbalance);
+  ASSERT_EQ(g.size(), d.size());
+  EXPECT_LT(imbalance, 2e-4 * f[at]);
+  for (size_t i = 0; i < d.size(); i++) EXPECT_NEAR(g[i], f[i], 1e-5 * f[at]) << d[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MiddlePushedQuadraticBeamRun,
-                         testing::Values(NuAndSteps{0.1, 4.0}, NuAndSteps{0.3, 2.0}), NuAndStepsName);
+                         testing::Values(NuAndSteps{0.1, 4.0, 30.0}, NuAndSteps{0.3, 2.0}), NuAndStepsName);
 
 // The free beam with the band of the element's width follows, exactly symmetric, a path
 // that is not stable: from the step past its peak its state has one motion that releases
