@@ -25,6 +25,11 @@ using namespace crackbars;
 
 namespace {
 
+// The beam turned by `degrees` in its plane (about x1), every point in the turned axes.
+void TurnInPlane(Job& j, double degrees) {
+  linmodel::TurnWithItsAxes(j, linmodel::Turn(0.0, 0.0, degrees * 3.141592653589793 / 180.0));
+}
+
 // The concrete of the beams: f_t 3, the trilinear softening, G_f 0.1, a constant band.
 tw::Rec Concrete(double nu, double band) {
   return tw::Rec().S("concrete").Ds({0.0, 0.0, nu, 30000, 0.002, 30, 0.01, -3.0, 0.2, 0.5, 0.5, 0.2, 0.1}).I(1).D(band);
@@ -165,7 +170,7 @@ TEST_F(RotatingCrackNotchedBeam, RunsThroughTheLigamentAndSpendsTheFractureEnerg
 
   const size_t steep = IndexOf(u, 0.1) + 1;
   NotchedBeam turned(0.2, false);
-  linmodel::TurnWithItsAxes(turned.job, linmodel::Turn(0.0, 0.0, 30.0 * 3.141592653589793 / 180.0));
+  TurnInPlane(turned.job, 30.0);
   const std::vector<double> first(u.begin(), u.begin() + static_cast<long>(steep));
   const std::vector<double> g = Push(turned, first, "turned", &imbalance);
   ASSERT_EQ(g.size(), steep);
@@ -399,7 +404,7 @@ TEST_P(MiddlePushedQuadraticBeamRun, RunsThroughOnOnePathAtEveryStep) {
   EXPECT_NEAR(Work(d, f) / gfA, 1.036, 0.002);
   if (c.turn == 0.0) return;
   QuadraticNotchedBeam turned(c.nu, 9.0, true, 0.0, true);
-  linmodel::TurnWithItsAxes(turned.job, linmodel::Turn(0.0, 0.0, c.turn * 3.141592653589793 / 180.0));
+  TurnInPlane(turned.job, c.turn);
   const std::vector<double> g = Push(turned, d, "turned", &imbalance);
   ASSERT_EQ(g.size(), d.size());
   EXPECT_LT(imbalance, 2e-4 * f[at]);
