@@ -110,10 +110,10 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
   // difference between the supports' reactions and the load; `held`: the supports' load.
   template <class Beam>
   std::vector<double> Push(Beam& beam, const std::vector<double>& d, const char* name, double* imbalance,
-                           int iterations = 30, std::vector<double>* held = nullptr) const {
+                           int iterations = 30, std::vector<double>* held = nullptr, double tolerance = 1e-4) const {
     Job& j = beam.job;
     nonlinrun::Factors(j.model, d);
-    nonlinrun::Iterate(j.model.main, 1e-4, iterations);
+    nonlinrun::Iterate(j.model.main, tolerance, iterations);
     std::vector<double> f;
     *imbalance = 0.0;
     for (const auto& r : Run(j, name).records) {
@@ -374,11 +374,15 @@ INSTANTIATE_TEST_SUITE_P(PoissonRatios, LinkedQuadraticBeamRun, testing::Values(
 // 1.5 mm on one path: with the band 0.9 of the element the peak 1045-1047 N, 1.035-1.037
 // G_f A, 0.6 % of the peak left. Turned in its plane by any angle (30 to 90 degrees tried),
 // every point in the turned axes so that the ties and the push act along the beam and
-// across it, the beam follows the same path to 5e-7 of the peak.
+// across it, the beam follows the same path to 5e-7 of the peak. Converged to 1e-6 rather
+// than 1e-4 it runs on the same path: no step passes a turn of the path within the
+// tolerance (the free beam 1 % off its symmetry, which reaches 1.5 mm at 1e-4 in most
+// steps, stops at 0.76-0.90 mm at 1e-6 in every one tried).
 struct NuAndSteps {
   double nu;
-  double scale;       // of the steps 0.002 and 0.005 mm
-  double turn = 0.0;  // degrees in the plane; 0: not turned
+  double scale;             // of the steps 0.002 and 0.005 mm
+  double turn = 0.0;        // degrees in the plane; 0: not turned
+  double tolerance = 1e-4;  // of the iterations
 };
 
 // "nu02_k4" for nu 0.2 in steps of 4 times.
@@ -396,7 +400,7 @@ TEST_P(MiddlePushedQuadraticBeamRun, RunsThroughOnOnePathAtEveryStep) {
   const std::vector<double> d = BeamSteps(c.scale);
   QuadraticNotchedBeam beam(c.nu, 9.0, true, 0.0, true);
   double imbalance = 0.0;
-  const std::vector<double> f = Push(beam, d, "middle", &imbalance);
+  const std::vector<double> f = Push(beam, d, "middle", &imbalance, 30, nullptr, c.tolerance);
   ASSERT_EQ(f.size(), d.size());
   const size_t at = ExpectFallingPastPeak(d, f, 1046.0, imbalance, 2e-4);
   EXPECT_NEAR(f[at], 1046.0, 2.0);
@@ -412,7 +416,8 @@ TEST_P(MiddlePushedQuadraticBeamRun, RunsThroughOnOnePathAtEveryStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MiddlePushedQuadraticBeamRun,
-                         testing::Values(NuAndSteps{0.1, 4.0, 30.0}, NuAndSteps{0.3, 2.0}), NuAndStepsName);
+                         testing::Values(NuAndSteps{0.1, 4.0, 30.0}, NuAndSteps{0.3, 2.0, 0.0, 1e-6}),
+                         NuAndStepsName);
 
 // The free beam with the band of the element's width follows, exactly symmetric, a path
 // that is not stable: from the step past its peak its state has one motion that releases
