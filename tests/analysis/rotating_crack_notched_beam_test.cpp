@@ -409,7 +409,7 @@ TEST_P(MiddlePushedQuadraticBeamRun, RunsThroughOnOnePathAtEveryStep) {
   if (c.turn == 0.0) return;
   QuadraticNotchedBeam turned(c.nu, 9.0, true, 0.0, true);
   TurnInPlane(turned.job, c.turn);
-  const std::vector<double> g = Push(turned, d, "turned", &imbalance);
+  const std::vector<double> g = Push(turned, d, "turned", &imbalance, 30, nullptr, c.tolerance);
   ASSERT_EQ(g.size(), d.size());
   EXPECT_LT(imbalance, 2e-4 * f[at]);
   for (size_t i = 0; i < d.size(); i++) EXPECT_NEAR(g[i], f[i], 1e-5 * f[at]) << d[i];
