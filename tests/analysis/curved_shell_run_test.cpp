@@ -3,10 +3,11 @@
 // values and against the Ahmad shell on the same mesh; the 9-node shells with the full
 // rule; the layered Mindlin shell of one elastic layer (materially nonlinear, and with
 // large deflections) against the linear element, and the layered Ahmad shell of elastic
-// layers against the linear one on the Raasch hook; the same numbers with the model turned
-// in space; faceted roofs, whose folds of a few degrees leave the answer to approach the
-// curved one from above as the facets multiply; a heated cylinder that expands freely and
-// the bending of a roof by a temperature difference across it; the vibration modes.
+// layers against the linear one on the Raasch hook (its large deflections refused); the
+// same numbers with the model turned in space; faceted roofs, whose folds of a few degrees
+// leave the answer to approach the curved one from above as the facets multiply; a heated
+// cylinder that expands freely and the bending of a roof by a temperature difference
+// across it; the vibration modes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -345,6 +346,17 @@ TEST_F(CurvedShellRun, LayeredAhmadShellOfElasticLayersGivesTheLinearElementsNum
       EXPECT_NEAR(NonlinearDisplacement(b, 1.0) / linear, 1.0, 1e-3);
     }
   }
+  // It has no large-deflection strains: such a run is refused before any work, not run on
+  // the small-deflection ones.
+  Bench g = Hook(kAhmad, 8, 12, 2);
+  Layered(g.lj.job, 2, true, 1.0, kAhmad, 4, 2.0);
+  tw::WriteDataFile(dir_ + "/geo", g.lj.job.model);
+  const ChildResult run = RunProgram(VOLDE_EXE, {"geo"}, dir_);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("   -> Element type: _AHMAD_SHELL_QUAD\n\nERROR:\nThis type of element has no geometrically "
+                         "nonlinear formulation"),
+            std::string::npos)
+      << run.err;
 }
 
 // The same numbers with the model turned in space: the roof with its axes permuted (x1 to
