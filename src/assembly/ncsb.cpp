@@ -42,8 +42,7 @@ void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last
   }
   std::vector<double> scale(static_cast<size_t>(nF) + 1);
   CouplingDiagonalScales(KFF, scale.data());
-  for (int i = 1; i <= nF; i++)
-    if (count[i] > 0) WarnOfDiagonal(KFF->vals[i][1], scale[i]);
+  WarnOfDiagonals(KFF, scale.data(), nullptr, dofs);
   const int64_t terms = OrderedProfileEnds(nF, count, cols, eqOfRow, last);
   *nTerms = terms;
   if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') {

@@ -351,8 +351,7 @@ void Calc_KII_KIX_KXX(const char* OutputControl, const ContactDofs* cd, const Sp
   double* scale;
   allocd1(&scale, nF);
   CouplingDiagonalScales(EFF, scale);
-  for (int i = 1; i <= nF; i++)
-    if (EFF->count[i] > 0 && cd->FreeDofClass[i] == 'X') WarnOfDiagonal(EFF->vals[i][1], scale[i]);
+  WarnOfDiagonals(EFF, scale, [cd](int i) { return cd->FreeDofClass[i] == 'X'; }, nullptr);
   freed1(scale);
   allocd2(&pm->KIX, nI, nX);
   allocd2(&pm->KXX, nX, nX);
