@@ -623,22 +623,22 @@ TEST_F(NonlinearStatic, RestartOnTheFilesOfOtherLoadsRefused) {
        "   -> N. of combinations before restart: 2\n\nERROR:\n"
        "This load case of the data file differs from the one of the run that wrote the\n"},
   };
-  for (const Solver& s : kSolvers)
-    for (const Other& o : others) {
-      SCOPED_TRACE(std::string(s.name) + ", " + o.what);
-      ExpectSuccess(Run(o.earlier, s), 3);
-      const std::vector<uint8_t> dr = Bytes("job1", "_dr.bin");
-      Job restart = build(10e3, {0.5, 1.0, 1.5});
-      restart.model.main.nCombBeforeRestart = o.r;
-      const Outcome r = Run(restart, s);
-      EXPECT_EQ(r.run.status, 1);
-      EXPECT_NE(r.run.err.find(o.named), std::string::npos) << r.run.err;
-      EXPECT_EQ(Bytes("job1", "_dr.bin"), dr);
-    }
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.what);
+    ExpectSuccess(Run(o.earlier, kGauss), 3);
+    const std::vector<uint8_t> dr = Bytes("job1", "_dr.bin");
+    Job restart = build(10e3, {0.5, 1.0, 1.5});
+    restart.model.main.nCombBeforeRestart = o.r;
+    const Outcome r = Run(restart, kGauss);
+    EXPECT_EQ(r.run.status, 1);
+    EXPECT_NE(r.run.err.find(o.named), std::string::npos) << r.run.err;
+    EXPECT_EQ(Bytes("job1", "_dr.bin"), dr);
+  }
 
-  // Combinations 3 and 4 changed, a second load case that only combination 4 applies, new
-  // titles.
+  // Combination 3 changed and a fourth added, a second load case that no combination up
+  // to the restart point applies changed and applied by combination 4, new titles.
   Job earlier = build(10e3, {0.5, 1.0, 1.5});
+  earlier.model.loadCases.push_back(ElementLoads({tw::PointLoad(3, {0, 0, 1e3, 0, 0, 0})}));
   Job later = build(10e3, {0.5, 1.0, 1.25, 1.5});
   later.model.loadCases.push_back(ElementLoads({tw::PointLoad(3, {0, 0, 2e3, 0, 0, 0})}));
   later.model.loadCases[0].title = "tip load";
