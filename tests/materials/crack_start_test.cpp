@@ -149,9 +149,11 @@ TEST(CrackStart, CriticalFractureEnergyCheck) {
                 "\\(band option 1\\) smaller\\.");
     EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 3e-7, 1, 1e-3), r), testing::ExitedWithCode(1),
                 "G_f = 3e-07 is below the least 3.6e-07 ");
-    // Just below the bound the two values still differ as printed.
+    // Just below the bound the two values still differ as printed, the least rounded up
+    // (k of this law's shape is 1.2 to nine digits only).
     EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 0.036 * (1.0 - 1e-8)), r), testing::ExitedWithCode(1),
-                "G_f = 0.0359999996 is below the least 0.036 ");
+                "G_f = 0.0359999996 is below the least 0.0359999999 ");
+    Start(CrackConcrete(MAT_NLMM101, 0.0359999999), r);  // the least as printed passes
   }
   // _NLMM141 has no check.
   Rec r141(MAT_NLMM141);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "materials/crack/softening.h"
 #include "materials/crack/crack_models.h"
@@ -84,6 +86,24 @@ struct CrackStart {
   double shearStiffness;
 };
 
+// The two sides of a refused bound as printed: `given` and the least value `least` that
+// passes, each with the fewest significant digits (6 to 17) that keep them apart, the least
+// rounded up so that a value typed as printed passes.
+void BoundTexts(double given, double least, char (&givenText)[32], char (&leastText)[32]) {
+  for (int p = 6; p <= 17; p++) {
+    std::snprintf(leastText, sizeof leastText, "%.*g", p, least);
+    const double shown = std::strtod(leastText, nullptr);
+    if (shown < least) {
+      // One unit up in the last printed digit.
+      const int e = static_cast<int>(std::floor(std::log10(std::fabs(shown > 0.0 ? shown : least))));
+      std::snprintf(leastText, sizeof leastText, "%.*g", p, shown + std::pow(10.0, e - (p - 1)));
+    }
+    std::snprintf(givenText, sizeof givenText, "%.*g", p, given);
+    if (std::strcmp(givenText, leastText) != 0 && std::strtod(leastText, nullptr) >= least) return;
+  }
+  std::snprintf(leastText, sizeof leastText, "%.17g", least);
+}
+
 CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointPlace& at) {
   CrackStart c{};
   const int option = I(m, s, s.bandSlot, s.bandWord);
@@ -156,21 +176,22 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
       // The band, the least value in full precision and what to change.
       const char* band = option == 1 ? "the constant band width (band option 1)"
                                      : "the elements (the band follows their size)";
-      char msg[700];
+      char msg[700], given[32], least[32];
+      BoundTexts(c.gf, crit, given, least);
       if (law == kLawRilem)
         std::snprintf(msg, sizeof msg,
                       "The fracture energy should be greater than the critical fracture energy.\n"
-                      "Law 3 (RILEM) takes the ultimate crack strain in its place: %.9g is below the least %.9g\n"
+                      "Law 3 (RILEM) takes the ultimate crack strain in its place: %s is below the least %s\n"
                       "that keeps its softening from snapping back over the crack band h = %g\n"
                       "(f_t = %g, E = %g). Give a larger ultimate strain or make %s smaller.",
-                      c.gf, crit, c.h, c.ft, E, band);
+                      given, least, c.h, c.ft, E, band);
       else
         std::snprintf(msg, sizeof msg,
                       "The fracture energy should be greater than the critical fracture energy.\n"
-                      "G_f = %.9g is below the least %.9g that keeps the softening law from snapping\n"
+                      "G_f = %s is below the least %s that keeps the softening law from snapping\n"
                       "back over the crack band h = %g (k f_t^2 h / E with k = %.6g of the law and its\n"
                       "shape, f_t = %g, E = %g). Give a larger G_f or make %s smaller.",
-                      c.gf, crit, c.h, crit * E / (c.ft * c.ft * c.h), c.ft, E, band);
+                      given, least, c.h, crit * E / (c.ft * c.ft * c.h), c.ft, E, band);
       errexit(msg, 0);
     }
   }
