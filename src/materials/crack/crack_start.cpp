@@ -183,14 +183,14 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
                       "The fracture energy should be greater than the critical fracture energy.\n"
                       "Law 3 (RILEM) takes the ultimate crack strain in its place: %s is below the least %s\n"
                       "that keeps its softening from snapping back over the crack band h = %g\n"
-                      "(f_t = %g, E = %g). Give a larger ultimate strain or make %s smaller.",
+                      "(f_t = %g, E = %g).\nGive a larger ultimate strain or make %s smaller.",
                       given, least, c.h, c.ft, E, band);
       else
         std::snprintf(msg, sizeof msg,
                       "The fracture energy should be greater than the critical fracture energy.\n"
                       "G_f = %s is below the least %s that keeps the softening law from snapping\n"
                       "back over the crack band h = %g (k f_t^2 h / E with k = %.6g of the law and its\n"
-                      "shape, f_t = %g, E = %g). Give a larger G_f or make %s smaller.",
+                      "shape, f_t = %g, E = %g).\nGive a larger G_f or make %s smaller.",
                       given, least, c.h, crit * E / (c.ft * c.ft * c.h), c.ft, E, band);
       errexit(msg, 0);
     }
