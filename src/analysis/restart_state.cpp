@@ -204,10 +204,10 @@ void CheckRestartLoads(int r, const MeshData* mesh, const CombinationSet* loads,
         std::fprintf(stderr, "\nRestarting problem:\n   -> Combination: %d\n", c);
         std::fprintf(stderr, "   -> N. of combinations before restart: %d\n", r);
         errexit("This combination of the data file differs from the one the run that wrote the\n"
-                "restart files computed (its load-case factors, contact cases or step duration).\n"
-                "Combinations 1 to the restart point made the stored state: a restart may change\n"
-                "only the combinations after it. Give the combinations up to the restart point as\n"
-                "that run had them, or run afresh (restart point 0).",
+                "restart files computed (its phase, load-case factors, contact cases or step\n"
+                "duration). Combinations 1 to the restart point made the stored state: a restart\n"
+                "may change only the combinations after it. Give the combinations up to the\n"
+                "restart point as that run had them, or run afresh (restart point 0).",
                 0);
       }
       for (int lc : old.applied[static_cast<size_t>(then)])
