@@ -154,12 +154,13 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
       const double ku = 3.1 * V(m, s, 71) / (c.h * fc) - (11.0 / 48.0) * kp;
       if (!(ku > kp)) {
         // ku > kp takes G_c above (1 + 11/48) kp h fc / 3.1.
-        char msg[600];
+        char msg[600], given[32], least[32];
+        BoundTexts(V(m, s, 71), (59.0 / 48.0) * kp * c.h * fc / 3.1, given, least);
         std::snprintf(msg, sizeof msg,
                       "The compressive fracture energy is too small for the crack band width: the ultimate hardening parameter must be greater than the peak one.\n"
-                      "G_c = %g is not above the least %g for the crack band h = %g (f_c = %g,\n"
+                      "G_c = %s is not above the least %s for the crack band h = %g (f_c = %g,\n"
                       "peak plastic strain %g). Give a larger G_c or make the band smaller.",
-                      V(m, s, 71), (59.0 / 48.0) * kp * c.h * fc / 3.1, c.h, fc, kp);
+                      given, least, c.h, fc, kp);
         Refuse(m, at, msg);
       }
     }
