@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "materials/crack/softening.h"
 #include "materials/crack/crack_models.h"
@@ -84,6 +86,24 @@ struct CrackStart {
   double shearStiffness;
 };
 
+// The two sides of a refused bound as printed: `given` and the least value `least` that
+// passes, each with the fewest significant digits (6 to 17) that keep them apart, the least
+// rounded up so that a value typed as printed passes.
+void BoundTexts(double given, double least, char (&givenText)[32], char (&leastText)[32]) {
+  for (int p = 6; p <= 17; p++) {
+    std::snprintf(leastText, sizeof leastText, "%.*g", p, least);
+    const double shown = std::strtod(leastText, nullptr);
+    if (shown < least) {
+      // One unit up in the last printed digit.
+      const int e = static_cast<int>(std::floor(std::log10(std::fabs(shown > 0.0 ? shown : least))));
+      std::snprintf(leastText, sizeof leastText, "%.*g", p, shown + std::pow(10.0, e - (p - 1)));
+    }
+    std::snprintf(givenText, sizeof givenText, "%.*g", p, given);
+    if (std::strcmp(givenText, leastText) != 0 && std::strtod(leastText, nullptr) >= least) return;
+  }
+  std::snprintf(leastText, sizeof leastText, "%.17g", least);
+}
+
 CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointPlace& at) {
   CrackStart c{};
   const int option = I(m, s, s.bandSlot, s.bandWord);
@@ -132,8 +152,17 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
     // ... and the compressive softening must end beyond it.
     if (s.damage) {
       const double ku = 3.1 * V(m, s, 71) / (c.h * fc) - (11.0 / 48.0) * kp;
-      if (!(ku > kp))
-        Refuse(m, at, "The compressive fracture energy is too small for the crack band width: the ultimate hardening parameter must be greater than the peak one.");
+      if (!(ku > kp)) {
+        // ku > kp takes G_c above (1 + 11/48) kp h fc / 3.1.
+        char msg[600], given[32], least[32];
+        BoundTexts(V(m, s, 71), (59.0 / 48.0) * kp * c.h * fc / 3.1, given, least);
+        std::snprintf(msg, sizeof msg,
+                      "The compressive fracture energy is too small for the crack band width: the ultimate hardening parameter must be greater than the peak one.\n"
+                      "G_c = %s is not above the least %s for the crack band h = %g (f_c = %g,\n"
+                      "peak plastic strain %g). Give a larger G_c or make the band smaller.",
+                      given, least, c.h, fc, kp);
+        Refuse(m, at, msg);
+      }
     }
   }
 
@@ -145,7 +174,26 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
       PlaceLines(at);
       std::fprintf(stderr, "   -> Fracture energy: %10.8lf\n", c.gf);
       std::fprintf(stderr, "   -> Critical fracture energy: %10.8lf", crit);
-      errexit("The fracture energy should be greater than the critical fracture energy.", 0);
+      // The band, the least value in full precision and what to change.
+      const char* band = option == 1 ? "the constant band width (band option 1)"
+                                     : "the elements (the band follows their size)";
+      char msg[700], given[32], least[32];
+      BoundTexts(c.gf, crit, given, least);
+      if (law == kLawRilem)
+        std::snprintf(msg, sizeof msg,
+                      "The fracture energy should be greater than the critical fracture energy.\n"
+                      "Law 3 (RILEM) takes the ultimate crack strain in its place: %s is below the least %s\n"
+                      "that keeps its softening from snapping back over the crack band h = %g\n"
+                      "(f_t = %g, E = %g).\nGive a larger ultimate strain or make %s smaller.",
+                      given, least, c.h, c.ft, E, band);
+      else
+        std::snprintf(msg, sizeof msg,
+                      "The fracture energy should be greater than the critical fracture energy.\n"
+                      "G_f = %s is below the least %s that keeps the softening law from snapping\n"
+                      "back over the crack band h = %g (k f_t^2 h / E with k = %.6g of the law and its\n"
+                      "shape, f_t = %g, E = %g).\nGive a larger G_f or make %s smaller.",
+                      given, least, c.h, crit * E / (c.ft * c.ft * c.h), c.ft, E, band);
+      errexit(msg, 0);
     }
   }
   return c;
