@@ -25,6 +25,7 @@
 #include "analysis/entry.h"
 #include "analysis/newton_steps.h"
 #include "analysis/nonlinear_control.h"
+#include "analysis/path_end.h"
 #include "analysis/previous_state.h"
 #include "analysis/restart.h"
 #include "analysis/results.h"
@@ -357,6 +358,9 @@ struct NonlinearRun : DriverInput {
   // last, and where the last one's motion is largest.
   int unstableFirst = 0, unstableLast = 0;
   std::string unstableDof;
+  // The share of the combination's increment that the last converged part of its division
+  // carries (0 outside a division, and before its first part converged).
+  double shareDone = 0.0;
   StepSummaryRecord step;
 };
 
@@ -1206,6 +1210,19 @@ double LargestMagnitude(const double* v, int n) {
   return m;
 }
 
+// The collapse of the structure in combination c: where the run stands, the last converged
+// state and the load-case factors there (under arc length the load factor of the reference
+// increment decides the loads: no factors).
+PathEndFacts CollapseFacts(const NonlinearRun& run) {
+  PathEndFacts end;
+  end.end = PathEnd::kCollapse;
+  end.combination = run.c;
+  end.share = run.shareDone;
+  if (!run.arcPhase)
+    end.factors = FactorsAtShare(run.set.comb, run.mesh->Main.nLoadCases, run.c, run.shareDone);
+  return end;
+}
+
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
@@ -1214,30 +1231,20 @@ double LargestMagnitude(const double* v, int n) {
 // over a crack), or where the iterations cannot settle points that switch branch (the
 // arc-length control tells the snap-back from the other two); under loads, at the
 // iteration limit, an out-of-balance force that did not fall in the iterations and stands
-// along the load is a load beyond what the structure carries. A matrix that the solver refused (a dof named:
-// no pivot, or a direction of no positive curvature) is the cause its words give. Lines
-// ending in a newline, or empty.
-std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
-  if (f.equation > 0) return "";
+// along the load is a load beyond what the structure carries. A matrix that the solver
+// refused (a dof named: no pivot, or a direction of no positive curvature) is the cause
+// its words give. False where the failure points at none of these.
+bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
+  if (f.equation > 0) return false;
   const bool limit = f.message.empty();
   const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
-  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
-    return "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
-           "state was found near the last converged one. Where the structure snaps back (its load\n"
-           "and the displacement of its loaded points fall together past a peak), a path that no\n"
-           "displacement control can follow, the arc-length control follows it: give the load as\n"
-           "forces, with ARC_LENGTH and a control that keeps growing past this point\n"
-           "(RELATIVE_DISPLACEMENT_CONTROL across the part that softens, or the radius). Where that\n"
-           "control stops at the same point, look at the dof above: the model itself may end its\n"
-           "path there, a part of it left free to move against a cracked one (points pushed one\n"
-           "by one with nothing to hold them together split the element between them: bring\n"
-           "the load in through a plate or tie them) or held where a crack must open (a plate of\n"
-           "points tied together over a crack column holds the column's top closed: on quadratic\n"
-           "elements push the middle point of its top edge alone); or the iterations do not find\n"
-           "the path, material points switching between loading and unloading from one iteration\n"
-           "to the next.\n";
-  if (!limit || run.forces.size() < 2) return "";
+  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale)) {
+    *end = PathEndFacts{};
+    end->end = PathEnd::kSnapBack;
+    return true;
+  }
+  if (!limit || run.forces.size() < 2) return false;
   // The force of the later half of the iterations against that of the earlier half, and
   // the angle of the last one to the load increment.
   const size_t half = run.forces.size() / 2;
@@ -1252,11 +1259,14 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
     load += run.inc.dF[i] * run.inc.dF[i];
   }
   const double last = run.forces.back();
-  if (late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))
-    return "The out-of-balance force did not fall in the iterations and stands along the load:\n"
-           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
-           "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n";
-  return "";
+  if (!(late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))) return false;
+  *end = CollapseFacts(run);
+  return true;
+}
+
+std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
+  PathEndFacts end;
+  return DivisionEnd(run, f, &end) ? PathEndWords(end) : "";
 }
 
 // The stop after a fault of an iterate: its context and words, then `lines` (ending in a
@@ -1482,10 +1492,16 @@ constexpr int kDivisionStageCount = sizeof kDivisionStages / sizeof kDivisionSta
 
 // The stage after `stage` (kDivisionStageCount: none). The radius constraint holds for no
 // share of a correction but the whole: under it the stages with the line search are left
-// out.
+// out. In a model without points that the holds and the turning terms act on, a stage
+// that differs from one already taken only in them would take the same attempts again.
 int NextDivisionStage(const NonlinearRun& run, int stage) {
+  const bool holds = ModelTakesBranchHolds(run.mesh);
+  const auto skipped = [&](const DivisionStage& d) {
+    if (run.arcPhase && RadiusConstraint(run) && d.damping) return true;
+    return !holds && (d.holding || d.positiveTurning);
+  };
   int next = stage + 1;
-  while (next < kDivisionStageCount && run.arcPhase && RadiusConstraint(run) && kDivisionStages[next].damping) next++;
+  while (next < kDivisionStageCount && skipped(kDivisionStages[next])) next++;
   return next;
 }
 
@@ -1541,8 +1557,16 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // the sum of their load factors times their shares, else `done`), and the sum of their
   // arc-length radii.
   double loadDone = 0.0, radiusDone = 0.0;
+  run->shareDone = 0.0;
   while (done < 1.0) {
-    const int nextStage = NextDivisionStage(*run, stage);
+    int nextStage = NextDivisionStage(*run, stage);
+    // A model whose points the holds and the turning terms leave alone ends its division at
+    // the collapse as soon as the parts show it: no other pass finds a state of a load
+    // that the structure does not carry.
+    PathEndFacts end;
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !ModelTakesBranchHolds(run->mesh) &&
+        DivisionEnd(*run, failure, &end) && end.end == PathEnd::kCollapse)
+      nextStage = kDivisionStageCount;
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
       stage = nextStage;
@@ -1591,6 +1615,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       loadDone = run->arcPhase ? loadDone + f * run->eta : to;
       if (run->arcPhase) radiusDone += run->radius;
       done = to;
+      run->shareDone = done;
       if (jumpTo <= done) jumpTo = 0.0;
       if (done == 1.0) break;
       AcceptHistory(&nl);
@@ -1627,6 +1652,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     if (RadiusConstraint(*run)) run->radius = radiusDone;
   }
   EndPartIncrements(run, s);
+  run->shareDone = 0.0;
   run->laterPart = false;
   run->jumpGuard = false;
   run->wholeReference = 0.0;

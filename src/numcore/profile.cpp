@@ -1012,6 +1012,37 @@ void EliminateOnThread(Elimination& E, int tid, Meeting& meet) {
 
 }  // namespace
 
+namespace {
+
+// The work arrays of the last elimination on this thread, kept with their pages: a
+// nonlinear run factorises a matrix of the same profile at every iteration, and fresh
+// arrays of a block's rows cost their page faults every time (on a small model most of
+// the time of its run).
+struct KeptEliminationArrays {
+  std::vector<double> work, mult, own, tri;
+};
+
+// Lends the kept arrays to an elimination and takes them back at its end.
+class LentEliminationArrays {
+ public:
+  explicit LentEliminationArrays(Elimination& E) : E_(E) { Swap(); }
+  ~LentEliminationArrays() { Swap(); }
+  LentEliminationArrays(const LentEliminationArrays&) = delete;
+  LentEliminationArrays& operator=(const LentEliminationArrays&) = delete;
+
+ private:
+  void Swap() {
+    thread_local KeptEliminationArrays kept;
+    E_.work.swap(kept.work);
+    E_.mult.swap(kept.mult);
+    E_.own.swap(kept.own);
+    E_.tri.swap(kept.tri);
+  }
+  Elimination& E_;
+};
+
+}  // namespace
+
 bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int level, int threads,
                    ProfileFactorResult* result) {
   Elimination E;
@@ -1076,6 +1107,7 @@ bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int 
   E.threads = T;
   const int R = std::min(kBlockRows, std::max(1, (n + kLoadRows - 1) / kLoadRows) * kLoadRows);
   E.rows = R;
+  const LentEliminationArrays lent(E);
   E.work.assign(static_cast<size_t>(ld) * R, 0.0);
   E.mult.assign(static_cast<size_t>(std::max<int64_t>(nsrcMax, 1)) * R, 0.0);
   E.own.assign(static_cast<size_t>(R) * R, 0.0);
