@@ -1264,6 +1264,31 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
   return true;
 }
 
+// Where the division of a combination that applies loads runs out on a tangent the solver
+// refused, with the motion that nothing holds there (or that the near-singular matrix
+// amplifies the most), the load's work on that motion tells
+// a mechanism the load drives (its collapse) from one it leaves alone (an element cracked
+// through in a corner, or a motion of a symmetric structure whose works cancel under a
+// symmetric load): the loaded dofs move in it, and their works do not cancel. Under a
+// load that drives it no state near the last converged one is in equilibrium.
+bool MechanismUnderLoad(const NonlinearRun& run, const IterateFailure& f) {
+  const std::vector<double>& y = f.motion;
+  const int nF = run.nF;
+  if (run.arcPhase || static_cast<int>(y.size()) != nF + 1 ||
+      LargestMagnitude(run.inc.daP, run.nP) > 0.0)
+    return false;
+  const double* dF = run.inc.dF;
+  double work = 0.0, absolute = 0.0, loads = 0.0, largest = 0.0;
+  for (int i = 1; i <= nF; i++) {
+    const double yi = y[static_cast<size_t>(i)];
+    work += dF[i] * yi;
+    absolute += std::fabs(dF[i] * yi);
+    loads += std::fabs(dF[i]);
+    largest = std::fmax(largest, std::fabs(yi));
+  }
+  return absolute > 1e-8 * loads * largest && std::fabs(work) >= 0.5 * absolute;
+}
+
 std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
   PathEndFacts end;
   return DivisionEnd(run, f, &end) ? PathEndWords(end) : "";
@@ -1578,9 +1603,16 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     const bool widened = stage > 0;  // the attempts hold the reversals too
     if (part < 1.0 / 1024.0) {
-      if (jumpTo == 0.0)
-        CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
-                          ExhaustedDivisionAdvice(*run, failure));
+      if (jumpTo == 0.0) {
+        std::string advice = ExhaustedDivisionAdvice(*run, failure);
+        if (advice.empty() && MechanismUnderLoad(*run, failure)) {
+          PathEndFacts end = CollapseFacts(*run);
+          end.shown = "Past the last converged state the load forms a mechanism, a motion that nothing holds\n"
+                      "and on which the load does work:\n";
+          advice = PathEndWords(end);
+        }
+        CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there", advice);
+      }
       part = jumpTo - done;
       jumpTo = 0.0;
       retaken = true;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 void errexit(const char* msg, int line) {
   std::fflush(stdout);
@@ -45,8 +46,8 @@ int faultScopes = 0;  // IterateFaultScopes held
 IterateFaultScope::IterateFaultScope() { faultScopes++; }
 IterateFaultScope::~IterateFaultScope() { faultScopes--; }
 
-void IterateFault(const std::string& context, const char* msg, int equation) {
-  if (faultScopes > 0) throw IterateFailure{context, msg, equation};
+void IterateFault(const std::string& context, const char* msg, int equation, std::vector<double> motion) {
+  if (faultScopes > 0) throw IterateFailure{context, msg, equation, std::move(motion)};
   std::fflush(stdout);
   std::fputs(context.c_str(), stderr);
   errexit(msg, 0);

@@ -34,6 +34,9 @@ struct IterateFailure {
   std::string context;  // the lines before the message ("\n" first), as printed
   std::string message;
   int equation = 0;     // the free equation a singular global matrix leaves unheld, 0: none
+  // Where the solver found it, the motion that nothing holds there, or that a near-singular
+  // matrix amplifies the most (free equations 1..n, entry 0 unused); empty otherwise.
+  std::vector<double> motion;
 };
 class IterateFaultScope {
  public:
@@ -42,7 +45,8 @@ class IterateFaultScope {
   IterateFaultScope(const IterateFaultScope&) = delete;
   IterateFaultScope& operator=(const IterateFaultScope&) = delete;
 };
-[[noreturn]] void IterateFault(const std::string& context, const char* msg, int equation = 0);
+[[noreturn]] void IterateFault(const std::string& context, const char* msg, int equation = 0,
+                               std::vector<double> motion = {});
 // A state the program must never reach, tested where it could arise: the internal error
 // with the file and line of the test.
 #define GUARD(bad)                              \
