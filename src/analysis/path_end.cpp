@@ -1,6 +1,7 @@
 // The words of a stop that names what ended the path of a nonlinear run.
 #include "analysis/path_end.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -77,13 +78,16 @@ std::string PathEndWords(const PathEndFacts& f) {
              "the path, material points switching between loading and unloading from one iteration\n"
              "to the next.\n";
     case PathEnd::kRoundingFloor: {
-      const std::string name = CriterionName(f.criterion);
-      return f.shown + "The " + name + " norm of the iterations went no lower than " + Number(f.reached) +
-             ": there the out-of-balance\nforces are the rounding of the model's own, and the tolerance " +
+      // A tolerance that the standing norms pass: the next power of ten above the largest.
+      const double above = std::pow(10.0, std::ceil(std::log10(f.standing > f.reached ? f.standing : f.reached)));
+      return f.shown + "The " + CriterionName(f.criterion) + " norm of the iterations went no lower than " +
+             Number(f.reached) + " and stood below\n" + Number(f.standing) +
+             ": there the out-of-balance forces are the rounding of the model's own\n"
+             "forces, and the tolerance " +
              Number(f.tolerance) +
-             " (TOLERANCE_IN_EACH_COMBINATION)\nlies below what rounding allows. No smaller step lowers it: "
-             "give a tolerance above\n" +
-             Number(f.reached) + ", the accuracy this run reached.\n" + LastConvergedLine(f);
+             " (TOLERANCE_IN_EACH_COMBINATION) lies below what\n"
+             "rounding allows; no smaller step lowers it. The run reached the accuracy " +
+             Number(f.reached) + ":\ngive a tolerance of " + Number(above) + " or more.\n" + LastConvergedLine(f);
     }
   }
   InternalError(__FILE__, __LINE__);

@@ -32,10 +32,10 @@ struct PathEndFacts {
   int combination = 0;
   double share = 0.0;
   std::vector<std::pair<int, double>> factors;
-  // kRoundingFloor: the convergence criterion, the tolerance asked and the smallest norm the
-  // iterations reached.
+  // kRoundingFloor: the convergence criterion, the tolerance asked, the smallest norm the
+  // iterations reached and the largest at which the later ones stood.
   int criterion = 0;
-  double tolerance = 0.0, reached = 0.0;
+  double tolerance = 0.0, reached = 0.0, standing = 0.0;
 };
 
 // The lines of the stop, each ending in a newline.

@@ -324,8 +324,8 @@ struct NonlinearRun : DriverInput {
   // tangent is the one of the converged start, which no smaller step changes.
   bool startTangentFailed;
   // The norm of the out-of-balance forces at the free dofs after each iterate of the last
-  // attempt.
-  std::vector<double> forces;
+  // attempt, and the norm of its convergence test.
+  std::vector<double> forces, norms;
   SlowModeStretch stretch;
   // The attempt under way is refused where its converged state crosses a point's
   // softening branch at once (a part that can still be halved above the smallest).
@@ -755,8 +755,12 @@ bool CheckIterationConvergence(NonlinearRun* run) {
       converged = true;
     }
   }
-  if (run->it == 1) run->forces.clear();
+  if (run->it == 1) {
+    run->forces.clear();
+    run->norms.clear();
+  }
   run->forces.push_back(std::sqrt(SquaredNorm(nl.rF, run->nF)));
+  run->norms.push_back(norm);
   // The first arc-length combination of a constant radius sets its radius in iteration 2.
   const bool ignored =
       run->arc && mesh->ArcLength.ConstantRadius == 1 && run->c == mesh->Main.nCombinations && run->it == 1;
@@ -1289,6 +1293,39 @@ bool MechanismUnderLoad(const NonlinearRun& run, const IterateFailure& f) {
   return absolute > 1e-8 * loads * largest && std::fabs(work) >= 0.5 * absolute;
 }
 
+// An attempt at the iteration limit whose force norm fell by orders of magnitude and then
+// stood still, far below any accuracy a structure asks (kRoundingNorm), stands at the
+// rounding of the model's own forces: the internal forces summed from its elements carry
+// an error of their own, which in a thin shell of large membrane forces reaches 1e-9 of
+// the largest, and no further iteration and no smaller step lowers it. The tolerance lies
+// below what rounding allows: the run stops at once and says which accuracy it reached.
+constexpr double kRoundingNorm = 1e-6;
+bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
+  const std::vector<double>& n = run.norms;
+  if (!f.message.empty() || run.mesh->Main.ConvergenceCriterion != 2 || n.size() < 4) return false;
+  const size_t half = n.size() / 2;
+  double early = HUGE_VAL, late = HUGE_VAL, largest = 0.0, lateLargest = 0.0;
+  for (size_t k = 0; k < n.size(); k++) {
+    if (!std::isfinite(n[k])) return false;
+    double& least = k < half ? early : late;
+    least = std::fmin(least, n[k]);
+    largest = std::fmax(largest, n[k]);
+    if (k >= half) lateLargest = std::fmax(lateLargest, n[k]);
+  }
+  const double reached = std::fmin(early, late);
+  if (!(late >= 0.5 * early && reached <= kRoundingNorm && largest >= 1e3 * reached)) return false;
+  *end = PathEndFacts{};
+  end->end = PathEnd::kRoundingFloor;
+  end->combination = run.c;
+  end->share = run.shareDone;
+  if (!run.arcPhase) end->factors = FactorsAtShare(run.set.comb, run.mesh->Main.nLoadCases, run.c, run.shareDone);
+  end->criterion = run.mesh->Main.ConvergenceCriterion;
+  end->tolerance = run.mesh->Main.Tolerance;
+  end->reached = reached;
+  end->standing = lateLargest;
+  return true;
+}
+
 std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
   PathEndFacts end;
   return DivisionEnd(run, f, &end) ? PathEndWords(end) : "";
@@ -1376,6 +1413,14 @@ std::string UnstablePathNote(const NonlinearRun& run) {
   const std::string unstable = UnstablePathNote(run);
   if (!unstable.empty()) lines += "\n" + unstable.substr(0, unstable.size() - 1);
   StopAfterFault(run, f, lines);
+}
+
+// The stop of an attempt that stands at the rounding of the model's forces.
+void StopAtRoundingFloor(const NonlinearRun& run, const IterateFailure& f) {
+  PathEndFacts end;
+  if (RoundingFloor(run, f, &end))
+    CombinationFailed(run, f, "its iterations stand at the rounding of the model's forces, above the tolerance",
+                      PathEndWords(end));
 }
 
 // The stop of an attempt whose tangent failed in iteration 1: that tangent is the one of
@@ -1671,6 +1716,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       part = std::fmin(2.0 * part, 1.0 - done);
     } else {
       if (run->startTangentFailed) StartTangentFailed(*run, failure);
+      StopAtRoundingFloor(*run, failure);
       BackToConvergedState(run, nl.aFPrev, R0);
       if (run->jumped && !jumpSpent && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
       if (holdNext)
@@ -1732,6 +1778,7 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     run.jumpGuard = false;
     if (!converged) {
       if (run.startTangentFailed) StartTangentFailed(run, failure);
+      StopAtRoundingFloor(run, failure);
       if (!divisible) CombinationFailed(run, failure, (std::string("it cannot be divided: ") + undivided).c_str());
       DivideCombination(&run, start, &iterations, std::move(failure));
     }

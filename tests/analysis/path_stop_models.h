@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "element_models.h"
 #include "linear_model.h"
 #include "model/material.h"
+#include "model/mesh.h"
 #include "support/datafile_writer.h"
 
 namespace pathstops {
@@ -73,6 +75,42 @@ inline PortalFrame SteelPortal(double h, double span, double b, int n) {
   j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(f.top, {1, 0, 0, 0, 0, 0})})};
   f.plasticMoment = 300.0 * b * b * b / 4.0;
   return f;
+}
+
+
+// Slit annular plate (inner radius 6, outer 10, thickness 0.03, E 21e6, nu 0) of layered
+// 9-node Mindlin shells, eight elastic layers, in nr x nt elements over the radius and the
+// angle from 0 to 2 pi: the edge at angle 0 clamped, the drilling rotations held, the line force P (along x3) spread
+// over the points of the slit's other edge. Large deflections, the total Lagrangian
+// description, the force norm.
+constexpr int kMindlinShell = 20;
+inline linmodel::LatticeJob SlitPlate(int nr, int nt, double P) {
+  constexpr double kPi = 3.14159265358979323846;
+  linmodel::LatticeJob lj = linmodel::QuadMesh(
+      kMindlinShell, 9, nr, nt,
+      [](double a, double b) {
+        const double r = 6.0 + 4.0 * a, th = 2.0 * kPi * b;
+        return std::array<double, 3>{r * std::cos(th), r * std::sin(th), 0.0};
+      },
+      21e6, 0.0, 0.0, 0.03, [](int, int J, int) { return std::string(J == 0 ? "111111" : "000001"); });
+  Job& j = lj.job;
+  tw::AddRecord(j.model, "<NLMM121>", tw::Rec().S("elastic").Ds({0.0, 0.0, 0.0, 21e6, 2e7, 1.0, 1.0, 0.0}));
+  j.model.blocks["<LAMINATE_THICKNESSES>"] = {tw::LaminateThickness("ply", 0.03 / 8)};
+  tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("layer").I(MAT_NLMM121).I(1).I(GEOM_LAM_THICK).I(1));
+  tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("section").IList(std::vector<int32_t>(8, 1)));
+  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("3x3", {3, 3, 0}));
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {
+      tw::ElementProperty(1, nr * nt, kMindlinShell, MAT_LAY_PATT, 1, 0, 0, 1, 1)};
+  // Consistent nodal forces of a uniform line load on the 9-node edges: 1/6, 2/3, 1/6.
+  std::vector<tw::Rec> loads;
+  for (int I = 0; I <= 2 * nr; I++) {
+    const double w = (I % 2 == 1 ? 4.0 : (I == 0 || I == 2 * nr ? 1.0 : 2.0)) / (6.0 * nr);
+    loads.push_back(tw::PointLoad(lj.At(I, 2 * nt), {0, 0, P * w, 0, 0, 0}));
+  }
+  j.model.loadCases = {linmodel::ElementLoads(loads)};
+  j.model.main.geomNonlinear = 1;
+  j.model.main.kinematicDescription = 1;
+  return lj;
 }
 
 }  // namespace pathstops
