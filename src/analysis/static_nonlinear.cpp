@@ -1294,15 +1294,18 @@ bool MechanismUnderLoad(const NonlinearRun& run, const IterateFailure& f) {
 }
 
 // An attempt at the iteration limit whose force norm fell by orders of magnitude and then
-// stood still, far below any accuracy a structure asks (kRoundingNorm), stands at the
-// rounding of the model's own forces: the internal forces summed from its elements carry
-// an error of their own, which in a thin shell of large membrane forces reaches 1e-9 of
-// the largest, and no further iteration and no smaller step lowers it. The tolerance lies
-// below what rounding allows: the run stops at once and says which accuracy it reached.
+// stood, far below any accuracy a structure asks (kRoundingNorm), scattered from one
+// iterate to the next as noise does (rising and falling in turn over a spread of a tenth
+// of its size or more, where a load the structure cannot carry leaves a norm that drifts
+// smoothly or stands still), stands at the rounding of the model's own forces: the
+// internal forces summed from its elements carry an error of their own, which in a thin
+// shell of large membrane forces reaches 1e-9 of the largest, and no further iteration
+// and no smaller step lowers it. The tolerance lies below what rounding allows: the run
+// stops at once and says which accuracy it reached.
 constexpr double kRoundingNorm = 1e-6;
 bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
   const std::vector<double>& n = run.norms;
-  if (!f.message.empty() || run.mesh->Main.ConvergenceCriterion != 2 || n.size() < 4) return false;
+  if (!f.message.empty() || run.damping || run.mesh->Main.ConvergenceCriterion != 2 || n.size() < 6) return false;
   const size_t half = n.size() / 2;
   double early = HUGE_VAL, late = HUGE_VAL, largest = 0.0, lateLargest = 0.0;
   for (size_t k = 0; k < n.size(); k++) {
@@ -1314,6 +1317,19 @@ bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFact
   }
   const double reached = std::fmin(early, late);
   if (!(late >= 0.5 * early && reached <= kRoundingNorm && largest >= 1e3 * reached)) return false;
+  // Noise: turns, a spread, and no drift between the two halves of the later iterations.
+  int turns = 0;
+  for (size_t k = half + 2; k < n.size(); k++)
+    if ((n[k] - n[k - 1]) * (n[k - 1] - n[k - 2]) < 0.0) turns++;
+  const size_t mid = half + (n.size() - half) / 2;
+  double first = 0.0, second = 0.0;
+  for (size_t k = half; k < n.size(); k++) (k < mid ? first : second) += n[k];
+  first /= static_cast<double>(mid - half);
+  second /= static_cast<double>(n.size() - mid);
+  const double spread = lateLargest - late;
+  if (!(3 * turns >= static_cast<int>(n.size() - half) - 2 && spread >= 0.1 * lateLargest &&
+        std::fabs(second - first) <= 0.5 * spread))
+    return false;
   *end = PathEndFacts{};
   end->end = PathEnd::kRoundingFloor;
   end->combination = run.c;

@@ -172,7 +172,8 @@ TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
   // never as a fault of the program, and keeps the converged combinations. On the Tresca
   // cylinder the parts of the last combination stop at the iteration limit with an
   // out-of-balance force that stands along the load: the stop says that the pressure
-  // passes what the cylinder carries, and names the arc-length control.
+  // passes what the cylinder carries, names the arc-length control and gives the last
+  // pressure it carried, between the last combination and the limit.
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
   EXPECT_EQ(over.records.size(), p.size() - 1);
@@ -182,6 +183,12 @@ TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
                            "the path to the peak and past it with the arc-length control (ARC_LENGTH)."),
               std::string::npos)
         << run.err;
+    const std::string key = "of the way from combination 10 to 11:\nload case 1 times ";
+    const size_t at = run.err.find(key);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const double last = std::strtod(run.err.c_str() + at + key.size(), nullptr);
+    EXPECT_GT(last, 0.98 * c.limit);
+    EXPECT_LT(last, 1.02 * c.limit);
   }
 }
 

@@ -1,6 +1,7 @@
 // Models of the runs that end where their path ends (path_stops_run_test.cpp).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -31,7 +32,8 @@ constexpr int kBeam = 8;
 struct PortalFrame {
   Job job;
   double plasticMoment;
-  int top;  // the loaded point
+  double sectionOffset;  // largest offset of the axial point of an end element from its joint or base
+  int top;               // the loaded point
 };
 
 inline PortalFrame SteelPortal(double h, double span, double b, int n) {
@@ -74,6 +76,7 @@ inline PortalFrame SteelPortal(double h, double span, double b, int n) {
   tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, nElem, kBeam, MAT_FIB_MESH, 1, 0, 0, 1, 1));
   j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(f.top, {1, 0, 0, 0, 0, 0})})};
   f.plasticMoment = 300.0 * b * b * b / 4.0;
+  f.sectionOffset = std::max(up[1], across[1]) / 2.0;
   return f;
 }
 
@@ -111,6 +114,37 @@ inline linmodel::LatticeJob SlitPlate(int nr, int nt, double P) {
   j.model.main.geomNonlinear = 1;
   j.model.main.kinematicDescription = 1;
   return lj;
+}
+
+// Column of cyclic concrete fibres (E_c 30000, eps_c 0.002, f_c 30, softening past the
+// peak to crushing at 0.01), L = 1 along x1 in nElem elements of one axial point, fixed at
+// its base; square section 0.2 x 0.2 in four quadrants of 2 x 2 fibres each. Its tip is
+// shortened by u per unit factor, free in every other dof: past the peak the straight
+// column may bend, one side unloading while the other softens.
+inline Job FibreColumn(int nElem, double u) {
+  Job j;
+  for (int i = 0; i <= nElem; i++)
+    linmodel::AddPoint3D(j, static_cast<double>(i) / nElem, 0.0, 0.0, linmodel::kSixMask,
+                         i == 0 ? "111111" : (i == nElem ? "100000" : "000000"));
+  for (int e = 1; e <= nElem; e++) tw::AddElement(j.model, {e, e + 1});
+  const std::array<int, 3> one{1, 0, 0};
+  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", one, one, one, one, one));
+  tw::AddRecord(j.model, "<NLMM210>",
+                tw::Rec().S("concrete").Ds({2.4, 1e-5, 30000, 0.002, 30, 0.01, -0.00015, -3, -0.0006}));
+  tw::FibrousMesh fm;
+  std::vector<std::pair<double, double>> grid;
+  for (double z : {-0.1, 0.0, 0.1})
+    for (double y : {-0.1, 0.0, 0.1}) grid.push_back({y, z});
+  fm.sections = {grid};
+  const auto p = [](int i, int k) { return k * 3 + i + 1; };
+  for (int k = 0; k < 2; k++)
+    for (int i = 0; i < 2; i++) fm.elements.push_back({p(i, k), p(i + 1, k), p(i + 1, k + 1), p(i, k + 1)});
+  fm.properties = {tw::Rec().Is({1, 4, 1, 4, MAT_NLMM210, 1, 1, 0})};
+  fm.angles = {0.0, 0.0, 0.0};
+  j.model.fibrousMeshes.push_back(fm);
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, nElem, 8, MAT_FIB_MESH, 1, 0, 0, 1, 1));
+  j.model.loadCases = {linmodel::LoadCase({}, {}, {tw::PrescribedDisplacement(nElem + 1, 1, -u)})};
+  return j;
 }
 
 }  // namespace pathstops

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,22 +24,84 @@ using namespace pathstops;
 
 }  // namespace
 
+// The number that follows `key` in text (NaN where key is missing).
+double NumberAfter(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
 // Pushed sideways under load control past 4 M_p / h, the portal forms its sway mechanism
 // and its tangent turns singular: the run stops with the collapse note, the last converged
-// load (which lies just below the collapse load of its sections) and the arc-length
-// control, not with the words of an ill-conditioned matrix.
+// load and the arc-length control, not with the words of a singular matrix alone. The last
+// converged load lies between 4 M_p / h and the load of the sway mechanism whose hinges
+// stand at the sections next to the bases and joints (at most a from them), below
+// 4 M_p / (h - 2a): the hinges of the frame's sections bracket its collapse load.
 TEST_F(PathStopRun, PortalPastItsCollapseLoadSaysSo) {
   const double h = 4000.0, span = 6000.0, b = 200.0;
   PortalFrame f = SteelPortal(h, span, b, 6);
-  const double collapse = 4.0 * f.plasticMoment / h;  // 6e5 N
+  const double plastic = 4.0 * f.plasticMoment / h;  // 6e5 N
   std::vector<double> factors;
-  for (double s : {0.4, 0.7, 0.85, 0.95, 1.1}) factors.push_back(s * collapse);
+  for (double s : {0.4, 0.7, 0.85, 0.95, 1.1}) factors.push_back(s * plastic);
   nonlinrun::Factors(f.job.model, factors);
   nonlinrun::Iterate(f.job.model.main, 1e-8, 30);
   f.job.model.main.convergenceCriterion = 2;
   ChildResult run;
   const resultfile::DisplReactFile dr = Run(f.job, nonlinrun::kSolvers[0], "portal", &run);
-  std::printf("%s\n%s\n", run.out.c_str(), run.err.c_str());
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
   EXPECT_EQ(dr.records.size(), factors.size() - 1);
+  EXPECT_NE(run.err.find("Combination 5: divided down to 1/1024 of its increment, it still fails there.
+"
+                         "Past the last converged state the load forms a mechanism, a motion that nothing holds
+"
+                         "and on which the load does work:
+"
+                         "the load passes what the structure can carry (its collapse load). Lower it, or follow
+"
+                         "the path to the peak and past it with the arc-length control (ARC_LENGTH).
+"
+                         "The last converged state lies "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" of the way from combination 4 to 5:
+load case 1 times "), std::string::npos) << run.err;
+  const double last = NumberAfter(run.err, "load case 1 times ");
+  const double a = f.sectionOffset;
+  EXPECT_GT(last, plastic);
+  EXPECT_LT(last, 4.0 * f.plasticMoment / (h - 2.0 * a));
+}
+
+// A thin slit annular plate of large deflection asked to balance its forces to 1e-13 of
+// the largest: its iterations fall to the rounding of the plate's own forces, near 1e-11,
+// and stand there. The run stops at once (no division, which no smaller step would help)
+// and names the accuracy it reached and a tolerance that passes; with that tolerance the
+// same run converges.
+TEST_F(PathStopRun, ToleranceBelowRoundingIsNamedAtOnce) {
+  linmodel::LatticeJob lj = SlitPlate(1, 6, 0.03);
+  nonlinrun::Factors(lj.job.model, {1.0});
+  nonlinrun::Iterate(lj.job.model.main, 1e-13, 12);
+  lj.job.model.main.convergenceCriterion = 2;
+  ChildResult run;
+  Run(lj.job, nonlinrun::kSolvers[0], "slit", &run);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.find("divided"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Combination 1: its iterations stand at the rounding of the model's forces, above the "
+                         "tolerance.
+"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("forces, and the tolerance 1e-13 (TOLERANCE_IN_EACH_COMBINATION) lies below what
+"
+                         "rounding allows; no smaller step lowers it."),
+            std::string::npos)
+      << run.err;
+  const double reached = NumberAfter(run.err, "The run reached the accuracy ");
+  const double given = NumberAfter(run.err, "give a tolerance of ");
+  EXPECT_GT(reached, 1e-13);
+  EXPECT_LT(reached, 1e-9);
+  EXPECT_GT(given, reached);
+  lj.job.model.main.tolerance = given;
+  const resultfile::DisplReactFile dr = Run(lj.job, nonlinrun::kSolvers[0], "passed");
+  EXPECT_EQ(dr.records.size(), 1u);
 }
