@@ -1316,7 +1316,9 @@ bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFact
     if (k >= half) lateLargest = std::fmax(lateLargest, n[k]);
   }
   const double reached = std::fmin(early, late);
-  if (!(late >= 0.5 * early && reached <= kRoundingNorm && largest >= 1e3 * reached)) return false;
+  if (!(late >= 0.5 * early && reached <= kRoundingNorm && reached >= run.mesh->Main.Tolerance &&
+        largest >= 1e3 * reached))
+    return false;
   // Noise: turns, a spread, and no drift between the two halves of the later iterations.
   int turns = 0;
   for (size_t k = half + 2; k < n.size(); k++)
@@ -1565,6 +1567,70 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   warnmsg(msg, 0);
 }
 
+// A part that a later pass of the division took from where the plain parts ran out, below
+// 1/1024 of the increment, and converged: no state near the last converged one continued
+// the path the run was on, and the state reached may lie on another branch of it (a
+// symmetric member that bends to one side, a crack pattern that changes). Where the
+// motion of that part turns away from the path before it (the converged increment of the
+// part before, under the same loads), its cosine below kLeftPathCosine, the run has left
+// the path it was on: a warning names the combination, the part, where the motion across the path
+// is largest and the softening points that passed a peak in the part.
+constexpr double kLeftPathCosine = 0.8;
+// The motion of the part just converged: its displacement increment at the free dofs, then
+// at the prescribed ones (nF + nP terms, entry 0 unused).
+std::vector<double> PartMotion(const NonlinearRun& run) {
+  std::vector<double> m(static_cast<size_t>(run.nF + run.nP) + 1, 0.0);
+  for (int i = 1; i <= run.nF; i++) m[static_cast<size_t>(i)] = run.nl.aF[i] - run.nl.aFPrev[i];
+  for (int j = 1; j <= run.nP; j++) m[static_cast<size_t>(run.nF + j)] = run.inc.daP[j];
+  return m;
+}
+void WarnLeftPath(const NonlinearRun& run, double from, double to, const std::vector<double>& before,
+                  const char* pass) {
+  const int nF = run.nF;
+  const std::vector<double> step = PartMotion(run);
+  double along = 0.0, b2 = 0.0, s2 = 0.0;
+  for (size_t i = 1; i < step.size(); i++) {
+    along += step[i] * before[i];
+    b2 += before[i] * before[i];
+    s2 += step[i] * step[i];
+  }
+  if (!(s2 > 0.0) || !(b2 > 0.0)) return;
+  const double cosine = along / std::sqrt(b2 * s2);
+  if (cosine >= kLeftPathCosine) return;
+  // The motion across the path before, and where it is largest.
+  int across = 0;
+  double largest = 0.0;
+  for (int i = 1; i <= nF; i++) {
+    const double v = std::fabs(step[static_cast<size_t>(i)] - along / b2 * before[static_cast<size_t>(i)]);
+    if (v > largest) {
+      largest = v;
+      across = i;
+    }
+  }
+  std::string peaks;
+  int passed = 0;
+  ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
+    if (!BranchPeakPassedInStep(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record)) return;
+    if (++passed <= 4) peaks += PointPlace(e, k, layer);
+  });
+  char head[400];
+  std::snprintf(head, sizeof head,
+                "Combination %d: its parts came down to 1/1024 of its increment at %.6g of it without\n"
+                "passing it, and the part from %.6g to %.6g, taken again %s, converged on a state\n"
+                "whose motion turns away from the path before it (the cosine of the two motions is %.3g).\n",
+                run.c, from, from, to, pass, cosine);
+  std::string text = head;
+  text += "The run has left the path it was on for another branch (a symmetric member that bends\n"
+          "to one side, a crack pattern that changes), which a loading in other steps may not take.\n";
+  if (across > 0) text += "The motion across the path is largest at " + EquationDofText(&run.w, across) + ".\n";
+  if (passed > 0)
+    text += "Points that passed the peak of their softening in that part (" + std::to_string(passed) + "):" +
+            peaks + (passed > 4 ? ", ..." : "") + ".\n";
+  text += "Compare a run in other steps; where the model and its loads are symmetric, make it slightly\n"
+          "unsymmetric to choose the branch, or follow the path with the arc-length control (ARC_LENGTH).";
+  warnmsg(text.c_str(), 0);
+}
+
 // The ways a division that ends below 1/1024 takes the rest of the increment again, in
 // turn (the first is the plain division).
 struct DivisionStage {
@@ -1644,6 +1710,10 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // arc-length radii.
   double loadDone = 0.0, radiusDone = 0.0;
   run->shareDone = 0.0;
+  // Where the last pass ran out (-1: it has not, or before any part converged), and the
+  // converged motion of the part before.
+  double ranOut = -1.0;
+  std::vector<double> pathBefore;
   while (done < 1.0) {
     int nextStage = NextDivisionStage(*run, stage);
     // A model whose points the holds and the turning terms leave alone ends its division at
@@ -1657,6 +1727,9 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       // Divided to the end: the rest of the increment is taken again in the next way.
       stage = nextStage;
       const DivisionStage& next = kDivisionStages[stage];
+      // The motion before is that of a converged part of this combination, under the same
+      // loads: the increment of the combination before may go another way.
+      if (done > 0.0) ranOut = done;
       part = 1.0 - done;
       run->holding = next.holding;
       run->damping = next.damping;
@@ -1688,6 +1761,12 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     else
       std::printf("Combination %d divided: from %.6g to %.6g of its increment%s%s\n", run->c, done, to, search,
                   positive);
+    // How the part is taken, for the words of a path left.
+    std::string pass = run->holding   ? std::string("with the softening ") + (widened ? "and unloading " : "") +
+                                              "points that flip branch held"
+                       : run->damping ? "with a line search"
+                                      : "in larger parts";
+    if (run->positiveTurning) pass += " and the shear stiffness of turning crack axes kept positive";
     SetPartIncrement(run, s, rF0, rP0, run->arcPhase ? loadDone + f : to, f);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
@@ -1705,6 +1784,11 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     if (converged) {
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
+      if (ranOut == done) {
+        WarnLeftPath(*run, done, to, pathBefore, pass.c_str());
+        ranOut = -1.0;
+      }
+      pathBefore = PartMotion(*run);
       loadDone = run->arcPhase ? loadDone + f * run->eta : to;
       if (run->arcPhase) radiusDone += run->radius;
       done = to;

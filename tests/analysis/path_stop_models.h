@@ -147,4 +147,31 @@ inline Job FibreColumn(int nElem, double u) {
   return j;
 }
 
+// Steel cantilever of one fibre element, L = 1 along x1, fixed at its base, one axial point;
+// section b x h (along local 2 and 3) in four quadrants of 2 x 2 fibres (f_y 300,
+// E 200000, elastic-perfectly plastic). Load case 1: the tip force (0, fy, fz).
+inline Job SteelCantilever(double b, double h, double fy, double fz) {
+  Job j;
+  linmodel::AddPoint3D(j, 0.0, 0.0, 0.0, linmodel::kSixMask, "111111");
+  linmodel::AddPoint3D(j, 1.0, 0.0, 0.0, linmodel::kSixMask, "000000");
+  tw::AddElement(j.model, {1, 2});
+  const std::array<int, 3> one{1, 0, 0};
+  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", one, one, one, one, one));
+  tw::AddRecord(j.model, "<NLMM201>", tw::Rec().S("steel").Ds({7.85, 1e-5, 0.0015, 300, 0.0015, 300, 0.5, 300, 1}));
+  tw::FibrousMesh fm;
+  std::vector<std::pair<double, double>> grid;
+  for (double z : {-h / 2, 0.0, h / 2})
+    for (double y : {-b / 2, 0.0, b / 2}) grid.push_back({y, z});
+  fm.sections = {grid};
+  const auto p = [](int i, int k) { return k * 3 + i + 1; };
+  for (int k = 0; k < 2; k++)
+    for (int i = 0; i < 2; i++) fm.elements.push_back({p(i, k), p(i + 1, k), p(i + 1, k + 1), p(i, k + 1)});
+  fm.properties = {tw::Rec().Is({1, 4, 1, 4, MAT_NLMM201, 1, 1, 0})};
+  fm.angles = {0.0, 0.0, 0.0};
+  j.model.fibrousMeshes.push_back(fm);
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 8, MAT_FIB_MESH, 1, 0, 0, 1, 1));
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(2, {0, fy, fz, 0, 0, 0})})};
+  return j;
+}
+
 }  // namespace pathstops

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "path_stop_models.h"
+#include "numcore/fault_probe.h"
 #include "support/nonlinear_run.h"
 #include "support/result_readers.h"
 
@@ -51,21 +52,15 @@ TEST_F(PathStopRun, PortalPastItsCollapseLoadSaysSo) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
   EXPECT_EQ(dr.records.size(), factors.size() - 1);
-  EXPECT_NE(run.err.find("Combination 5: divided down to 1/1024 of its increment, it still fails there.
-"
-                         "Past the last converged state the load forms a mechanism, a motion that nothing holds
-"
-                         "and on which the load does work:
-"
-                         "the load passes what the structure can carry (its collapse load). Lower it, or follow
-"
-                         "the path to the peak and past it with the arc-length control (ARC_LENGTH).
-"
+  EXPECT_NE(run.err.find("Combination 5: divided down to 1/1024 of its increment, it still fails there.\n"
+                         "Past the last converged state the load forms a mechanism, a motion that nothing holds\n"
+                         "and on which the load does work:\n"
+                         "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
+                         "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n"
                          "The last converged state lies "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" of the way from combination 4 to 5:
-load case 1 times "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" of the way from combination 4 to 5:\nload case 1 times "), std::string::npos) << run.err;
   const double last = NumberAfter(run.err, "load case 1 times ");
   const double a = f.sectionOffset;
   EXPECT_GT(last, plastic);
@@ -87,12 +82,10 @@ TEST_F(PathStopRun, ToleranceBelowRoundingIsNamedAtOnce) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out.find("divided"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Combination 1: its iterations stand at the rounding of the model's forces, above the "
-                         "tolerance.
-"),
+                         "tolerance.\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("forces, and the tolerance 1e-13 (TOLERANCE_IN_EACH_COMBINATION) lies below what
-"
+  EXPECT_NE(run.err.find("forces, and the tolerance 1e-13 (TOLERANCE_IN_EACH_COMBINATION) lies below what\n"
                          "rounding allows; no smaller step lowers it."),
             std::string::npos)
       << run.err;
@@ -104,4 +97,35 @@ TEST_F(PathStopRun, ToleranceBelowRoundingIsNamedAtOnce) {
   lj.job.model.main.tolerance = given;
   const resultfile::DisplReactFile dr = Run(lj.job, nonlinrun::kSolvers[0], "passed");
   EXPECT_EQ(dr.records.size(), 1u);
+}
+
+// The plain parts of a division (here made to fail at the iteration limit past the first)
+// that run out at 0.5 of the increment hand the rest to the next pass, which takes it
+// whole. Where that part goes on along the path the parts were on (the straight fibre
+// column of cyclic concrete shortened past its peak), the run says nothing of a path left,
+// and it carries the envelope's force there; where the motion of such a part turns away
+// from that of the part before, a warning says the run left the path (WarnLeftPath).
+static int columnAttempts = 0;
+static bool PlainPartsFail(FaultSite site, int a, int b) {
+  if (site == FaultSite::kIterate && a == 3 && b == 1) columnAttempts++;
+  return site == FaultSite::kConvergence && columnAttempts >= 1 && columnAttempts <= 12 && columnAttempts != 2;
+}
+
+TEST_F(PathStopRun, RetakenPartOnThePathItWasOnWarnsOfNoPathLeft) {
+  Job j = FibreColumn(1, 0.001);
+  nonlinrun::Factors(j.model, {1.0, 1.5, 3.0});
+  nonlinrun::Iterate(j.model.main, 1e-10, 30);
+  j.model.main.convergenceCriterion = 2;
+  columnAttempts = 0;
+  const ChildResult run = StartWithProbe(j.model, "column", PlainPartsFail);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Combination 3 divided: from 0.5 to 0.500977 of its increment\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Combination 3 divided: from 0.5 to 1 of its increment, with a line search\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err.find("left the path"), std::string::npos) << run.err;
+  const resultfile::DisplReactFile dr = Results(j, "column");
+  ASSERT_EQ(dr.records.size(), 3u);
+  // The compression envelope at 0.003 (f_c A y(1.5)).
+  EXPECT_NEAR(-dr.records[2].react.at(static_cast<size_t>(j.layout.Presc(2, 1))), 0.986165, 2e-6);
 }
