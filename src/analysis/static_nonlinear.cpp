@@ -666,6 +666,11 @@ void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
   run->etaStep = run->eta - etaBefore;
 }
 
+// The scales the convergence norms of the iterate measure against.
+ConvergenceScale ScaleOf(const NonlinearWorkArrays& nl) {
+  return ConvergenceScale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+}
+
 // Iterate, second part: the correction of the iteration, KFF da = rF - KPF^T deltaP.
 void SolveIteration(NonlinearRun* run) {
   const MainParameters& m = run->mesh->Main;
@@ -677,7 +682,7 @@ void SolveIteration(NonlinearRun* run) {
   IterationHistoryTag(run->arcPhase && run->it > 1 ? "_AL1_" : "_", run->c, run->it, run->last, m.MaxIterations, tag,
                       static_cast<int>(sizeof tag));
   const NonlinearWorkArrays& nl = run->nl;
-  const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+  const ConvergenceScale scale = ScaleOf(nl);
   if (OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, scale))
     zerod1(run->da, run->nF);
   else
@@ -729,7 +734,7 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   NonlinearWorkArrays& nl = run->nl;
   const MeshData* mesh = run->mesh;
   double norm;
-  const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+  const ConvergenceScale scale = ScaleOf(nl);
   bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
@@ -1259,7 +1264,7 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
   const double last = run.forces.back();
   // An out-of-balance force at the rounding of the internal forces stands along nothing.
   const NonlinearWorkArrays& nl = run.nl;
-  const ConvergenceScale forceScale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+  const ConvergenceScale forceScale = ScaleOf(nl);
   const bool rounding = OutOfBalanceAtRounding(run.nF, run.nP, nl.extF, nl.extP, nl.R, nl.rF, forceScale);
   if (!rounding && late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))
     return "The out-of-balance force did not fall in the iterations and stands along the load:\n"
@@ -1270,11 +1275,32 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
 
 // The stop after a fault of an iterate: its context and words, then `lines` (ending in a
 // full stop) and the stop. <job>_ep.bin ends with the last whole iteration.
+// A dof that the tangent of a loaded state leaves free where the stiffness of the unloaded
+// model held it (the run got past that first tangent, or a restart repeats a run that did):
+// its elements' laws have lost their stiffness there, not its supports. The solver's words
+// that nothing holds the dof are replaced by that.
+std::string FaultWords(const NonlinearRun& run, const IterateFailure& f) {
+  const bool unloaded = run.c == 1 && run.r == 0 && !run.laterPart && run.it <= 1;
+  const std::string unheld = f.equation > 0 ? UnheldEquationNote(&run.w, f.equation) : "";
+  const size_t at = unheld.empty() ? std::string::npos : f.message.find(unheld);
+  if (unloaded || at == std::string::npos) return f.message;
+  std::string text = "\nIt is " + EquationDofText(&run.w, f.equation) +
+                     ", which the supports and links of the unloaded model hold:\n"
+                     "the laws of the elements around it have lost their stiffness in the state reached\n"
+                     "(points that flow without hardening, a perfectly plastic law at its limit, or that\n"
+                     "have softened away or gone slack).";
+  if (run.nl.PathBehavior == 2)
+    text += "\nUnder PATH_BEHAVIOR _DEPENDENT a point that flowed in the last iterate, however\n"
+            "little, takes the tangent of that flow, along which a perfectly plastic law has no\n"
+            "stiffness; _INDEPENDENT takes the tangent of the whole step from the last converged state.";
+  return std::string(f.message).replace(at, unheld.size(), text);
+}
+
 [[noreturn]] void StopAfterFault(const NonlinearRun& run, const IterateFailure& f, const std::string& lines) {
   CloseFileTruncated(run.files.fpEP);
   std::fflush(stdout);
   std::fputs(f.context.c_str(), stderr);
-  errexit((f.message + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
+  errexit((FaultWords(run, f) + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
 }
 
 // Where the run went on from states that were not stable, a stop may be the end of the
