@@ -60,9 +60,7 @@ double ForceNorm(int nF, int nP, const double* FF, const double* FP, const doubl
 
 // The right-hand side rhs[1..nF] of a correction lies within the rounding of the
 // internal forces of a state in balance: its norm is below 1e-14 of the model's largest
-// force (that of the force criterion). Its correction is nil: a solve would only turn the
-// rounding into a motion, and the conjugate gradient meets a tangent that softening has
-// made indefinite along it.
+// force (that of the force criterion).
 bool OutOfBalanceAtRounding(int nF, int nP, const double* FF, const double* FP, const double* R, const double* rhs,
                             const ConvergenceScale& scale);
 

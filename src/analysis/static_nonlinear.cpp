@@ -681,13 +681,20 @@ void SolveIteration(NonlinearRun* run) {
   char tag[64];
   IterationHistoryTag(run->arcPhase && run->it > 1 ? "_AL1_" : "_", run->c, run->it, run->last, m.MaxIterations, tag,
                       static_cast<int>(sizeof tag));
+  // A right-hand side at the rounding of the internal forces: where the solver refuses the
+  // tangent along it (the conjugate gradient on a softening tangent of a state already in
+  // balance), its correction is nil. Where it solves it, the rounding may still choose
+  // between branches of a state that is not stable, as in any other iterate.
   const NonlinearWorkArrays& nl = run->nl;
-  const ConvergenceScale scale = ScaleOf(nl);
-  if (OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, scale))
-    zerod1(run->da, run->nF);
-  else
+  const bool rounding = OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, ScaleOf(nl));
+  try {
     SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl,
                       &run->KFF, run->da, &run->step);
+  } catch (IterateFailure&) {
+    if (!rounding) throw;
+    zerod1(run->da, run->nF);
+    ResetStepSummaryRecord(&run->step);
+  }
   if (run->arcPhase) {
     ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
   } else if (run->nl.PathBehavior == 1 && !run->transient) {
@@ -1504,6 +1511,15 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   warnmsg(msg, 0);
 }
 
+// The model holds points of a crack law. Past its peak a crack's state is not unique, and the
+// state of a whole step from the start may lie on a branch that the loading does not
+// follow: such combinations are divided into parts of their own, which follow it.
+bool HoldsCracks(const NonlinearRun& run) {
+  bool cracks = false;
+  ForEachSofteningPoint(run, [&](int, int, int, int code, int, int) { cracks = cracks || SmearedCrackKind(code); });
+  return cracks;
+}
+
 // The smallest share of its increment in which a combination is approached from its start.
 constexpr double kSmallestApproachPart = 1.0 / 16.0;
 
@@ -1534,11 +1550,12 @@ void KeepApproachedState(const NonlinearRun& run, double at, ApproachedState* k)
 // the combination ends where it would have ended without the failure, whatever the
 // solver: a material whose path bends (plastic flow) is not taken along the straight line
 // between the loads of the shares. Not under arc length, and not where the failed attempt
-// converged on a state the guards refused or flipped softening branches: those combinations
-// are divided into parts of their own at once. False leaves the run at the start of the
-// combination with the flags of the failed attempt, for the division.
+// converged on a state the guards refused or flipped softening branches, nor in a model of
+// smeared cracks: those combinations are divided into parts of their own at once. False
+// leaves the run at the start of the combination with the flags of the failed attempt, for
+// the division.
 bool ApproachCombination(NonlinearRun* run, const CombinationStart& s, int* iterations) {
-  if (run->arcPhase || run->jumped || run->flipped || !run->refused.empty()) return false;
+  if (run->arcPhase || run->jumped || run->flipped || !run->refused.empty() || HoldsCracks(*run)) return false;
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
   const double reference = run->reference;

@@ -2,12 +2,12 @@
 // kind of failure (the conjugate gradient, the profile elimination, a return mapping, an
 // inverted element, the iteration limit), made to happen at each iteration of a
 // combination through the fault probe of the library, gives the run without the failure,
-// record for record, its parts taking every point from the combination's start. A failure
-// of the tangent of iteration 1 (the converged start's, which no smaller step changes)
-// stops the run at once.
-//
-// The runs converge to 1e-8: the parts reach the combination's state by other iterates
-// than the undivided attempt, and the two agree to what that accuracy leaves.
+// record for record, its parts taking every point from the combination's start (the runs
+// converge to 1e-8: the parts reach the combination's state by other iterates than the
+// undivided attempt, and the two agree to what that accuracy leaves). In a model of crack
+// laws the parts are combinations of their own, and the run is that of its parts given as
+// combinations. A failure of the tangent of iteration 1 (the converged start's, which no
+// smaller step changes) stops the run at once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -89,6 +89,7 @@ struct Subject {
   int c;
   std::vector<double> factors;
   int element;
+  bool cracks = false;  // a crack law: the parts are combinations of their own
 };
 
 // Plane-stress cantilever 3 x 1 (t 0.1) of von Mises plasticity (_NLMM124 cone 2
@@ -121,7 +122,7 @@ Subject CrackingBar() {
   crackbars::PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, {1.0});
   bar.job.model.blocks["<NLMM104>"] = {crackbars::P1(MAT_NLMM104, 1, 3.0, 1, 30000.0, 10.0),
                                        crackbars::P1(MAT_NLMM104, 1, 2.97, 1, 30000.0, 10.0)};
-  return {"cracking bar", bar.job, 2, {0.02, 0.06, 0.1}, 1};
+  return {"cracking bar", bar.job, 2, {0.02, 0.06, 0.1}, 1, true};
 }
 
 // A job of plane-stress Owen-Figueiras concrete (_NLMM121: E 30000, nu 0.2, fc 30,
@@ -220,7 +221,10 @@ class DividedCombination : public nonlinrun::RunFixture {
 
   // Each case on the subject: every iteration of its combination c made to fail (the
   // first two and the last where the stiffness is not rebuilt in each; the limit once),
-  // the run against the one without the failure.
+  // the run against the one without the failure; on a crack law, against the one with
+  // combination c given as its two halves (converged to 1e-4: a state that a failed attempt
+  // leaves behind would change the course of the iterations after it by much more than
+  // 1e-9, where the same iterations repeated agree to the rounding).
   void CheckEveryFailure(const Subject& subject, const std::vector<Case>& cases) const {
     const int c = subject.c;
     const int nF = subject.job.layout.nF, nP = subject.job.layout.nP;
@@ -228,11 +232,22 @@ class DividedCombination : public nonlinrun::RunFixture {
       SCOPED_TRACE(std::string(subject.name) + ", " + k.name);
       tw::Model m = subject.job.model;
       nonlinrun::UseSolver(m.main, k.solver);
-      nonlinrun::Iterate(m.main, 1e-8, 60);
+      nonlinrun::Iterate(m.main, subject.cracks ? 1e-4 : 1e-8, 60);
       m.main.iterativeAlgorithm = k.strategy;
       m.main.geomNonlinear = k.geometric ? 1 : 0;
       m.main.addUnbalancedForces = k.carry ? 1 : 0;
       nonlinrun::Factors(m, subject.factors);
+      resultfile::DisplReactFile split;
+      if (subject.cracks) {
+        tw::Model parts = m;
+        std::vector<double> halves = subject.factors;
+        const double before = c > 1 ? subject.factors[static_cast<size_t>(c - 2)] : 0.0;
+        halves.insert(halves.begin() + c - 1, 0.5 * (before + subject.factors[static_cast<size_t>(c - 1)]));
+        nonlinrun::Factors(parts, halves);
+        const ChildResult ref = RunWithProbe(parts, "parts", false);
+        ASSERT_EQ(ref.status, 0) << ref.err;
+        split = Results("parts", nF, nP);
+      }
       const ChildResult whole = RunWithProbe(m, "whole", false);
       ASSERT_EQ(whole.status, 0) << whole.err;
       const std::string divided = "Combination " + std::to_string(c) + " divided";
@@ -269,10 +284,13 @@ class DividedCombination : public nonlinrun::RunFixture {
         if (k.site != FaultSite::kConvergence) {
           EXPECT_NE(run.out.find("Iteration " + std::to_string(it) + " failed:"), std::string::npos) << run.out;
         }
-        for (const char* part : {": from 0 to 0.5 of its increment, every point from its start\n",
-                                 ": from 0.5 to 1 of its increment, every point from its start\n"})
-          EXPECT_NE(run.out.find(divided + part), std::string::npos) << run.out;
-        ExpectSameRecords(records, undivided, 1, 0, 1e-6);
+        const std::string end = subject.cracks ? "\n" : ", every point from its start\n";
+        for (const char* part : {": from 0 to 0.5 of its increment", ": from 0.5 to 1 of its increment"})
+          EXPECT_NE(run.out.find(divided + part + end), std::string::npos) << run.out;
+        if (subject.cracks)
+          ExpectSameRecords(records, split, c, 1);
+        else
+          ExpectSameRecords(records, undivided, 1, 0, 1e-6);
       }
     }
   }
@@ -292,8 +310,9 @@ TEST_F(DividedCombination, PlasticHingeFailingAtEveryIterationGivesTheUndividedR
   CheckEveryFailure(PlasticCantilever(), cases);
 }
 
-// The same on a cracking bar.
-TEST_F(DividedCombination, CrackFailingAtEveryIterationGivesTheUndividedRun) {
+// On a cracking bar every kind of failure gives the run of the combination's two halves,
+// at every record to 1e-9: a crack law's parts are combinations of their own.
+TEST_F(DividedCombination, CrackFailingAtEveryIterationGivesTheRunOfItsParts) {
   CheckEveryFailure(CrackingBar(), kEveryKind);
 }
 
