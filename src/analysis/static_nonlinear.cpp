@@ -670,6 +670,11 @@ void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
   run->etaStep = run->eta - etaBefore;
 }
 
+// The scales the convergence norms of the iterate measure against.
+ConvergenceScale ScaleOf(const NonlinearWorkArrays& nl) {
+  return ConvergenceScale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+}
+
 // Iterate, second part: the correction of the iteration, KFF da = rF - KPF^T deltaP.
 void SolveIteration(NonlinearRun* run) {
   const MainParameters& m = run->mesh->Main;
@@ -680,8 +685,20 @@ void SolveIteration(NonlinearRun* run) {
   char tag[64];
   IterationHistoryTag(run->arcPhase && run->it > 1 ? "_AL1_" : "_", run->c, run->it, run->last, m.MaxIterations, tag,
                       static_cast<int>(sizeof tag));
-  SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
-                    run->da, &run->step);
+  // A right-hand side at the rounding of the internal forces: where the solver refuses the
+  // tangent along it (the conjugate gradient on a softening tangent of a state already in
+  // balance), its correction is nil. Where it solves it, the rounding may still choose
+  // between branches of a state that is not stable, as in any other iterate.
+  const NonlinearWorkArrays& nl = run->nl;
+  const bool rounding = OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, ScaleOf(nl));
+  try {
+    SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl,
+                      &run->KFF, run->da, &run->step);
+  } catch (IterateFailure&) {
+    if (!rounding) throw;
+    zerod1(run->da, run->nF);
+    ResetStepSummaryRecord(&run->step);
+  }
   if (run->arcPhase) {
     ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
   } else if (run->nl.PathBehavior == 1 && !run->transient) {
@@ -728,7 +745,7 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   NonlinearWorkArrays& nl = run->nl;
   const MeshData* mesh = run->mesh;
   double norm;
-  const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+  const ConvergenceScale scale = ScaleOf(nl);
   bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
@@ -1263,7 +1280,11 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
     load += run.inc.dF[i] * run.inc.dF[i];
   }
   const double last = run.forces.back();
-  if (!(late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))) return false;
+  // An out-of-balance force at the rounding of the internal forces stands along nothing.
+  const NonlinearWorkArrays& nl = run.nl;
+  const ConvergenceScale forceScale = ScaleOf(nl);
+  const bool rounding = OutOfBalanceAtRounding(run.nF, run.nP, nl.extF, nl.extP, nl.R, nl.rF, forceScale);
+  if (rounding || !(late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))) return false;
   *end = CollapseFacts(run);
   return true;
 }
@@ -1351,11 +1372,32 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
 
 // The stop after a fault of an iterate: its context and words, then `lines` (ending in a
 // full stop) and the stop. <job>_ep.bin ends with the last whole iteration.
+// A dof that the tangent of a loaded state leaves free where the stiffness of the unloaded
+// model held it (the run got past that first tangent, or a restart repeats a run that did):
+// its elements' laws have lost their stiffness there, not its supports. The solver's words
+// that nothing holds the dof are replaced by that.
+std::string FaultWords(const NonlinearRun& run, const IterateFailure& f) {
+  const bool unloaded = run.c == 1 && run.r == 0 && !run.laterPart && run.it <= 1;
+  const std::string unheld = f.equation > 0 ? UnheldEquationNote(&run.w, f.equation) : "";
+  const size_t at = unheld.empty() ? std::string::npos : f.message.find(unheld);
+  if (unloaded || at == std::string::npos) return f.message;
+  std::string text = "\nIt is " + EquationDofText(&run.w, f.equation) +
+                     ", which the supports and links of the unloaded model hold:\n"
+                     "the laws of the elements around it have lost their stiffness in the state reached\n"
+                     "(points that flow without hardening, a perfectly plastic law at its limit, or that\n"
+                     "have softened away or gone slack).";
+  if (run.nl.PathBehavior == 2)
+    text += "\nUnder PATH_BEHAVIOR _DEPENDENT a point that flowed in the last iterate, however\n"
+            "little, takes the tangent of that flow, along which a perfectly plastic law has no\n"
+            "stiffness; _INDEPENDENT takes the tangent of the whole step from the last converged state.";
+  return std::string(f.message).replace(at, unheld.size(), text);
+}
+
 [[noreturn]] void StopAfterFault(const NonlinearRun& run, const IterateFailure& f, const std::string& lines) {
   CloseFileTruncated(run.files.fpEP);
   std::fflush(stdout);
   std::fputs(f.context.c_str(), stderr);
-  errexit((f.message + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
+  errexit((FaultWords(run, f) + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
 }
 
 // Where the run went on from states that were not stable, a stop may be the end of the
@@ -1631,6 +1673,111 @@ void WarnLeftPath(const NonlinearRun& run, double from, double to, const std::ve
   warnmsg(text.c_str(), 0);
 }
 
+// The model holds points of a crack law. Past its peak a crack's state is not unique, and the
+// state of a whole step from the start may lie on a branch that the loading does not
+// follow: such combinations are divided into parts of their own, which follow it.
+bool HoldsCracks(const NonlinearRun& run) {
+  bool cracks = false;
+  ForEachSofteningPoint(run, [&](int, int, int, int code, int, int) { cracks = cracks || SmearedCrackKind(code); });
+  return cracks;
+}
+
+// The smallest share of its increment in which a combination is approached from its start.
+constexpr double kSmallestApproachPart = 1.0 / 16.0;
+
+// A state the approach of a combination has reached: the share of the increment, the
+// displacements, the reactions of its internal forces and its out-of-balance forces.
+struct ApproachedState {
+  double at;
+  std::vector<double> aF, R, rF, rP;
+};
+
+void KeepApproachedState(const NonlinearRun& run, double at, ApproachedState* k) {
+  const NonlinearWorkArrays& nl = run.nl;
+  k->at = at;
+  k->aF.assign(nl.aF, nl.aF + run.nF + 1);
+  k->R.assign(nl.R, nl.R + run.nP + 1);
+  k->rF.assign(nl.rF, nl.rF + run.nF + 1);
+  k->rP.assign(nl.rP, nl.rP + run.nP + 1);
+}
+
+// Under path-independent history the state of a combination is the equilibrium in which
+// every material point goes from the last converged combination to the end of the
+// increment in one step. A combination whose iterations failed on the way there (a
+// search direction of the conjugate gradient, a return mapping, the iteration limit) is
+// first approached through shares of its increment that are iterates of that same
+// combination: every residual takes the points from the combination's start, nothing is
+// accepted before its end, and each share starts from the equilibrium of the one before
+// (a share that fails is halved, down to 1/16). Where the whole increment converges so,
+// the combination ends where it would have ended without the failure, whatever the
+// solver: a material whose path bends (plastic flow) is not taken along the straight line
+// between the loads of the shares. Not under arc length, and not where the failed attempt
+// converged on a state the guards refused or flipped softening branches, nor in a model of
+// smeared cracks: those combinations are divided into parts of their own at once. False
+// leaves the run at the start of the combination with the flags of the failed attempt, for
+// the division.
+bool ApproachCombination(NonlinearRun* run, const CombinationStart& s, int* iterations) {
+  if (run->arcPhase || run->jumped || run->flipped || !run->refused.empty() || HoldsCracks(*run)) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  const double reference = run->reference;
+  ApproachedState from{0.0, {}, {}, {}, {}};
+  from.aF.assign(s.aF, s.aF + nF + 1);
+  from.R.assign(s.R, s.R + nP + 1);
+  from.rF.assign(s.rF, s.rF + nF + 1);
+  from.rP.assign(s.rP, s.rP + nP + 1);
+  BackToConvergedState(run, s.aF, s.R);
+  run->wholeReference = reference;
+  double part = 0.5;
+  bool reached = false;
+  while (!reached && part >= kSmallestApproachPart) {
+    const double to = from.at + part >= 1.0 ? 1.0 : from.at + part, f = to - from.at;
+    std::printf("Combination %d divided: from %.6g to %.6g of its increment, every point from its start\n", run->c,
+                from.at, to);
+    TotalAt(nF, to, s.extF, s.dF, nl.extF);
+    TotalAt(nP, to, s.extP, s.dP, nl.extP);
+    TotalAt(nP, to, s.aP, s.daP, nl.aP);
+    for (int i = 1; i <= nF; i++) {
+      nl.aF[i] = from.aF[static_cast<size_t>(i)];
+      nl.rF[i] = from.rF[static_cast<size_t>(i)] + f * s.dF[i];
+      run->daComb[i] = nl.aF[i] - s.aF[i];
+    }
+    for (int j = 1; j <= nP; j++) {
+      nl.R[j] = from.R[static_cast<size_t>(j)];
+      nl.rP[j] = from.rP[static_cast<size_t>(j)] + f * s.dP[j];
+      run->inc.daP[j] = to == 1.0 ? s.daP[j] : to * s.daP[j];
+      run->inc.deltaP[j] = f * s.daP[j];
+    }
+    run->keep = KeepsHeldMatrices(*run);
+    run->laterPart = from.at > 0.0;
+    run->jumpGuard = true;
+    IterateFailure failure;
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->jumpGuard = false;
+    if (converged) {
+      reached = to == 1.0;
+      ConvergedReactions(&nl);
+      KeepApproachedState(*run, to, &from);
+      part = std::fmin(2.0 * part, 1.0 - to);
+      continue;
+    }
+    // A state the guards refuse, no smaller share changes.
+    if (run->jumped || !run->refused.empty()) break;
+    RestoreHistory(&nl);
+    part *= 0.5;
+  }
+  run->laterPart = false;
+  run->wholeReference = 0.0;
+  if (reached) return true;
+  BackToConvergedState(run, s.aF, s.R);
+  zerod1(run->daComb, nF);
+  run->jumped = run->flipped = false;
+  run->refused.clear();
+  run->refusedHeld = false;
+  run->reference = reference;
+  return false;
+}
+
 // The ways a division that ends below 1/1024 takes the rest of the increment again, in
 // turn (the first is the plain division).
 struct DivisionStage {
@@ -1854,7 +2001,7 @@ void RetakeCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   run->jumpGuard = false;
   if (!converged) {
     if (run->startTangentFailed) StartTangentFailed(*run, failure);
-    DivideCombination(run, s, iterations, std::move(failure));
+    if (!ApproachCombination(run, s, iterations)) DivideCombination(run, s, iterations, std::move(failure));
   }
 }
 
@@ -1874,13 +2021,14 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     IterateFailure failure;
     run.keep = divisible && KeepsHeldMatrices(run);
     run.jumpGuard = divisible;
-    const bool converged = IterateToConvergence(&run, &iterations, &failure);
+    bool converged = IterateToConvergence(&run, &iterations, &failure);
     run.jumpGuard = false;
     if (!converged) {
       if (run.startTangentFailed) StartTangentFailed(run, failure);
       StopAtRoundingFloor(run, failure);
       if (!divisible) CombinationFailed(run, failure, (std::string("it cannot be divided: ") + undivided).c_str());
-      DivideCombination(&run, start, &iterations, std::move(failure));
+      converged = ApproachCombination(&run, start, &iterations);
+      if (!converged) DivideCombination(&run, start, &iterations, std::move(failure));
     }
     const bool passed = divisible && PeakPassedInStep(run);
     int unstable = -1;
