@@ -357,6 +357,11 @@ struct NonlinearRun : DriverInput {
   // last, and where the last one's motion is largest.
   int unstableFirst = 0, unstableLast = 0;
   std::string unstableDof;
+  // The motion of negative energy of the last state checked and found not stable (1..nF).
+  std::vector<double> unstableMode;
+  // While the run leaves such a state: the reference of the convergence norm that the
+  // iterations from the pushed state keep at least (the combination's own).
+  double referenceFloor = 0.0;
   StepSummaryRecord step;
 };
 
@@ -686,10 +691,11 @@ void SolveIteration(NonlinearRun* run) {
   }
 }
 
+void EvaluateIterate(NonlinearRun* run);
+
 // Iterate, last part: reactions and displacements updated, the history data restored
 // (path-independent) and the residual of the new iterate.
 void UpdateIterate(NonlinearRun* run) {
-  const WorkArrayFrame work;  // Utot
   NonlinearWorkArrays& nl = run->nl;
   const MainWorkArrays& w = run->w;
   const int nF = run->nF, nP = run->nP;
@@ -698,7 +704,14 @@ void UpdateIterate(NonlinearRun* run) {
   Calc_a_FreeMasterSlave(run->mesh, w.PointDofNumbers, run->da, w.PointDofCodes);
   UpdateDisplReact(nF, nP, nl.PathBehavior, nl.aF, run->daComb, run->da, run->dR, nl.R);
   if (run->daPath != run->daComb) addd1(run->daPath, run->da, nF);
+  EvaluateIterate(run);
+}
 
+// The history and the residual of the iterate as it stands.
+void EvaluateIterate(NonlinearRun* run) {
+  const WorkArrayFrame work;  // Utot
+  NonlinearWorkArrays& nl = run->nl;
+  const MainWorkArrays& w = run->w;
   CalcPointDispl(0, run->mesh, w.PointDofCodes, w.PointDofNumbers, run->daComb, run->inc.daP, w.PointSpecialCS,
                  w.PointTypes, w.ElemPropIndex, w.PointElemAdjacency, nl.PointValues);
   double** Utot;
@@ -727,6 +740,13 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
   bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
+  // Iterations from a state pushed off its path measure their corrections against the
+  // combination's own first correction, not against the first from the pushed state.
+  if (run->it == 1 && run->referenceFloor > run->reference) {
+    norm = NormAgainst(mesh, norm, run->reference, run->referenceFloor);
+    run->reference = run->referenceFloor;
+    converged = norm < mesh->Main.Tolerance;
+  }
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
   // A cut correction is no measure of convergence: the next full one is. Nor is one that
   // did not see the forces of held branches changed before it.
@@ -870,6 +890,10 @@ SofteningJump FirstPointWhose(const NonlinearRun& run, StepTest step) {
 // The first point that the step took past the peak of a branch it had not passed.
 SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(run, BranchPeakPassedInStep); }
 
+// Passes of inverse iteration that turn the motion of a negative pivot into the unstable
+// motion of the structure.
+constexpr int kUnstableModeSteps = 6;
+
 // Where the tangent of the converged state, with the falling slopes of its softening
 // points as they are, has a negative pivot, there is a motion that the loads and the
 // prescribed displacements leave free and that releases energy: the structure does not
@@ -912,10 +936,11 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
   int negative = 0;
   if (FactorProfile(A, nF, last, kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk &&
       (negative = ProfileNegativePivots(A, nF, &row)) > 0) {
-    // The motion of the first negative pivot (its energy is the pivot), named where it is
+    // The motion of negative energy from the first negative pivot, named where it is
     // largest: the row itself may lie far from the points that soften.
-    std::vector<double> y(static_cast<size_t>(nF) + 1);
-    ProfileRefusedPivotVector(A, nF, last, row, y.data());
+    std::vector<double>& y = run->unstableMode;
+    y.assign(static_cast<size_t>(nF) + 1, 0.0);
+    ProfileNegativeMode(A, nF, last, row, kUnstableModeSteps, y.data());
     for (int i = 1; i <= nF; i++)
       if (eq == 0 || std::fabs(y[static_cast<size_t>(i)]) > std::fabs(y[static_cast<size_t>(eq)])) eq = i;
   }
@@ -933,26 +958,35 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
 // ... Only under Gaussian elimination: the check holds a second profile store of the
 // model for the moment, which a model solved by the conjugate gradient may not have room
 // for.
-bool PeakPassedInStep(const NonlinearRun& run) {
-  return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 &&
-         NewPeakPassed(run).element != 0;
+bool StabilityChecked(const NonlinearRun& run) {
+  return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1;
+}
+bool PeakPassedInStep(const NonlinearRun& run) { return StabilityChecked(run) && NewPeakPassed(run).element != 0; }
+// ... and so is a step in which points go on softening, of any law that softens: a state
+// reached along a path that was stable may stop being so as its cracks open further.
+bool SofteningInStep(const NonlinearRun& run) {
+  return StabilityChecked(run) && (NewPeakPassed(run).element != 0 || LargestSofteningSpan(run).span > 0.0);
 }
 // ... and the state reached is checked; eq: the equation of its unstable motion where it
 // has been checked already, -1 where it has not (it is then checked on the accepted
 // records).
-void WarnUnstableState(NonlinearRun* run, int eq) {
+// The words say whether the run pushed the state along that motion in vain (pushed).
+void WarnUnstableState(NonlinearRun* run, int eq, bool passed, bool pushed) {
   if (eq < 0) eq = UnstableEquation(run);
   if (eq == 0) return;
   if (run->unstableFirst == 0) run->unstableFirst = run->c;
   run->unstableLast = run->c;
   run->unstableDof = EquationDofText(&run->w, eq);
   const std::string text =
-      "Combination " + std::to_string(run->c) +
-      " converged on a state that is not stable: points passed the peak of their\n"
-      "softening in it, and with their falling slopes the stiffness has a negative pivot, a\n"
+      "Combination " + std::to_string(run->c) + " converged on a state that is not stable: points " +
+      (passed ? "passed the peak of their\nsoftening in it" : "went on softening in\nit") +
+      ", and with their falling slopes the stiffness has a negative pivot, a\n"
       "motion that releases energy, largest at " +
-      EquationDofText(&run->w, eq) +
-      ".\nThe loads do not decide which points open and which unload, and the path that follows\n"
+      EquationDofText(&run->w, eq) + "." +
+      (pushed ? "\nPushed along that motion, the iterations found no state with fewer negative pivots\n"
+                "near it, and the run goes on from this one."
+              : "") +
+      "\nThe loads do not decide which points open and which unload, and the path that follows\n"
       "may change with the step. Where a part of the model is strained uniformly, give one of\n"
       "its elements a slightly lower tensile strength (by 1e-5 of it) to decide where the\n"
       "crack forms. Where the model and its loads are symmetric and the motion is not, a real\n"
@@ -1654,6 +1688,85 @@ void RetakeCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   }
 }
 
+// Pushes along the unstable motion of a converged state that is not stable, in turn: the
+// largest displacement of the motion as a share of the largest displacement increment of
+// the combination.
+constexpr double kUnstablePushes[] = {0.25, 1.0, 4.0};
+
+// A converged state that is not stable stands on a path that the smallest imperfection
+// leaves: past the peak, a symmetric structure whose cracks open alike on both sides of
+// its axis, or points that soften together where one of them must unload. A real
+// structure leaves it along its unstable motion. The run does the same: from the state,
+// pushed along the motion of negative energy of its tangent (with the falling slopes as
+// they are), the iterations go on at the combination's loads and prescribed
+// displacements, larger pushes in turn, until they converge on a state with fewer
+// negative pivots: the branch the structure follows, taken with a warning. Where none
+// does, the state is kept as it was (false) and the run warns of it. *unstable: the
+// equation of the unstable motion of the state (-1: not checked yet), on return that of
+// the state kept (0: stable).
+bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable) {
+  if (*unstable == 0) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  int negatives = 0;
+  const int eq = UnstableEquation(run, &negatives);
+  *unstable = eq;
+  const double step = LargestMagnitude(run->daComb, nF);
+  if (eq == 0 || !(step > 0.0)) return false;
+  const std::vector<double> mode = run->unstableMode;
+  const std::string where = EquationDofText(&run->w, eq);
+  std::vector<double> aF(nl.aF, nl.aF + nF + 1), daComb(run->daComb, run->daComb + nF + 1), R(nl.R, nl.R + nP + 1);
+  const double reference = run->reference;
+  for (const double share : kUnstablePushes) {
+    const double push = share * step;
+    std::printf("Combination %d converged on a state that is not stable (%d negative pivot%s): pushed\n"
+                "along its unstable motion by %.6g, largest at %s, and iterated again\n",
+                run->c, negatives, negatives == 1 ? "" : "s", push, where.c_str());
+    for (int i = 1; i <= nF; i++) run->da[i] = push * mode[static_cast<size_t>(i)];
+    zerod1(run->inc.deltaP, nP);
+    bool pushed = true;
+    try {
+      IterateFaultScope scope;
+      UpdateIterate(run);
+    } catch (IterateFailure& f) {
+      std::printf("The pushed state failed:%s%s\n", f.context.c_str(), f.message.c_str());
+      pushed = false;
+    }
+    bool converged = false;
+    if (pushed) {
+      IterateFailure failure;
+      run->referenceFloor = reference;
+      run->keep = KeepsHeldMatrices(*run);
+      converged = IterateToConvergence(run, iterations, &failure);
+      run->referenceFloor = 0.0;
+    }
+    int left = negatives;
+    const int next = converged ? UnstableEquation(run, &left) : 0;
+    if (converged && left < negatives) {
+      char text[1200];
+      std::snprintf(text, sizeof text,
+                    "Combination %d converged on a state that is not stable: with the falling slopes of its\n"
+                    "softening points the stiffness has %d negative pivot%s, a motion that releases energy,\n"
+                    "largest at %s. A real structure leaves such a state as the smallest\n"
+                    "imperfection decides; the run left it along that motion (pushed by %.3g) and follows\n"
+                    "the branch it reached, %s.",
+                    run->c, negatives, negatives == 1 ? "" : "s", where.c_str(), push,
+                    left == 0 ? "which is stable" : "with fewer negative pivots");
+      warnmsg(text, 0);
+      *unstable = next;
+      return true;
+    }
+    // Back to the state as it converged.
+    copyd1(nl.aF, aF.data(), nF);
+    copyd1(run->daComb, daComb.data(), nF);
+    copyd1(nl.R, R.data(), nP);
+    EvaluateIterate(run);
+    run->reference = reference;
+  }
+  run->unstableMode = mode;
+  return false;
+}
+
 // transient: the time advances by the step duration of each combination.
 void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, const char* job,
                      const char* OutputControl, MeshData* mesh) {
@@ -1680,9 +1793,11 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     const bool passed = divisible && PeakPassedInStep(run);
     int unstable = -1;
     if (converged && passed && LowerForUnstableState(&run, &unstable)) RetakeCombination(&run, start, &iterations);
+    const bool softening = passed || (divisible && SofteningInStep(run));
+    const bool pushed = softening && !LeaveUnstableState(&run, &iterations, &unstable) && unstable > 0;
     run.it = iterations;
     AcceptConvergedCombination(&run);
-    if (passed) WarnUnstableState(&run, unstable);
+    if (softening) WarnUnstableState(&run, unstable, passed, pushed);
     if (divisible) FreeCombinationStart(&start);
   }
   ShutDownRun(&run);
