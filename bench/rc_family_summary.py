@@ -2,19 +2,30 @@
 """How far one nonlinear run got, in one line: its last converged combination, the
 displacement reached, the peak and last load, and the last words of the run.
 
-    python3 rc_family_summary.py JOB END
+    python3 rc_family_summary.py JOB
 
-run in the folder of JOB. The load is the sum of the reactions along the direction that
-carries most of them; the displacement the largest prescribed one along that direction
-(under forces alone, the largest free one). END, the displacement (or combination, when
-given as "cN") the run was meant to reach, decides "end" or "STOP".
+run in the folder of JOB (its console's error stream in JOB.err). The load is the sum of
+the reactions along the direction that carries most of them (of the pushed dofs where
+displacements are prescribed); the displacement the largest prescribed one along that
+direction (under forces alone, the largest free one). "end" where the last combination of
+the run (NUMBER_OF_COMBINATIONS, and the arc-length ones after it) converged, else "STOP".
 """
 import os
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
+import set_main_parameters as smp  # noqa: E402
 import volde_results as vr  # noqa: E402
+
+
+def last_combination(job):
+    """The last combination of the run the data file asks for."""
+    data = open(job + "_gl.bin", "rb").read()
+    f = smp.field_offsets(data)
+    value = lambda name: struct.unpack_from("<" + f[name][1], data, f[name][0])[0]
+    n = value("NUMBER_OF_COMBINATIONS")
+    return n + value("MAXIMUM_NUMBER_OF_ARC_LENGTH_COMBINATIONS") - 1 if value("ARC_LENGTH") == 1 else n
 
 
 def records(job, codes):
@@ -44,21 +55,34 @@ def records(job, codes):
     return out
 
 
-def last_words(job):
+def last_words(job, stopped):
+    """A stopped run: the lines of its stop that say what ended it (the combination's line,
+    the next two, the last). A run to its end: what its warnings say it left or passed."""
     path = job + ".err"
     if not os.path.exists(path):
         return ""
-    lines = [l.strip() for l in open(path, errors="replace") if l.strip()]
-    keep = [l for l in lines if not l.startswith("WARNING") and "ctrl.dat" not in l and "default options" not in l]
-    return " / ".join(keep[-3:])[:300]
+    text = open(path, errors="replace").read()
+    if not stopped:
+        counts = [("left along their unstable motion", text.count("the run left it along that motion")),
+                  ("snapped through", text.count("The structure snaps through")),
+                  ("kept though not stable", text.count("and the run goes on from this one")),
+                  ("lowered", text.count("is lowered by"))]
+        return ", ".join("%d %s" % (n, what) for what, n in counts if n) or "no warning of its path"
+    blocks = [b.strip() for b in text.split("\n\n") if b.strip()]
+    blocks = [b for b in blocks if not b.startswith("WARNING")]
+    lines = [l.strip() for b in blocks[-4:] for l in b.splitlines() if l.strip()]
+    lines = [l for l in lines if not l.startswith("->") and l not in ("ERROR:", "Main Newton-Raphson algorithm:")]
+    first = next((k for k, l in enumerate(lines) if l.startswith("Combination")), 0)
+    keep = lines[first:first + 3] + lines[-1:]
+    return " / ".join(keep)[:400]
 
 
-def main(job, end):
+def main(job):
     m = vr.read_model(job, vr.file_bytes(job + "_gl.bin"))
     codes = vr.dof_codes(m)
     recs = records(job, codes)
     if not recs:
-        print("no combination converged | %s" % last_words(job))
+        print("STOP    0/%-4d no combination converged | %s" % (last_combination(job), last_words(job, True)))
         return
     last = recs[-1]
     driven = {key for key, v in last[2].items() if v != 0.0}
@@ -73,14 +97,12 @@ def main(job, end):
         moved = [abs(v) for (pt, d), v in presc.items() if d == k and v != 0.0]
         disps.append(max(moved) if moved else max([abs(v) for (pt, d), v in free.items() if d == k] or [0.0]))
     peak = max(range(len(loads)), key=lambda i: loads[i])
-    if end.startswith("c"):
-        done = last[0] >= int(end[1:])
-    else:
-        done = disps[-1] >= float(end) * (1 - 1e-6)
-    print("%-4s comb %4d  d %-10.4g peak %-10.4g at d %-9.4g last %-10.4g (%.3f of peak) | %s" % (
-        "end" if done else "STOP", last[0], disps[-1], loads[peak], disps[peak], loads[-1],
-        loads[-1] / loads[peak] if loads[peak] else 0.0, last_words(job)))
+    end = last_combination(job)
+    stopped = last[0] < end
+    print("%-4s %4d/%-4d d %-9.4g peak %-10.4g at d %-9.4g last %-10.4g (%.3f of peak) | %s" % (
+        "STOP" if stopped else "end", last[0], end, disps[-1], loads[peak], disps[peak], loads[-1],
+        loads[-1] / loads[peak] if loads[peak] else 0.0, last_words(job, stopped)))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1])

@@ -362,6 +362,11 @@ struct NonlinearRun : DriverInput {
   // While the run leaves such a state: the reference of the convergence norm that the
   // iterations from the pushed state keep at least (the combination's own).
   double referenceFloor = 0.0;
+  // The negative pivots of the last state of the combination that no push left (0: none):
+  // its later parts push again only from a state with more.
+  int pushesFailedAt = 0;
+  // A motion added to the correction of iteration 1 of the attempt under way (empty: none).
+  std::vector<double> firstPush;
   StepSummaryRecord step;
 };
 
@@ -683,6 +688,8 @@ void SolveIteration(NonlinearRun* run) {
                       static_cast<int>(sizeof tag));
   SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
                     run->da, &run->step);
+  if (run->it == 1 && !run->firstPush.empty())
+    for (int i = 1; i <= run->nF; i++) run->da[i] += run->firstPush[static_cast<size_t>(i)];
   if (run->arcPhase) {
     ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
   } else if (run->nl.PathBehavior == 1 && !run->transient) {
@@ -894,19 +901,17 @@ SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(ru
 // motion of the structure.
 constexpr int kUnstableModeSteps = 6;
 
-// Where the tangent of the converged state, with the falling slopes of its softening
-// points as they are, has a negative pivot, there is a motion that the loads and the
-// prescribed displacements leave free and that releases energy: the structure does not
-// stay in that state. Returns the equation where that motion is largest (0: no negative
-// pivot; one that vanishes is no such motion), and the number of negative pivots.
-int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
+// The tangent of the state the run stands on, with the falling slopes of its softening
+// points as they are (no floor), eliminated in its profile-reducing order: the store, its
+// row ends in `ends`; null where it cannot be formed (a tangent that fails there tells
+// nothing) or eliminated.
+double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
   OpenBranchHolds(false, false, true);
   SparseRowMatrix K{}, KPF{}, KPP{};
   int64_t nK = 0, nPF = 0, nPP = 0;
   IterSummaryRecord iter{};
   bool assembled = true;
   try {
-    // A tangent that cannot be formed there tells nothing; the accepted state stands.
     IterateFaultScope scope;
     AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, &K, &KPF, &KPP,
                             &run->w, &run->s);
@@ -918,24 +923,39 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
   FreeSparseRowMatrix(&KPP);
   if (!assembled) {
     FreeSparseRowMatrix(&K);
-    return 0;
+    return nullptr;
   }
-  // Its profile copy in the order that reduces it; no words on negative diagonal terms,
-  // which the falling slopes give.
+  // No words on negative diagonal terms, which the falling slopes give.
   const int nF = run->nF;
-  std::vector<int> order(static_cast<size_t>(nF) + 1), ends(static_cast<size_t>(nF) + 1);
+  std::vector<int> order(static_cast<size_t>(nF) + 1);
+  ends->assign(static_cast<size_t>(nF) + 1, 0);
   ChooseProfileOrder(nF, K.count, K.cols, order.data());
-  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends.data());
-  const int* last = ends.data();
+  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends->data());
   double** A = nullptr;
-  AllocOrderedProfile(&A, nF, last, order.data());
+  AllocOrderedProfile(&A, nF, ends->data(), order.data());
   CopyRowsToOrderedProfile(A, nF, K.count, K.cols, K.vals);
   FreeSparseRowMatrix(&K);
   ProfileFactorResult r{};
+  if (FactorProfile(A, nF, ends->data(), kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk) return A;
+  freeprofd2(A, nF);
+  return nullptr;
+}
+
+// Where the tangent of the converged state, with the falling slopes of its softening
+// points as they are, has a negative pivot, there is a motion that the loads and the
+// prescribed displacements leave free and that releases energy: the structure does not
+// stay in that state. Returns the equation where that motion is largest (0: no negative
+// pivot; one that vanishes is no such motion), and the number of negative pivots.
+int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
+  const int nF = run->nF;
+  std::vector<int> ends;
+  double** A = FactoredTangent(run, &ends);
+  if (negatives != nullptr) *negatives = 0;
+  if (A == nullptr) return 0;
+  const int* last = ends.data();
   int eq = 0, row = 0;
   int negative = 0;
-  if (FactorProfile(A, nF, last, kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk &&
-      (negative = ProfileNegativePivots(A, nF, &row)) > 0) {
+  if ((negative = ProfileNegativePivots(A, nF, &row)) > 0) {
     // The motion of negative energy from the first negative pivot, named where it is
     // largest: the row itself may lie far from the points that soften.
     std::vector<double>& y = run->unstableMode;
@@ -1240,6 +1260,53 @@ double LargestMagnitude(const double* v, int n) {
   return m;
 }
 
+// Where the prescribed displacements of the combination move one point alone, and that
+// point belongs to plane or solid elements, the words that name it: under a point the
+// stresses of such elements have no bound (they grow as the mesh is refined), and the
+// cracks and the crushing it starts there, or the concrete it leaves without support
+// around the crack it opens, may end the path of the model where the structure goes on.
+// Empty otherwise.
+std::string SingleLoadedPointNote(const NonlinearRun& run) {
+  const MeshData* mesh = run.mesh;
+  const MainWorkArrays& w = run.w;
+  int point = 0, dof = 0;
+  for (int p = 1; p <= mesh->nPoints; p++)
+    for (int d = 1; d <= 6; d++) {
+      if (w.PointDofCodes[p][d] != 'P') continue;
+      const int e = w.PointDofNumbers[p][d];
+      if (e < 1 || e > run.nP || run.inc.daP[e] == 0.0) continue;
+      if (point != 0 && point != p) return "";
+      point = p;
+      dof = d;
+    }
+  if (point == 0) return "";
+  const PointList& adj = w.PointElemAdjacency[point];
+  bool continuum = false;
+  for (int i = 1; i <= adj.count; i++) {
+    const int prop = w.ElemPropIndex[adj.items[i].element];
+    if (prop == 0) continue;
+    switch (mesh->ElemProps[prop].ElementType) {
+      case _PLANE_STRESS_TRIANG: case _PLANE_STRESS_QUAD: case _PLANE_STRAIN_TRIANG: case _PLANE_STRAIN_QUAD:
+      case _AXIS_TRIANG: case _AXIS_QUAD: case _SOLID_TETRA: case _SOLID_HEXA:
+        continuum = true;
+        break;
+      default: break;
+    }
+  }
+  if (!continuum) return "";
+  static const char* const names[] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
+  char text[600];
+  std::snprintf(text, sizeof text,
+                "The load comes in at one point alone (dof %s of point n. %d is pushed, nothing else\n"
+                "moves by a given displacement): under a single point the stresses of plane and solid\n"
+                "elements have no bound, and the cracks and the crushing the point starts around it\n"
+                "may end the path of the model where the structure goes on. Bring the load in through\n"
+                "a plate (elastic elements over a few elements' width, or points tied together) and\n"
+                "run again.\n",
+                names[dof], point);
+  return text;
+}
+
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
@@ -1257,7 +1324,8 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
   const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
   if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
-    return "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
+    return SingleLoadedPointNote(run) +
+           "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
            "state was found near the last converged one. Where the structure snaps back (its load\n"
            "and the displacement of its loaded points fall together past a peak), a path that no\n"
            "displacement control can follow, the arc-length control follows it: give the load as\n"
@@ -1328,6 +1396,7 @@ std::string UnstablePathNote(const NonlinearRun& run) {
                      run.refused + ".\n";
   if (run.refusedHeld)
     text +=
+        SingleLoadedPointNote(run) +
         "Held on either branch the point settles on the side of its kink that belongs to the\n"
         "other: no state of the law lies near the last converged one, the mark of a point that\n"
         "softens faster than the material around it can follow. Try other steps or more\n"
@@ -1523,6 +1592,84 @@ int NextDivisionStage(const NonlinearRun& run, int stage) {
   return next;
 }
 
+bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what);
+
+// Amplitudes of the motion by which the jump of a limit point is sought, in turn: the
+// largest displacement of the motion as a multiple of the largest displacement increment
+// of the combination.
+constexpr double kSnapPushes[] = {1.0, 4.0, 16.0};
+
+// A division that no part below 1/1024 of the increment passes stands at a limit point of
+// the path under the combination's controls (a snap-back under prescribed displacements:
+// a crack or a crushed zone that softens faster than the structure around it unloads),
+// or where the iterations cannot settle. A real structure snaps through there to a state
+// far along its path. The rest of the increment is taken from the state reached, its
+// first correction pushed along the motion of least stiffness of that state's tangent
+// (inverse iteration from the last converged part's motion), in the sense of that motion
+// and then against it, larger pushes in turn, until the iterations converge on a stable
+// state: the run takes it with a warning. False where none is found; the run is then
+// back at the state reached. `lastPart`: the motion of the last converged part (or of the
+// combination before), 1..nF.
+bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0, const double* R0,
+                 double done, const std::vector<double>& lastPart, int* iterations) {
+  const int nF = run->nF;
+  std::vector<double> mode(lastPart);
+  double along = 0.0;
+  for (int i = 1; i <= nF; i++) along = std::fmax(along, std::fabs(mode[static_cast<size_t>(i)]));
+  const double step = std::fmax(LargestMagnitude(s.daP, run->nP), LargestMagnitude(lastPart.data(), nF));
+  if (!(along > 0.0) || !(step > 0.0)) return false;
+  {
+    std::vector<int> ends;
+    double** A = FactoredTangent(run, &ends);
+    if (A == nullptr) return false;
+    ProfileSoftestMode(A, nF, ends.data(), kUnstableModeSteps, mode.data());
+    freeprofd2(A, nF);
+  }
+  double dot = 0.0;
+  for (int i = 1; i <= nF; i++) dot += mode[static_cast<size_t>(i)] * lastPart[static_cast<size_t>(i)];
+  int eq = 1;
+  for (int i = 1; i <= nF; i++)
+    if (std::fabs(mode[static_cast<size_t>(i)]) > std::fabs(mode[static_cast<size_t>(eq)])) eq = i;
+  const std::string where = EquationDofText(&run->w, eq);
+  const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  for (const double amplitude : kSnapPushes)
+    for (const double sense : {1.0, -1.0}) {
+      const double push = (dot < 0.0 ? -sense : sense) * amplitude * step;
+      std::printf("Combination %d, from %.6g to 1 of its increment, its first correction pushed along the\n"
+                  "motion of least stiffness by %.6g, largest at %s\n",
+                  run->c, done, push, where.c_str());
+      SetPartIncrement(run, s, rF0, rP0, 1.0, 1.0 - done);
+      run->firstPush.assign(static_cast<size_t>(nF) + 1, 0.0);
+      for (int i = 1; i <= nF; i++) run->firstPush[static_cast<size_t>(i)] = push * mode[static_cast<size_t>(i)];
+      run->jumpGuard = run->crushGuard = false;
+      IterateFailure failure;
+      const bool converged = IterateToConvergence(run, iterations, &failure);
+      run->firstPush.clear();
+      run->jumpGuard = jumpGuard;
+      run->crushGuard = crushGuard;
+      int negatives = 0;
+      if (converged) UnstableEquation(run, &negatives);
+      if (converged && negatives == 0) {
+        const SofteningJump j = LargestSofteningSpan(*run);
+        char text[1400];
+        std::snprintf(text, sizeof text,
+                      "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
+                      "state near the last one, a limit point of the path under its prescribed displacements\n"
+                      "(where the structure snaps back). The structure snaps through there: pushed along the\n"
+                      "motion of least stiffness of that state (largest at %s), the iterations\n"
+                      "reached a stable state at the end of the combination, where%s\n"
+                      "has crossed %.3g of its softening branch. A slower loading under a control that\n"
+                      "follows the snap-back (ARC_LENGTH) passes the states between.",
+                      run->c, done, where.c_str(), j.element != 0 ? j.Where().c_str() : " no point",
+                      j.span);
+        warnmsg(text, 0);
+        return true;
+      }
+      BackToConvergedState(run, run->nl.aFPrev, R0);
+    }
+  return false;
+}
+
 // A combination that passed the iteration limit, taken again from its start in parts of
 // its increment: each part converges and becomes the state the next one starts from, as a
 // combination of its own would (its history data accepted, its reactions those of its
@@ -1571,12 +1718,20 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // set the same end again, and the division would go round for ever).
   bool jumpSpent = false;
   int stage = 0;  // of kDivisionStages
+  // The motion of the last converged part (at first the combination before), and whether
+  // the jump of a limit point has been sought.
+  std::vector<double> lastPart(run->daPrev, run->daPrev + nF + 1);
+  bool snapSought = run->arcPhase;
   // The share of the combination's loads that the converged parts applied (under arc length
   // the sum of their load factors times their shares, else `done`), and the sum of their
   // arc-length radii.
   double loadDone = 0.0, radiusDone = 0.0;
   while (done < 1.0) {
     const int nextStage = NextDivisionStage(*run, stage);
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !snapSought) {
+      snapSought = true;
+      if (SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
+    }
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
       stage = nextStage;
@@ -1621,7 +1776,14 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       continue;
     }
     if (converged) {
+      if (to < 1.0 && SofteningInStep(*run)) {
+        char what[120];
+        std::snprintf(what, sizeof what, "Combination %d, from %.6g to %.6g of its increment,", run->c, done, to);
+        int unstable = -1;
+        LeaveUnstableState(run, iterations, &unstable, what);
+      }
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
+      copyd1(lastPart.data(), run->daComb, nF);
       loadDone = run->arcPhase ? loadDone + f * run->eta : to;
       if (run->arcPhase) radiusDone += run->radius;
       done = to;
@@ -1691,7 +1853,7 @@ void RetakeCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
 // Pushes along the unstable motion of a converged state that is not stable, in turn: the
 // largest displacement of the motion as a share of the largest displacement increment of
 // the combination.
-constexpr double kUnstablePushes[] = {0.25, 1.0, 4.0};
+constexpr double kUnstablePushes[] = {0.25, 1.0, 4.0, 16.0};
 
 // A converged state that is not stable stands on a path that the smallest imperfection
 // leaves: past the peak, a symmetric structure whose cracks open alike on both sides of
@@ -1704,7 +1866,8 @@ constexpr double kUnstablePushes[] = {0.25, 1.0, 4.0};
 // does, the state is kept as it was (false) and the run warns of it. *unstable: the
 // equation of the unstable motion of the state (-1: not checked yet), on return that of
 // the state kept (0: stable).
-bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable) {
+// `what` names the combination, or the part of it, whose state it is.
+bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what) {
   if (*unstable == 0) return false;
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
@@ -1712,58 +1875,75 @@ bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable) {
   const int eq = UnstableEquation(run, &negatives);
   *unstable = eq;
   const double step = LargestMagnitude(run->daComb, nF);
-  if (eq == 0 || !(step > 0.0)) return false;
+  if (eq == 0 || !(step > 0.0) || negatives <= run->pushesFailedAt) return false;
   const std::vector<double> mode = run->unstableMode;
   const std::string where = EquationDofText(&run->w, eq);
   std::vector<double> aF(nl.aF, nl.aF + nF + 1), daComb(run->daComb, run->daComb + nF + 1), R(nl.R, nl.R + nP + 1);
   const double reference = run->reference;
-  for (const double share : kUnstablePushes) {
-    const double push = share * step;
-    std::printf("Combination %d converged on a state that is not stable (%d negative pivot%s): pushed\n"
-                "along its unstable motion by %.6g, largest at %s, and iterated again\n",
-                run->c, negatives, negatives == 1 ? "" : "s", push, where.c_str());
+  const bool holding = run->holding, jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  // Back to the state as it converged.
+  const auto back = [&] {
+    copyd1(nl.aF, aF.data(), nF);
+    copyd1(run->daComb, daComb.data(), nF);
+    copyd1(nl.R, R.data(), nP);
+    EvaluateIterate(run);
+    run->reference = reference;
+  };
+  // The state pushed by `push` along the motion, iterated (holding the softening points
+  // that flip branch where `hold`) to convergence at the same loads.
+  const auto attempt = [&](double push, bool hold) {
     for (int i = 1; i <= nF; i++) run->da[i] = push * mode[static_cast<size_t>(i)];
     zerod1(run->inc.deltaP, nP);
-    bool pushed = true;
     try {
       IterateFaultScope scope;
       UpdateIterate(run);
     } catch (IterateFailure& f) {
       std::printf("The pushed state failed:%s%s\n", f.context.c_str(), f.message.c_str());
-      pushed = false;
+      return false;
     }
-    bool converged = false;
-    if (pushed) {
-      IterateFailure failure;
-      run->referenceFloor = reference;
-      run->keep = KeepsHeldMatrices(*run);
-      converged = IterateToConvergence(run, iterations, &failure);
-      run->referenceFloor = 0.0;
+    IterateFailure failure;
+    run->referenceFloor = reference;
+    run->keep = KeepsHeldMatrices(*run);
+    run->holding = hold;
+    run->jumpGuard = run->crushGuard = false;  // the state it reaches lies across a branch by nature
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->holding = holding;
+    run->jumpGuard = jumpGuard;
+    run->crushGuard = crushGuard;
+    run->referenceFloor = 0.0;
+    return converged;
+  };
+  for (const double share : kUnstablePushes) {
+    const double push = share * step;
+    std::printf("%s converged on a state that is not stable (%d negative pivot%s): pushed\n"
+                "along its unstable motion by %.6g, largest at %s, and iterated again\n",
+                what.c_str(), negatives, negatives == 1 ? "" : "s", push, where.c_str());
+    bool converged = attempt(push, holding);
+    if (!converged && !holding && run->flipped) {
+      back();
+      std::printf("The same push again with the softening points that flip branch held\n");
+      converged = attempt(push, true);
     }
     int left = negatives;
     const int next = converged ? UnstableEquation(run, &left) : 0;
     if (converged && left < negatives) {
       char text[1200];
       std::snprintf(text, sizeof text,
-                    "Combination %d converged on a state that is not stable: with the falling slopes of its\n"
+                    "%s converged on a state that is not stable: with the falling slopes of its\n"
                     "softening points the stiffness has %d negative pivot%s, a motion that releases energy,\n"
                     "largest at %s. A real structure leaves such a state as the smallest\n"
                     "imperfection decides; the run left it along that motion (pushed by %.3g) and follows\n"
                     "the branch it reached, %s.",
-                    run->c, negatives, negatives == 1 ? "" : "s", where.c_str(), push,
+                    what.c_str(), negatives, negatives == 1 ? "" : "s", where.c_str(), push,
                     left == 0 ? "which is stable" : "with fewer negative pivots");
       warnmsg(text, 0);
       *unstable = next;
       return true;
     }
-    // Back to the state as it converged.
-    copyd1(nl.aF, aF.data(), nF);
-    copyd1(run->daComb, daComb.data(), nF);
-    copyd1(nl.R, R.data(), nP);
-    EvaluateIterate(run);
-    run->reference = reference;
+    back();
   }
   run->unstableMode = mode;
+  run->pushesFailedAt = negatives;
   return false;
 }
 
@@ -1775,6 +1955,7 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
   for (run.c = run.first; run.c <= run.last; run.c++) {
     ApplyLoadIncrement(&run);
     run.nl.Restart.driverValue = 0.0;
+    run.pushesFailedAt = 0;
     const char* undivided = UndividedBecause(run);
     const bool divisible = undivided == nullptr;
     CombinationStart start{};
@@ -1794,7 +1975,9 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     int unstable = -1;
     if (converged && passed && LowerForUnstableState(&run, &unstable)) RetakeCombination(&run, start, &iterations);
     const bool softening = passed || (divisible && SofteningInStep(run));
-    const bool pushed = softening && !LeaveUnstableState(&run, &iterations, &unstable) && unstable > 0;
+    const bool pushed =
+        softening && !LeaveUnstableState(&run, &iterations, &unstable, "Combination " + std::to_string(run.c)) &&
+        unstable > 0;
     run.it = iterations;
     AcceptConvergedCombination(&run);
     if (softening) WarnUnstableState(&run, unstable, passed, pushed);

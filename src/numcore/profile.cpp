@@ -1157,6 +1157,14 @@ double ProfileNegativeMode(double** A, int n, const int* last, int row, int step
   return energy;
 }
 
+double ProfileSoftestMode(double** A, int n, const int* last, int steps, double* x) {
+  for (int k = 0; k < steps; k++) {
+    SolveProfile(A, n, last, x);
+    ScaleToLargestTerm(n, x);
+  }
+  return Energy(A, n, last, x);
+}
+
 double ProfileFactorBytes(int n, const int* last) {
   double terms = 0.0;
   for (int j0 = 1, i = 1; j0 <= n; j0 += kBlockRows) {
