@@ -357,6 +357,7 @@ struct NonlinearRun : DriverInput {
   // last, and where the last one's motion is largest.
   int unstableFirst = 0, unstableLast = 0;
   std::string unstableDof;
+  bool unstableParts = false;  // some of them were parts of a divided combination, not warned of
   // The motion of negative energy of the last state checked and found not stable (1..nF).
   std::vector<double> unstableMode;
   // While the run leaves such a state: the reference of the convergence norm that the
@@ -990,13 +991,20 @@ bool SofteningInStep(const NonlinearRun& run) {
 // ... and the state reached is checked; eq: the equation of its unstable motion where it
 // has been checked already, -1 where it has not (it is then checked on the accepted
 // records).
+// A state that is not stable, whose motion is largest at equation eq, kept for the note of
+// a stop.
+void NoteUnstableState(NonlinearRun* run, int eq, bool part = false) {
+  if (part) run->unstableParts = true;
+  if (run->unstableFirst == 0) run->unstableFirst = run->c;
+  run->unstableLast = run->c;
+  run->unstableDof = EquationDofText(&run->w, eq);
+}
+
 // The words say whether the run pushed the state along that motion in vain (pushed).
 void WarnUnstableState(NonlinearRun* run, int eq, bool passed, bool pushed) {
   if (eq < 0) eq = UnstableEquation(run);
   if (eq == 0) return;
-  if (run->unstableFirst == 0) run->unstableFirst = run->c;
-  run->unstableLast = run->c;
-  run->unstableDof = EquationDofText(&run->w, eq);
+  NoteUnstableState(run, eq);
   const std::string text =
       "Combination " + std::to_string(run->c) + " converged on a state that is not stable: points " +
       (passed ? "passed the peak of their\nsoftening in it" : "went on softening in\nit") +
@@ -1377,10 +1385,13 @@ std::string UnstablePathNote(const NonlinearRun& run) {
   const std::string which =
       run.unstableFirst == run.unstableLast
           ? "Combination " + std::to_string(run.unstableFirst) +
-                " converged on a state that was not stable (the warning above,\nthe motion largest at "
+                " converged on a state that was not stable (" +
+                (run.unstableParts ? "in parts of it,\nthe motion" : "the warning above,\nthe motion")
           : "Combinations " + std::to_string(run.unstableFirst) + " to " + std::to_string(run.unstableLast) +
-                " converged on states that were not stable (the warnings above,\nthe last motion largest at ";
-  return which + run.unstableDof +
+                " converged on states that were not stable (" +
+                (run.unstableParts ? "some in parts of\nthem, the last motion"
+                                   : "the warnings above,\nthe last motion");
+  return which + " largest at " + run.unstableDof +
          "), and the run went on along that path.\nA real structure leaves it, and it may end here: "
          "where the model and its loads are\nsymmetric, make the model slightly unsymmetric, or tie the "
          "points on its axis to hold\nit on the symmetric path.\n";
@@ -1780,7 +1791,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
         char what[120];
         std::snprintf(what, sizeof what, "Combination %d, from %.6g to %.6g of its increment,", run->c, done, to);
         int unstable = -1;
-        LeaveUnstableState(run, iterations, &unstable, what);
+        if (!LeaveUnstableState(run, iterations, &unstable, what) && unstable > 0)
+          NoteUnstableState(run, unstable, true);
       }
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
       copyd1(lastPart.data(), run->daComb, nF);
