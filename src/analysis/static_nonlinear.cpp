@@ -368,6 +368,12 @@ struct NonlinearRun : DriverInput {
   int pushesFailedAt = 0;
   // A motion added to the correction of iteration 1 of the attempt under way (empty: none).
   std::vector<double> firstPush;
+  // The attempt under way keeps the first state it converged on and refused for a jump
+  // (the whole combination's first attempt); the state kept (displacements, their
+  // increment and the reactions; empty: none).
+  bool keepJump = false;
+  std::vector<double> jumpAF, jumpComb, jumpR;
+  NLMM_HD jumpStart{};  // while a combination with such a state is divided: its start's records
   StepSummaryRecord step;
 };
 
@@ -1179,6 +1185,11 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
                       "softening branch at once; the step is refused and divided\n",
                       run->it, j.Where().c_str(), j.span);
           run->jumped = true;
+          if (run->keepJump && run->jumpAF.empty()) {
+            run->jumpAF.assign(run->nl.aF, run->nl.aF + run->nF + 1);
+            run->jumpComb.assign(run->daComb, run->daComb + run->nF + 1);
+            run->jumpR.assign(run->nl.R, run->nl.R + run->nP + 1);
+          }
           EndAttempt(run, false);
           return false;
         }
@@ -1605,6 +1616,62 @@ int NextDivisionStage(const NonlinearRun& run, int stage) {
 
 bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what);
 
+// No spring keeps a history: the history of the materials alone makes the state.
+bool SpringsKeepNoHistory(const NonlinearRun& run) {
+  for (int k = 1; k <= 4; k++)
+    if (run.nl.NLSMM_HD_Count[k] > 0) return false;
+  return true;
+}
+
+// At a limit point of the path (below), the state the whole combination converged on at
+// its first attempt and that was refused for a jump: a state of equilibrium at the end of
+// the combination, far along the path, that the structure may snap through to. It is
+// taken where it is stable and crushes no open crack, with a warning; false where there is
+// none or it is not taken (the run is then back at the state reached). R0: the reactions
+// of the state reached.
+bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0, double done) {
+  if (run->jumpAF.empty()) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  // The records of the state reached aside, those of the combination's start (kept when
+  // the division began) converged again.
+  NLMM_HD reached{};
+  KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
+  KeepConvergedNLMM_HD(0, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
+  SetPartIncrement(run, s, s.rF, s.rP, 1.0, 1.0);
+  zerod1(run->inc.deltaP, nP);
+  copyd1(nl.aF, run->jumpAF.data(), nF);
+  copyd1(run->daComb, run->jumpComb.data(), nF);
+  copyd1(nl.R, run->jumpR.data(), nP);
+  bool taken = false;
+  try {
+    IterateFaultScope scope;
+    EvaluateIterate(run);
+    int negatives = 0;
+    taken = CrushedOpenCrack(*run).element == 0 && (UnstableEquation(run, &negatives), negatives == 0);
+  } catch (IterateFailure&) {
+    taken = false;
+  }
+  if (taken) {
+    const SofteningJump j = LargestSofteningSpan(*run);
+    char text[1200];
+    std::snprintf(text, sizeof text,
+                  "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
+                  "state near the last one, a limit point of the path under its prescribed displacements\n"
+                  "(where the structure snaps back). The structure snaps through there to the state the\n"
+                  "whole combination converged on at first, which is stable, and where%s\n"
+                  "crosses %.3g of its softening branch at once. A slower loading under a control that\n"
+                  "follows the snap-back (ARC_LENGTH) passes the states between.",
+                  run->c, done, j.element != 0 ? j.Where().c_str() : " no point", j.span);
+    warnmsg(text, 0);
+  } else {
+    KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
+    BackToConvergedState(run, nl.aFPrev, R0);
+  }
+  FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+  return taken;
+}
+
 // Amplitudes of the motion by which the jump of a limit point is sought, in turn: the
 // largest displacement of the motion as a multiple of the largest displacement increment
 // of the combination.
@@ -1733,6 +1800,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // the jump of a limit point has been sought.
   std::vector<double> lastPart(run->daPrev, run->daPrev + nF + 1);
   bool snapSought = run->arcPhase;
+  if (!run->jumpAF.empty()) KeepConvergedNLMM_HD(1, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
   // The share of the combination's loads that the converged parts applied (under arc length
   // the sum of their load factors times their shares, else `done`), and the sum of their
   // arc-length radii.
@@ -1741,7 +1809,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     const int nextStage = NextDivisionStage(*run, stage);
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !snapSought) {
       snapSought = true;
-      if (SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
+      if (TakeKeptJump(run, s, R0, done) || SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
     }
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
@@ -1835,6 +1903,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     if (RadiusConstraint(*run)) run->radius = radiusDone;
   }
   EndPartIncrements(run, s);
+  FreeNLMM_HD(0, &run->jumpStart, nl.NLMM_HD_Count);
   run->laterPart = false;
   run->jumpGuard = false;
   run->wholeReference = 0.0;
@@ -1976,8 +2045,10 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     IterateFailure failure;
     run.keep = divisible && KeepsHeldMatrices(run);
     run.jumpGuard = divisible;
+    run.keepJump = divisible && !run.geometric && !run.arcPhase && SpringsKeepNoHistory(run);
     const bool converged = IterateToConvergence(&run, &iterations, &failure);
     run.jumpGuard = false;
+    run.keepJump = false;
     if (!converged) {
       if (run.startTangentFailed) StartTangentFailed(run, failure);
       if (!divisible) CombinationFailed(run, failure, (std::string("it cannot be divided: ") + undivided).c_str());
@@ -1994,6 +2065,9 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     AcceptConvergedCombination(&run);
     if (softening) WarnUnstableState(&run, unstable, passed, pushed);
     if (divisible) FreeCombinationStart(&start);
+    run.jumpAF.clear();
+    run.jumpComb.clear();
+    run.jumpR.clear();
   }
   ShutDownRun(&run);
 }
