@@ -1280,7 +1280,7 @@ double LargestMagnitude(const double* v, int n) {
 }
 
 // Where the prescribed displacements of the combination move one point alone, and that
-// point belongs to plane or solid elements of a nonlinear law, the words that name it: under a point the
+// point belongs to plane or solid elements of a law that softens, the words that name it: under a point the
 // stresses of such elements have no bound (they grow as the mesh is refined), and the
 // cracks and the crushing it starts there, or the concrete it leaves without support
 // around the crack it opens, may end the path of the model where the structure goes on.
@@ -1300,14 +1300,14 @@ std::string SingleLoadedPointNote(const NonlinearRun& run) {
     }
   if (point == 0) return "";
   const PointList& adj = w.PointElemAdjacency[point];
-  // Plane or solid elements of a law that cracks or yields meet at the point (elastic ones
-  // around it are a plate that spreads the load).
+  // Plane or solid elements of a law that cracks or crushes meet at the point (elastic or
+  // steel ones around it are a plate that spreads the load).
   bool continuum = false;
   for (int i = 1; i <= adj.count; i++) {
     const int prop = w.ElemPropIndex[adj.items[i].element];
     if (prop == 0) continue;
     const ElementProperty& ep = mesh->ElemProps[prop];
-    if (ep.MaterialKind == MAT_LIN_ISO || ep.MaterialKind == MAT_LIN_ORTHO) continue;
+    if (!SofteningSpanWatched(ep.MaterialKind)) continue;
     switch (ep.ElementType) {
       case _PLANE_STRESS_TRIANG: case _PLANE_STRESS_QUAD: case _PLANE_STRAIN_TRIANG: case _PLANE_STRAIN_QUAD:
       case _AXIS_TRIANG: case _AXIS_QUAD: case _SOLID_TETRA: case _SOLID_HEXA:
