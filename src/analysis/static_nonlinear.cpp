@@ -1620,6 +1620,26 @@ int NextDivisionStage(const NonlinearRun& run, int stage) {
 
 bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what);
 
+// What the words of a stop read of the last failed attempt: its refusal, the forces of its
+// iterations and the out-of-balance forces of its last iterate.
+struct LastFailure {
+  std::string refused;
+  bool refusedHeld;
+  std::vector<double> forces, rF, rP;
+};
+LastFailure KeepLastFailure(const NonlinearRun& run) {
+  return LastFailure{run.refused, run.refusedHeld, run.forces,
+                     std::vector<double>(run.nl.rF, run.nl.rF + run.nF + 1),
+                     std::vector<double>(run.nl.rP, run.nl.rP + run.nP + 1)};
+}
+void GiveBackLastFailure(const LastFailure& f, NonlinearRun* run) {
+  run->refused = f.refused;
+  run->refusedHeld = f.refusedHeld;
+  run->forces = f.forces;
+  copyd1(run->nl.rF, f.rF.data(), run->nF);
+  copyd1(run->nl.rP, f.rP.data(), run->nP);
+}
+
 // No spring keeps a history: the history of the materials alone makes the state.
 bool SpringsKeepNoHistory(const NonlinearRun& run) {
   for (int k = 1; k <= 4; k++)
@@ -1811,10 +1831,6 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   double loadDone = 0.0, radiusDone = 0.0;
   while (done < 1.0) {
     const int nextStage = NextDivisionStage(*run, stage);
-    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !snapSought) {
-      snapSought = true;
-      if (TakeKeptJump(run, s, R0, done) || SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
-    }
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
       stage = nextStage;
@@ -1825,6 +1841,14 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       run->positiveTurning = next.positiveTurning;
     }
     const bool widened = stage > 0;  // the attempts hold the reversals too
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !snapSought) {
+      // Every way of dividing it spent: the structure snaps through, if it can.
+      snapSought = true;
+      const LastFailure last = KeepLastFailure(*run);
+      run->holding = run->damping = run->positiveTurning = false;
+      if (TakeKeptJump(run, s, R0, done) || SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
+      GiveBackLastFailure(last, run);
+    }
     if (part < 1.0 / 1024.0) {
       if (jumpTo == 0.0)
         CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
