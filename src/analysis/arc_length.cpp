@@ -170,6 +170,7 @@ void CalcArcLengthData(int c, int nCombinations, int it, int nF, int nP, const E
                        const double* daI, const double* dF, const double* dP, double* FF, double* FP, double* rP,
                        char** PointDofCodes, const ArcLengthParameters* al) {
   if (it < 2) InternalError(__FILE__, __LINE__);
+  const WorkArrayFrame work;  // s, which a failed root unwinds past
   const int k = al->Displ.Dof;
   double dl;
   if (al->Displ.Active == 1) {
@@ -198,9 +199,17 @@ void CalcArcLengthData(int c, int nCombinations, int it, int nF, int nP, const E
     double* s;
     allocd1(&s, nF);
     for (int i = 1; i <= nF; i++) s[i] = daComb[i] + daI[i];
-    const double a1 = Dot(nF, daII, daII) + psi2 * FF2;
-    const double a2 = 2.0 * (Dot(nF, s, daII) + *eta * psi2 * FF2);
-    const double a3 = Dot(nF, s, s) + psi2 * *eta * *eta * FF2 - *r * *r;
+    double a1 = Dot(nF, daII, daII) + psi2 * FF2;
+    double a2 = 2.0 * (Dot(nF, s, daII) + *eta * psi2 * FF2);
+    double a3 = Dot(nF, s, s) + psi2 * *eta * *eta * FF2 - *r * *r;
+    // Measured in the radius (the same roots): the tests of a vanishing coefficient then hold
+    // in any units and for a part of a divided combination, whose terms shrink with its share.
+    if (*r > 0.0) {
+      const double r2 = *r * *r;
+      a1 /= r2;
+      a2 /= r2;
+      a3 /= r2;
+    }
     dl = PickRoot(nF, a1, a2, a3, s, daII, daComb);
     freed1(s);
   }
