@@ -361,6 +361,23 @@ struct NonlinearRun : DriverInput {
   // The share of the combination's increment that the last converged part of its division
   // carries (0 outside a division, and before its first part converged).
   double shareDone = 0.0;
+  bool unstableParts = false;  // some of them were parts of a divided combination, not warned of
+  // The motion of negative energy of the last state checked and found not stable (1..nF).
+  std::vector<double> unstableMode;
+  // While the run leaves such a state: the reference of the convergence norm that the
+  // iterations from the pushed state keep at least (the combination's own).
+  double referenceFloor = 0.0;
+  // The negative pivots of the last state of the combination that no push left (0: none):
+  // its later parts push again only from a state with more.
+  int pushesFailedAt = 0;
+  // A motion added to the correction of iteration 1 of the attempt under way (empty: none).
+  std::vector<double> firstPush;
+  // The attempt under way keeps the first state it converged on and refused for a jump
+  // (the whole combination's first attempt); the state kept (displacements, their
+  // increment and the reactions; empty: none).
+  bool keepJump = false;
+  std::vector<double> jumpAF, jumpComb, jumpR;
+  NLMM_HD jumpStart{};  // while a combination with such a state is divided: its start's records
   StepSummaryRecord step;
 };
 
@@ -699,6 +716,8 @@ void SolveIteration(NonlinearRun* run) {
     zerod1(run->da, run->nF);
     ResetStepSummaryRecord(&run->step);
   }
+  if (run->it == 1 && !run->firstPush.empty())
+    for (int i = 1; i <= run->nF; i++) run->da[i] += run->firstPush[static_cast<size_t>(i)];
   if (run->arcPhase) {
     ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
   } else if (run->nl.PathBehavior == 1 && !run->transient) {
@@ -707,10 +726,11 @@ void SolveIteration(NonlinearRun* run) {
   }
 }
 
+void EvaluateIterate(NonlinearRun* run);
+
 // Iterate, last part: reactions and displacements updated, the history data restored
 // (path-independent) and the residual of the new iterate.
 void UpdateIterate(NonlinearRun* run) {
-  const WorkArrayFrame work;  // Utot
   NonlinearWorkArrays& nl = run->nl;
   const MainWorkArrays& w = run->w;
   const int nF = run->nF, nP = run->nP;
@@ -719,7 +739,14 @@ void UpdateIterate(NonlinearRun* run) {
   Calc_a_FreeMasterSlave(run->mesh, w.PointDofNumbers, run->da, w.PointDofCodes);
   UpdateDisplReact(nF, nP, nl.PathBehavior, nl.aF, run->daComb, run->da, run->dR, nl.R);
   if (run->daPath != run->daComb) addd1(run->daPath, run->da, nF);
+  EvaluateIterate(run);
+}
 
+// The history and the residual of the iterate as it stands.
+void EvaluateIterate(NonlinearRun* run) {
+  const WorkArrayFrame work;  // Utot
+  NonlinearWorkArrays& nl = run->nl;
+  const MainWorkArrays& w = run->w;
   CalcPointDispl(0, run->mesh, w.PointDofCodes, w.PointDofNumbers, run->daComb, run->inc.daP, w.PointSpecialCS,
                  w.PointTypes, w.ElemPropIndex, w.PointElemAdjacency, nl.PointValues);
   double** Utot;
@@ -748,6 +775,13 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   const ConvergenceScale scale = ScaleOf(nl);
   bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
+  // Iterations from a state pushed off its path measure their corrections against the
+  // combination's own first correction, not against the first from the pushed state.
+  if (run->it == 1 && run->referenceFloor > run->reference) {
+    norm = NormAgainst(mesh, norm, run->reference, run->referenceFloor);
+    run->reference = run->referenceFloor;
+    converged = norm < mesh->Main.Tolerance;
+  }
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
   // A cut correction is no measure of convergence: the next full one is. Nor is one that
   // did not see the forces of held branches changed before it.
@@ -895,19 +929,21 @@ SofteningJump FirstPointWhose(const NonlinearRun& run, StepTest step) {
 // The first point that the step took past the peak of a branch it had not passed.
 SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(run, BranchPeakPassedInStep); }
 
-// Where the tangent of the converged state, with the falling slopes of its softening
-// points as they are, has a negative pivot, there is a motion that the loads and the
-// prescribed displacements leave free and that releases energy: the structure does not
-// stay in that state. Returns the equation where that motion is largest (0: no negative
-// pivot; one that vanishes is no such motion), and the number of negative pivots.
-int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
+// Passes of inverse iteration that turn the motion of a negative pivot into the unstable
+// motion of the structure.
+constexpr int kUnstableModeSteps = 6;
+
+// The tangent of the state the run stands on, with the falling slopes of its softening
+// points as they are (no floor), eliminated in its profile-reducing order: the store, its
+// row ends in `ends`; null where it cannot be formed (a tangent that fails there tells
+// nothing) or eliminated.
+double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
   OpenBranchHolds(false, false, true);
   SparseRowMatrix K{}, KPF{}, KPP{};
   int64_t nK = 0, nPF = 0, nPP = 0;
   IterSummaryRecord iter{};
   bool assembled = true;
   try {
-    // A tangent that cannot be formed there tells nothing; the accepted state stands.
     IterateFaultScope scope;
     AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, &K, &KPF, &KPP,
                             &run->w, &run->s);
@@ -919,28 +955,44 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
   FreeSparseRowMatrix(&KPP);
   if (!assembled) {
     FreeSparseRowMatrix(&K);
-    return 0;
+    return nullptr;
   }
-  // Its profile copy in the order that reduces it; no words on negative diagonal terms,
-  // which the falling slopes give.
+  // No words on negative diagonal terms, which the falling slopes give.
   const int nF = run->nF;
-  std::vector<int> order(static_cast<size_t>(nF) + 1), ends(static_cast<size_t>(nF) + 1);
+  std::vector<int> order(static_cast<size_t>(nF) + 1);
+  ends->assign(static_cast<size_t>(nF) + 1, 0);
   ChooseProfileOrder(nF, K.count, K.cols, order.data());
-  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends.data());
-  const int* last = ends.data();
+  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends->data());
   double** A = nullptr;
-  AllocOrderedProfile(&A, nF, last, order.data());
+  AllocOrderedProfile(&A, nF, ends->data(), order.data());
   CopyRowsToOrderedProfile(A, nF, K.count, K.cols, K.vals);
   FreeSparseRowMatrix(&K);
   ProfileFactorResult r{};
+  if (FactorProfile(A, nF, ends->data(), kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk) return A;
+  freeprofd2(A, nF);
+  return nullptr;
+}
+
+// Where the tangent of the converged state, with the falling slopes of its softening
+// points as they are, has a negative pivot, there is a motion that the loads and the
+// prescribed displacements leave free and that releases energy: the structure does not
+// stay in that state. Returns the equation where that motion is largest (0: no negative
+// pivot; one that vanishes is no such motion), and the number of negative pivots.
+int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
+  const int nF = run->nF;
+  std::vector<int> ends;
+  double** A = FactoredTangent(run, &ends);
+  if (negatives != nullptr) *negatives = 0;
+  if (A == nullptr) return 0;
+  const int* last = ends.data();
   int eq = 0, row = 0;
   int negative = 0;
-  if (FactorProfile(A, nF, last, kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk &&
-      (negative = ProfileNegativePivots(A, nF, &row)) > 0) {
-    // The motion of the first negative pivot (its energy is the pivot), named where it is
+  if ((negative = ProfileNegativePivots(A, nF, &row)) > 0) {
+    // The motion of negative energy from the first negative pivot, named where it is
     // largest: the row itself may lie far from the points that soften.
-    std::vector<double> y(static_cast<size_t>(nF) + 1);
-    ProfileRefusedPivotVector(A, nF, last, row, y.data());
+    std::vector<double>& y = run->unstableMode;
+    y.assign(static_cast<size_t>(nF) + 1, 0.0);
+    ProfileNegativeMode(A, nF, last, row, kUnstableModeSteps, y.data());
     for (int i = 1; i <= nF; i++)
       if (eq == 0 || std::fabs(y[static_cast<size_t>(i)]) > std::fabs(y[static_cast<size_t>(eq)])) eq = i;
   }
@@ -958,26 +1010,42 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
 // ... Only under Gaussian elimination: the check holds a second profile store of the
 // model for the moment, which a model solved by the conjugate gradient may not have room
 // for.
-bool PeakPassedInStep(const NonlinearRun& run) {
-  return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 &&
-         NewPeakPassed(run).element != 0;
+bool StabilityChecked(const NonlinearRun& run) {
+  return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1;
+}
+bool PeakPassedInStep(const NonlinearRun& run) { return StabilityChecked(run) && NewPeakPassed(run).element != 0; }
+// ... and so is a step in which points go on softening, of any law that softens: a state
+// reached along a path that was stable may stop being so as its cracks open further.
+bool SofteningInStep(const NonlinearRun& run) {
+  return StabilityChecked(run) && (NewPeakPassed(run).element != 0 || LargestSofteningSpan(run).span > 0.0);
 }
 // ... and the state reached is checked; eq: the equation of its unstable motion where it
 // has been checked already, -1 where it has not (it is then checked on the accepted
 // records).
-void WarnUnstableState(NonlinearRun* run, int eq) {
-  if (eq < 0) eq = UnstableEquation(run);
-  if (eq == 0) return;
+// A state that is not stable, whose motion is largest at equation eq, kept for the note of
+// a stop.
+void NoteUnstableState(NonlinearRun* run, int eq, bool part = false) {
+  if (part) run->unstableParts = true;
   if (run->unstableFirst == 0) run->unstableFirst = run->c;
   run->unstableLast = run->c;
   run->unstableDof = EquationDofText(&run->w, eq);
+}
+
+// The words say whether the run pushed the state along that motion in vain (pushed).
+void WarnUnstableState(NonlinearRun* run, int eq, bool passed, bool pushed) {
+  if (eq < 0) eq = UnstableEquation(run);
+  if (eq == 0) return;
+  NoteUnstableState(run, eq);
   const std::string text =
-      "Combination " + std::to_string(run->c) +
-      " converged on a state that is not stable: points passed the peak of their\n"
-      "softening in it, and with their falling slopes the stiffness has a negative pivot, a\n"
+      "Combination " + std::to_string(run->c) + " converged on a state that is not stable: points " +
+      (passed ? "passed the peak of their\nsoftening in it" : "went on softening in\nit") +
+      ", and with their falling slopes the stiffness has a negative pivot, a\n"
       "motion that releases energy, largest at " +
-      EquationDofText(&run->w, eq) +
-      ".\nThe loads do not decide which points open and which unload, and the path that follows\n"
+      EquationDofText(&run->w, eq) + "." +
+      (pushed ? "\nPushed along that motion, the iterations found no state with fewer negative pivots\n"
+                "near it, and the run goes on from this one."
+              : "") +
+      "\nThe loads do not decide which points open and which unload, and the path that follows\n"
       "may change with the step. Where a part of the model is strained uniformly, give one of\n"
       "its elements a slightly lower tensile strength (by 1e-5 of it) to decide where the\n"
       "crack forms. Where the model and its loads are symmetric and the motion is not, a real\n"
@@ -1142,6 +1210,11 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
                       "softening branch at once; the step is refused and divided\n",
                       run->it, j.Where().c_str(), j.span);
           run->jumped = true;
+          if (run->keepJump && run->jumpAF.empty()) {
+            run->jumpAF.assign(run->nl.aF, run->nl.aF + run->nF + 1);
+            run->jumpComb.assign(run->daComb, run->daComb + run->nF + 1);
+            run->jumpR.assign(run->nl.R, run->nl.R + run->nP + 1);
+          }
           EndAttempt(run, false);
           return false;
         }
@@ -1244,6 +1317,57 @@ PathEndFacts CollapseFacts(const NonlinearRun& run) {
   return end;
 }
 
+// Where the prescribed displacements of the combination move one point alone, and that
+// point belongs to plane or solid elements of a law that softens, the words that name it: under a point the
+// stresses of such elements have no bound (they grow as the mesh is refined), and the
+// cracks and the crushing it starts there, or the concrete it leaves without support
+// around the crack it opens, may end the path of the model where the structure goes on.
+// Empty otherwise.
+std::string SingleLoadedPointNote(const NonlinearRun& run) {
+  const MeshData* mesh = run.mesh;
+  const MainWorkArrays& w = run.w;
+  int point = 0, dof = 0;
+  for (int p = 1; p <= mesh->nPoints; p++)
+    for (int d = 1; d <= 6; d++) {
+      if (w.PointDofCodes[p][d] != 'P') continue;
+      const int e = w.PointDofNumbers[p][d];
+      if (e < 1 || e > run.nP || run.inc.daP[e] == 0.0) continue;
+      if (point != 0 && point != p) return "";
+      point = p;
+      dof = d;
+    }
+  if (point == 0) return "";
+  const PointList& adj = w.PointElemAdjacency[point];
+  // Plane or solid elements of a law that cracks or crushes meet at the point (elastic or
+  // steel ones around it are a plate that spreads the load).
+  bool continuum = false;
+  for (int i = 1; i <= adj.count; i++) {
+    const int prop = w.ElemPropIndex[adj.items[i].element];
+    if (prop == 0) continue;
+    const ElementProperty& ep = mesh->ElemProps[prop];
+    if (!SofteningSpanWatched(ep.MaterialKind)) continue;
+    switch (ep.ElementType) {
+      case _PLANE_STRESS_TRIANG: case _PLANE_STRESS_QUAD: case _PLANE_STRAIN_TRIANG: case _PLANE_STRAIN_QUAD:
+      case _AXIS_TRIANG: case _AXIS_QUAD: case _SOLID_TETRA: case _SOLID_HEXA:
+        continuum = true;
+        break;
+      default: break;
+    }
+  }
+  if (!continuum) return "";
+  static const char* const names[] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
+  char text[600];
+  std::snprintf(text, sizeof text,
+                "The load comes in at one point alone (dof %s of point n. %d is pushed, nothing else\n"
+                "moves by a given displacement): under a single point the stresses of plane and solid\n"
+                "elements have no bound, and the cracks and the crushing the point starts around it\n"
+                "may end the path of the model where the structure goes on. Bring the load in through\n"
+                "a plate (elastic elements over a few elements' width, or points tied together) and\n"
+                "run again.\n",
+                names[dof], point);
+  return text;
+}
+
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
@@ -1263,6 +1387,7 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
   if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale)) {
     *end = PathEndFacts{};
     end->end = PathEnd::kSnapBack;
+    end->shown = SingleLoadedPointNote(run);
     return true;
   }
   if (!limit || run.forces.size() < 2) return false;
@@ -1407,10 +1532,13 @@ std::string UnstablePathNote(const NonlinearRun& run) {
   const std::string which =
       run.unstableFirst == run.unstableLast
           ? "Combination " + std::to_string(run.unstableFirst) +
-                " converged on a state that was not stable (the warning above,\nthe motion largest at "
+                " converged on a state that was not stable (" +
+                (run.unstableParts ? "in parts of it,\nthe motion" : "the warning above,\nthe motion")
           : "Combinations " + std::to_string(run.unstableFirst) + " to " + std::to_string(run.unstableLast) +
-                " converged on states that were not stable (the warnings above,\nthe last motion largest at ";
-  return which + run.unstableDof +
+                " converged on states that were not stable (" +
+                (run.unstableParts ? "some in parts of\nthem, the last motion"
+                                   : "the warnings above,\nthe last motion");
+  return which + " largest at " + run.unstableDof +
          "), and the run went on along that path.\nA real structure leaves it, and it may end here: "
          "where the model and its loads are\nsymmetric, make the model slightly unsymmetric, or tie the "
          "points on its axis to hold\nit on the symmetric path.\n";
@@ -1426,6 +1554,7 @@ std::string UnstablePathNote(const NonlinearRun& run) {
                      run.refused + ".\n";
   if (run.refusedHeld)
     text +=
+        SingleLoadedPointNote(run) +
         "Held on either branch the point settles on the side of its kink that belongs to the\n"
         "other: no state of the law lies near the last converged one, the mark of a point that\n"
         "softens faster than the material around it can follow. Try other steps or more\n"
@@ -1804,6 +1933,160 @@ int NextDivisionStage(const NonlinearRun& run, int stage) {
   return next;
 }
 
+bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what);
+
+// What the words of a stop read of the last failed attempt: its refusal, the forces of its
+// iterations and the out-of-balance forces of its last iterate.
+struct LastFailure {
+  std::string refused;
+  bool refusedHeld;
+  std::vector<double> forces, rF, rP;
+};
+LastFailure KeepLastFailure(const NonlinearRun& run) {
+  return LastFailure{run.refused, run.refusedHeld, run.forces,
+                     std::vector<double>(run.nl.rF, run.nl.rF + run.nF + 1),
+                     std::vector<double>(run.nl.rP, run.nl.rP + run.nP + 1)};
+}
+void GiveBackLastFailure(const LastFailure& f, NonlinearRun* run) {
+  run->refused = f.refused;
+  run->refusedHeld = f.refusedHeld;
+  run->forces = f.forces;
+  copyd1(run->nl.rF, f.rF.data(), run->nF);
+  copyd1(run->nl.rP, f.rP.data(), run->nP);
+}
+
+// No spring keeps a history: the history of the materials alone makes the state.
+bool SpringsKeepNoHistory(const NonlinearRun& run) {
+  for (int k = 1; k <= 4; k++)
+    if (run.nl.NLSMM_HD_Count[k] > 0) return false;
+  return true;
+}
+
+// At a limit point of the path (below), the state the whole combination converged on at
+// its first attempt and that was refused for a jump: a state of equilibrium at the end of
+// the combination, far along the path, that the structure may snap through to. It is
+// taken where it is stable and crushes no open crack, with a warning; false where there is
+// none or it is not taken (the run is then back at the state reached). R0: the reactions
+// of the state reached.
+bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0, double done) {
+  if (run->jumpAF.empty()) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  // The records of the state reached aside, those of the combination's start (kept when
+  // the division began) converged again.
+  NLMM_HD reached{};
+  KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
+  KeepConvergedNLMM_HD(0, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
+  SetPartIncrement(run, s, s.rF, s.rP, 1.0, 1.0);
+  zerod1(run->inc.deltaP, nP);
+  copyd1(nl.aF, run->jumpAF.data(), nF);
+  copyd1(run->daComb, run->jumpComb.data(), nF);
+  copyd1(nl.R, run->jumpR.data(), nP);
+  bool taken = false;
+  try {
+    IterateFaultScope scope;
+    EvaluateIterate(run);
+    int negatives = 0;
+    taken = CrushedOpenCrack(*run).element == 0 && (UnstableEquation(run, &negatives), negatives == 0);
+  } catch (IterateFailure&) {
+    taken = false;
+  }
+  if (taken) {
+    const SofteningJump j = LargestSofteningSpan(*run);
+    char text[1200];
+    std::snprintf(text, sizeof text,
+                  "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
+                  "state near the last one, a limit point of the path under its prescribed displacements\n"
+                  "(where the structure snaps back). The structure snaps through there to the state the\n"
+                  "whole combination converged on at first, which is stable, and where%s\n"
+                  "crosses %.3g of its softening branch at once. A slower loading under a control that\n"
+                  "follows the snap-back (ARC_LENGTH) passes the states between.",
+                  run->c, done, j.element != 0 ? j.Where().c_str() : " no point", j.span);
+    warnmsg(text, 0);
+  } else {
+    KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
+    BackToConvergedState(run, nl.aFPrev, R0);
+  }
+  FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+  return taken;
+}
+
+// Amplitudes of the motion by which the jump of a limit point is sought, in turn: the
+// largest displacement of the motion as a multiple of the largest displacement increment
+// of the combination.
+constexpr double kSnapPushes[] = {1.0, 4.0, 16.0};
+
+// A division that no part below 1/1024 of the increment passes stands at a limit point of
+// the path under the combination's controls (a snap-back under prescribed displacements:
+// a crack or a crushed zone that softens faster than the structure around it unloads),
+// or where the iterations cannot settle. A real structure snaps through there to a state
+// far along its path. The rest of the increment is taken from the state reached, its
+// first correction pushed along the motion of least stiffness of that state's tangent
+// (inverse iteration from the last converged part's motion), in the sense of that motion
+// and then against it, larger pushes in turn, until the iterations converge on a stable
+// state: the run takes it with a warning. False where none is found; the run is then
+// back at the state reached. `lastPart`: the motion of the last converged part (or of the
+// combination before), 1..nF.
+bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0, const double* R0,
+                 double done, const std::vector<double>& lastPart, int* iterations) {
+  const int nF = run->nF;
+  std::vector<double> mode(lastPart);
+  double along = 0.0;
+  for (int i = 1; i <= nF; i++) along = std::fmax(along, std::fabs(mode[static_cast<size_t>(i)]));
+  const double step = std::fmax(LargestMagnitude(s.daP, run->nP), LargestMagnitude(lastPart.data(), nF));
+  if (!(along > 0.0) || !(step > 0.0)) return false;
+  {
+    std::vector<int> ends;
+    double** A = FactoredTangent(run, &ends);
+    if (A == nullptr) return false;
+    ProfileSoftestMode(A, nF, ends.data(), kUnstableModeSteps, mode.data());
+    freeprofd2(A, nF);
+  }
+  double dot = 0.0;
+  for (int i = 1; i <= nF; i++) dot += mode[static_cast<size_t>(i)] * lastPart[static_cast<size_t>(i)];
+  int eq = 1;
+  for (int i = 1; i <= nF; i++)
+    if (std::fabs(mode[static_cast<size_t>(i)]) > std::fabs(mode[static_cast<size_t>(eq)])) eq = i;
+  const std::string where = EquationDofText(&run->w, eq);
+  const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  for (const double amplitude : kSnapPushes)
+    for (const double sense : {1.0, -1.0}) {
+      const double push = (dot < 0.0 ? -sense : sense) * amplitude * step;
+      std::printf("Combination %d, from %.6g to 1 of its increment, its first correction pushed along the\n"
+                  "motion of least stiffness by %.6g, largest at %s\n",
+                  run->c, done, push, where.c_str());
+      SetPartIncrement(run, s, rF0, rP0, 1.0, 1.0 - done);
+      run->firstPush.assign(static_cast<size_t>(nF) + 1, 0.0);
+      for (int i = 1; i <= nF; i++) run->firstPush[static_cast<size_t>(i)] = push * mode[static_cast<size_t>(i)];
+      run->jumpGuard = run->crushGuard = false;
+      IterateFailure failure;
+      const bool converged = IterateToConvergence(run, iterations, &failure);
+      run->firstPush.clear();
+      run->jumpGuard = jumpGuard;
+      run->crushGuard = crushGuard;
+      int negatives = 0;
+      if (converged) UnstableEquation(run, &negatives);
+      if (converged && negatives == 0) {
+        const SofteningJump j = LargestSofteningSpan(*run);
+        char text[1400];
+        std::snprintf(text, sizeof text,
+                      "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
+                      "state near the last one, a limit point of the path under its prescribed displacements\n"
+                      "(where the structure snaps back). The structure snaps through there: pushed along the\n"
+                      "motion of least stiffness of that state (largest at %s), the iterations\n"
+                      "reached a stable state at the end of the combination, where%s\n"
+                      "has crossed %.3g of its softening branch. A slower loading under a control that\n"
+                      "follows the snap-back (ARC_LENGTH) passes the states between.",
+                      run->c, done, where.c_str(), j.element != 0 ? j.Where().c_str() : " no point",
+                      j.span);
+        warnmsg(text, 0);
+        return true;
+      }
+      BackToConvergedState(run, run->nl.aFPrev, R0);
+    }
+  return false;
+}
+
 // A combination that passed the iteration limit, taken again from its start in parts of
 // its increment: each part converges and becomes the state the next one starts from, as a
 // combination of its own would (its history data accepted, its reactions those of its
@@ -1852,6 +2135,11 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // set the same end again, and the division would go round for ever).
   bool jumpSpent = false;
   int stage = 0;  // of kDivisionStages
+  // The motion of the last converged part (at first the combination before), and whether
+  // the jump of a limit point has been sought.
+  std::vector<double> lastPart(run->daPrev, run->daPrev + nF + 1);
+  bool snapSought = run->arcPhase;
+  if (!run->jumpAF.empty()) KeepConvergedNLMM_HD(1, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
   // The share of the combination's loads that the converged parts applied (under arc length
   // the sum of their load factors times their shares, else `done`), and the sum of their
   // arc-length radii.
@@ -1883,6 +2171,14 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       run->positiveTurning = next.positiveTurning;
     }
     const bool widened = stage > 0;  // the attempts hold the reversals too
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !snapSought) {
+      // Every way of dividing it spent: the structure snaps through, if it can.
+      snapSought = true;
+      const LastFailure last = KeepLastFailure(*run);
+      run->holding = run->damping = run->positiveTurning = false;
+      if (TakeKeptJump(run, s, R0, done) || SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
+      GiveBackLastFailure(last, run);
+    }
     if (part < 1.0 / 1024.0) {
       if (jumpTo == 0.0) {
         std::string advice = ExhaustedDivisionAdvice(*run, failure);
@@ -1930,12 +2226,20 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       continue;
     }
     if (converged) {
+      if (to < 1.0 && SofteningInStep(*run)) {
+        char what[120];
+        std::snprintf(what, sizeof what, "Combination %d, from %.6g to %.6g of its increment,", run->c, done, to);
+        int unstable = -1;
+        if (!LeaveUnstableState(run, iterations, &unstable, what) && unstable > 0)
+          NoteUnstableState(run, unstable, true);
+      }
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
       if (ranOut == done) {
         WarnLeftPath(*run, done, to, pathBefore, pass.c_str());
         ranOut = -1.0;
       }
       pathBefore = PartMotion(*run);
+      copyd1(lastPart.data(), run->daComb, nF);
       loadDone = run->arcPhase ? loadDone + f * run->eta : to;
       if (run->arcPhase) radiusDone += run->radius;
       done = to;
@@ -1978,6 +2282,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   }
   EndPartIncrements(run, s);
   run->shareDone = 0.0;
+  FreeNLMM_HD(0, &run->jumpStart, nl.NLMM_HD_Count);
   run->laterPart = false;
   run->jumpGuard = false;
   run->wholeReference = 0.0;
@@ -2005,6 +2310,103 @@ void RetakeCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   }
 }
 
+// Pushes along the unstable motion of a converged state that is not stable, in turn: the
+// largest displacement of the motion as a share of the largest displacement increment of
+// the combination.
+constexpr double kUnstablePushes[] = {0.25, 1.0, 4.0, 16.0};
+
+// A converged state that is not stable stands on a path that the smallest imperfection
+// leaves: past the peak, a symmetric structure whose cracks open alike on both sides of
+// its axis, or points that soften together where one of them must unload. A real
+// structure leaves it along its unstable motion. The run does the same: from the state,
+// pushed along the motion of negative energy of its tangent (with the falling slopes as
+// they are), the iterations go on at the combination's loads and prescribed
+// displacements, larger pushes in turn, until they converge on a state with fewer
+// negative pivots: the branch the structure follows, taken with a warning. Where none
+// does, the state is kept as it was (false) and the run warns of it. *unstable: the
+// equation of the unstable motion of the state (-1: not checked yet), on return that of
+// the state kept (0: stable).
+// `what` names the combination, or the part of it, whose state it is.
+bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what) {
+  if (*unstable == 0) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  int negatives = 0;
+  const int eq = UnstableEquation(run, &negatives);
+  *unstable = eq;
+  const double step = LargestMagnitude(run->daComb, nF);
+  if (eq == 0 || !(step > 0.0) || negatives <= run->pushesFailedAt) return false;
+  const std::vector<double> mode = run->unstableMode;
+  const std::string where = EquationDofText(&run->w, eq);
+  std::vector<double> aF(nl.aF, nl.aF + nF + 1), daComb(run->daComb, run->daComb + nF + 1), R(nl.R, nl.R + nP + 1);
+  const double reference = run->reference;
+  const bool holding = run->holding, jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  // Back to the state as it converged.
+  const auto back = [&] {
+    copyd1(nl.aF, aF.data(), nF);
+    copyd1(run->daComb, daComb.data(), nF);
+    copyd1(nl.R, R.data(), nP);
+    EvaluateIterate(run);
+    run->reference = reference;
+  };
+  // The state pushed by `push` along the motion, iterated (holding the softening points
+  // that flip branch where `hold`) to convergence at the same loads.
+  const auto attempt = [&](double push, bool hold) {
+    for (int i = 1; i <= nF; i++) run->da[i] = push * mode[static_cast<size_t>(i)];
+    zerod1(run->inc.deltaP, nP);
+    try {
+      IterateFaultScope scope;
+      UpdateIterate(run);
+    } catch (IterateFailure& f) {
+      std::printf("The pushed state failed:%s%s\n", f.context.c_str(), f.message.c_str());
+      return false;
+    }
+    IterateFailure failure;
+    run->referenceFloor = reference;
+    run->keep = KeepsHeldMatrices(*run);
+    run->holding = hold;
+    run->jumpGuard = run->crushGuard = false;  // the state it reaches lies across a branch by nature
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->holding = holding;
+    run->jumpGuard = jumpGuard;
+    run->crushGuard = crushGuard;
+    run->referenceFloor = 0.0;
+    return converged;
+  };
+  for (const double share : kUnstablePushes) {
+    const double push = share * step;
+    std::printf("%s converged on a state that is not stable (%d negative pivot%s): pushed\n"
+                "along its unstable motion by %.6g, largest at %s, and iterated again\n",
+                what.c_str(), negatives, negatives == 1 ? "" : "s", push, where.c_str());
+    bool converged = attempt(push, holding);
+    if (!converged && !holding && run->flipped) {
+      back();
+      std::printf("The same push again with the softening points that flip branch held\n");
+      converged = attempt(push, true);
+    }
+    int left = negatives;
+    const int next = converged ? UnstableEquation(run, &left) : 0;
+    if (converged && left < negatives) {
+      char text[1200];
+      std::snprintf(text, sizeof text,
+                    "%s converged on a state that is not stable: with the falling slopes of its\n"
+                    "softening points the stiffness has %d negative pivot%s, a motion that releases energy,\n"
+                    "largest at %s. A real structure leaves such a state as the smallest\n"
+                    "imperfection decides; the run left it along that motion (pushed by %.3g) and follows\n"
+                    "the branch it reached, %s.",
+                    what.c_str(), negatives, negatives == 1 ? "" : "s", where.c_str(), push,
+                    left == 0 ? "which is stable" : "with fewer negative pivots");
+      warnmsg(text, 0);
+      *unstable = next;
+      return true;
+    }
+    back();
+  }
+  run->unstableMode = mode;
+  run->pushesFailedAt = negatives;
+  return false;
+}
+
 // transient: the time advances by the step duration of each combination.
 void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, const char* job,
                      const char* OutputControl, MeshData* mesh) {
@@ -2013,6 +2415,7 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
   for (run.c = run.first; run.c <= run.last; run.c++) {
     ApplyLoadIncrement(&run);
     run.nl.Restart.driverValue = 0.0;
+    run.pushesFailedAt = 0;
     const char* undivided = UndividedBecause(run);
     const bool divisible = undivided == nullptr;
     CombinationStart start{};
@@ -2021,8 +2424,10 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     IterateFailure failure;
     run.keep = divisible && KeepsHeldMatrices(run);
     run.jumpGuard = divisible;
+    run.keepJump = divisible && !run.geometric && !run.arcPhase && SpringsKeepNoHistory(run);
     bool converged = IterateToConvergence(&run, &iterations, &failure);
     run.jumpGuard = false;
+    run.keepJump = false;
     if (!converged) {
       if (run.startTangentFailed) StartTangentFailed(run, failure);
       StopAtRoundingFloor(run, failure);
@@ -2033,10 +2438,17 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     const bool passed = divisible && PeakPassedInStep(run);
     int unstable = -1;
     if (converged && passed && LowerForUnstableState(&run, &unstable)) RetakeCombination(&run, start, &iterations);
+    const bool softening = passed || (divisible && SofteningInStep(run));
+    const bool pushed =
+        softening && !LeaveUnstableState(&run, &iterations, &unstable, "Combination " + std::to_string(run.c)) &&
+        unstable > 0;
     run.it = iterations;
     AcceptConvergedCombination(&run);
-    if (passed) WarnUnstableState(&run, unstable);
+    if (softening) WarnUnstableState(&run, unstable, passed, pushed);
     if (divisible) FreeCombinationStart(&start);
+    run.jumpAF.clear();
+    run.jumpComb.clear();
+    run.jumpR.clear();
   }
   ShutDownRun(&run);
 }

@@ -1147,6 +1147,56 @@ void ProfileRefusedPivotVector(double** A, int n, const int* last, int row, doub
   for (int j = 1; j <= row; j++) y[ProfileEquationOfRow(A, n, j)] = z[static_cast<size_t>(j)];
 }
 
+namespace {
+
+// x[1..n] scaled to a largest magnitude of 1, the first of its largest terms (to a
+// rounding) positive, so that the same motion leaves with the same sign on any run.
+void ScaleToLargestTerm(int n, double* x) {
+  double largest = 0.0;
+  for (int i = 1; i <= n; i++) largest = std::max(largest, std::fabs(x[i]));
+  if (!(largest > 0.0)) return;
+  int first = 0;
+  for (int i = 1; i <= n && first == 0; i++)
+    if (std::fabs(x[i]) >= (1.0 - 1e-9) * largest) first = i;
+  const double f = (x[first] > 0.0 ? 1.0 : -1.0) / largest;
+  for (int i = 1; i <= n; i++) x[i] *= f;
+}
+
+double Energy(double** A, int n, const int* last, const double* x) {
+  std::vector<double> y(static_cast<size_t>(n) + 1);
+  ProfileProduct(A, n, last, y.data(), x);
+  double e = 0.0;
+  for (int i = 1; i <= n; i++) e += x[i] * y[static_cast<size_t>(i)];
+  return e;
+}
+
+}  // namespace
+
+double ProfileNegativeMode(double** A, int n, const int* last, int row, int steps, double* x) {
+  ProfileRefusedPivotVector(A, n, last, row, x);
+  ScaleToLargestTerm(n, x);
+  double energy = Energy(A, n, last, x);
+  std::vector<double> next(static_cast<size_t>(n) + 1);
+  for (int k = 0; k < steps; k++) {
+    std::copy(x + 1, x + n + 1, next.begin() + 1);
+    SolveProfile(A, n, last, next.data());
+    ScaleToLargestTerm(n, next.data());
+    const double e = Energy(A, n, last, next.data());
+    if (!(e < 0.0)) break;
+    std::copy(next.begin() + 1, next.end(), x + 1);
+    energy = e;
+  }
+  return energy;
+}
+
+double ProfileSoftestMode(double** A, int n, const int* last, int steps, double* x) {
+  for (int k = 0; k < steps; k++) {
+    SolveProfile(A, n, last, x);
+    ScaleToLargestTerm(n, x);
+  }
+  return Energy(A, n, last, x);
+}
+
 double ProfileFactorBytes(int n, const int* last) {
   double terms = 0.0;
   for (int j0 = 1, i = 1; j0 <= n; j0 += kBlockRows) {

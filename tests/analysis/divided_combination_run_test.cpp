@@ -657,6 +657,45 @@ TEST_F(DividedCombination, AFailedArcLengthCombinationIsDividedAndReachesTheStat
   }
 }
 
+// Under the radius constraint the snap-back bar's path leaves the sphere of combination 11:
+// the constraint has no real root in an iteration there. That iterate fails as any other,
+// and the combination is divided, each part asking its share of the radius. On this bar no
+// part finds a root either, down to 1/1024 of the increment: the run stops there with the
+// constraint's words and the division's, the ten combinations before it whole, their
+// supports holding what the loads put on the bar.
+TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRunStops) {
+  Job j = SnapBackBar(true);
+  nonlinrun::Factors(j.model, {50.0, 60.0});
+  j.model.main.arcLength = 1;
+  j.model.main.maxArcLengthCombinations = 16;
+  tw::ArcLengthParams& al = j.model.arcLength;
+  al.displDof = 2;
+  al.constantRadius = 1;
+  al.radiusFactor = 0.5;
+  al.forceDisplScaling = 1e-4;
+  const ChildResult run = RunWithProbe(j.model, "radius", false);
+  EXPECT_NE(run.status, 0);
+  const size_t root = run.out.find("Unable to determine real roots of the quadratic equation");
+  ASSERT_NE(root, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Combination 11 divided: from 0 to 0.5 of its increment\n", root), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("Calculating DeltaLambda_Iter:"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Unable to determine real roots of the quadratic equation\nCombination 11: divided down to "
+                         "1/1024 of its increment, it still fails there."),
+            std::string::npos)
+      << run.err;
+  const int nF = j.layout.nF, nP = j.layout.nP;
+  const resultfile::DisplReactFile dr = Results("radius", nF, nP);
+  const resultfile::NonlinearExecParams ep = resultfile::ReadNonlinearExecParams(Path("_ep.bin", "radius"), nF, nP);
+  ASSERT_EQ(dr.records.size(), 10u);
+  for (size_t k = 0; k < dr.records.size(); k++) {
+    const resultfile::CombinationEntry& e = ep.entries[k];
+    const double force = e.path.extF.at(static_cast<size_t>(j.layout.Free(11, 2))) +
+                         e.path.extF.at(static_cast<size_t>(j.layout.Free(12, 2)));
+    EXPECT_NEAR(nonlinrun::Reaction(dr.records[k], j, {1, 2}, 2), -force, 1e-6 * 297.0) << k;
+  }
+}
+
 // Where the division of a combination runs out: under prescribed displacements alone the
 // stop names the snap-back and the arc-length control; under a load whose out-of-balance
 // force fell in the iterations it keeps to the softening note (the Tresca cylinder past
