@@ -1212,14 +1212,17 @@ double LargestMagnitude(const double* v, int n) {
 // must fall together to follow its path), where the model's own stiffness against a
 // mode vanishes (a limit point that no control passes: loaded points free to move apart
 // over a crack), or where the iterations cannot settle points that switch branch (the
-// arc-length control tells the snap-back from the other two); under loads, at the
-// iteration limit, an out-of-balance force that did not fall in the iterations and stands
-// along the load is a load beyond what the structure carries. A matrix that the solver refused (a dof named:
-// no pivot, or a direction of no positive curvature) is the cause its words give. Lines
-// ending in a newline, or empty.
-std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
-  if (f.equation > 0) return "";
-  const bool limit = f.message.empty();
+// arc-length control tells the snap-back from the other two); under loads, where the
+// smallest part adds a sliver of the load already carried, the load-controlled path has a
+// limit point there (a peak of the load: the collapse, or a local peak as at cracking),
+// which smaller steps do not pass: the iterate's note that its step is far too large is
+// left out of *f; and where the part is no sliver, at the iteration limit, an out-of-balance force
+// that did not fall in the iterations and stands along the load is a load beyond what the
+// structure carries. A matrix that the solver refused (a dof named: no pivot, or a direction
+// of no positive curvature) is the cause its words give. Lines ending in a newline, or empty.
+std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) {
+  if (f->equation > 0) return "";
+  const bool limit = f->message.empty();
   const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
   if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
@@ -1237,25 +1240,45 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailur
            "elements push the middle point of its top edge alone); or the iterations do not find\n"
            "the path, material points switching between loading and unloading from one iteration\n"
            "to the next.\n";
-  if (!limit || run.forces.size() < 2) return "";
-  // The force of the later half of the iterations against that of the earlier half, and
-  // the angle of the last one to the load increment.
-  const size_t half = run.forces.size() / 2;
-  double early = HUGE_VAL, late = HUGE_VAL;
-  for (size_t k = 0; k < run.forces.size(); k++) {
-    double& least = k < half ? early : late;
-    least = std::fmin(least, run.forces[k]);
+  // The out-of-balance force of the later half of the iterations against that of the
+  // earlier half, and the angle of the last one to the load increment.
+  bool alongLoad = false;
+  if (limit && run.forces.size() >= 2) {
+    const size_t half = run.forces.size() / 2;
+    double early = HUGE_VAL, late = HUGE_VAL;
+    for (size_t k = 0; k < run.forces.size(); k++) {
+      double& least = k < half ? early : late;
+      least = std::fmin(least, run.forces[k]);
+    }
+    double along = 0.0, load = 0.0;
+    for (int i = 1; i <= run.nF; i++) {
+      along += run.nl.rF[i] * run.inc.dF[i];
+      load += run.inc.dF[i] * run.inc.dF[i];
+    }
+    const double last = run.forces.back();
+    alongLoad = late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load);
   }
-  double along = 0.0, load = 0.0;
-  for (int i = 1; i <= run.nF; i++) {
-    along += run.nl.rF[i] * run.inc.dF[i];
-    load += run.inc.dF[i] * run.inc.dF[i];
+  const std::string stands = alongLoad ? "The out-of-balance force did not fall in the iterations and stands along the load.\n"
+                                        : "";
+  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale) {
+    // The part was a sliver of the load carried: the step was not the cause.
+    if (!f->stepNote.empty() && f->message.size() >= f->stepNote.size())
+      f->message.erase(f->message.size() - f->stepNote.size());
+    f->stepNote.clear();
+    return stands +
+           "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
+           "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
+           "point here, a peak of the load, and smaller steps stop at the same load. The peak may be\n"
+           "the collapse load, or a local one (where concrete cracks, or a part snaps through) past\n"
+           "which the model carries more once it has fallen back. A displacement control passes it:\n"
+           "move the loaded points by prescribed displacements in place of the loads, or keep the\n"
+           "loads with the arc-length control (ARC_LENGTH) and DISPLACEMENT_CONTROL of a displacement\n"
+           "that keeps growing past this point.\n";
   }
-  const double last = run.forces.back();
-  if (late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))
-    return "The out-of-balance force did not fall in the iterations and stands along the load:\n"
-           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
-           "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n";
+  if (alongLoad)
+    return stands +
+           "The load passes what the structure can carry from this state. Lower it, or follow the\n"
+           "path to the peak and past it with the arc-length control (ARC_LENGTH).\n";
   return "";
 }
 
@@ -1554,9 +1577,10 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     const bool widened = stage > 0;  // the attempts hold the reversals too
     if (part < 1.0 / 1024.0) {
-      if (jumpTo == 0.0)
-        CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
-                          ExhaustedDivisionAdvice(*run, failure));
+      if (jumpTo == 0.0) {
+        const std::string advice = ExhaustedDivisionAdvice(*run, &failure);
+        CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there", advice);
+      }
       part = jumpTo - done;
       jumpTo = 0.0;
       retaken = true;

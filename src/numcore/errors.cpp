@@ -46,8 +46,16 @@ IterateFaultScope::IterateFaultScope() { faultScopes++; }
 IterateFaultScope::~IterateFaultScope() { faultScopes--; }
 
 void IterateFault(const std::string& context, const char* msg, int equation) {
-  if (faultScopes > 0) throw IterateFailure{context, msg, equation};
+  if (faultScopes > 0) throw IterateFailure{context, msg, equation, ""};
   std::fflush(stdout);
   std::fputs(context.c_str(), stderr);
   errexit(msg, 0);
+}
+
+void IterateFault(const std::string& context, const std::string& msg, const std::string& stepNote) {
+  const std::string whole = msg + stepNote;
+  if (faultScopes > 0) throw IterateFailure{context, whole, 0, stepNote};
+  std::fflush(stdout);
+  std::fputs(context.c_str(), stderr);
+  errexit(whole.c_str(), 0);
 }

@@ -34,6 +34,9 @@ struct IterateFailure {
   std::string context;  // the lines before the message ("\n" first), as printed
   std::string message;
   int equation = 0;     // the free equation a singular global matrix leaves unheld, 0: none
+  // The note on the size of the load step that ends the message, where the fault added one
+  // (a driver that knows the step was not the cause leaves it out).
+  std::string stepNote;
 };
 class IterateFaultScope {
  public:
@@ -43,6 +46,9 @@ class IterateFaultScope {
   IterateFaultScope& operator=(const IterateFaultScope&) = delete;
 };
 [[noreturn]] void IterateFault(const std::string& context, const char* msg, int equation = 0);
+// The same, the message followed by a note on the size of the load step (kept apart in the
+// IterateFailure).
+[[noreturn]] void IterateFault(const std::string& context, const std::string& msg, const std::string& stepNote);
 // A state the program must never reach, tested where it could arise: the internal error
 // with the file and line of the test.
 #define GUARD(bad)                              \

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "materials/crack/softening.h"
 #include "materials/history_data.h"
@@ -369,6 +370,10 @@ int CalcNumActiveCr(const CrackView& v);
 // record of it, is 0 until then.
 void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
                        int32_t* named);
+// A cracked plane point that carries a principal tension above its tensile strength: lines
+// (starting with a newline) that name the locking of its fixed cracks and the remedy, for
+// a fault of the point; empty otherwise.
+std::string LockedCracksLines(const MaterialRecord& m, const CrackView& v);
 // Fracture-energy field of the crack about to form with unit normal `normal` (solid) or
 // the angle `angle` of its normal from x (plane; normal null), and the crack appended to
 // the view (the typed routines of the record kinds call these).

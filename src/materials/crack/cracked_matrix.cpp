@@ -324,6 +324,17 @@ CrackView CrackViewOf(NLMM141_HD& r) {
   return v;
 }
 
+namespace {
+
+// Why fixed cracks lock and what to do, after a sentence that ends in "they lock".
+const char* const kLockingRemedy =
+    " (the element cannot open them where they lie: a crack band one element wide in bending\n"
+    "with 2 x 2 points, or cracks at an angle to the band), and the forces from here on are not those\n"
+    "of the cracked structure. Give the elements of the band one integration point (the band the\n"
+    "element's size), or take the rotating cracks of _NLMM211.";
+
+}  // namespace
+
 void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
                        int32_t* named) {
   if (*named != 0 || *v.nCr < 1) return;
@@ -336,12 +347,23 @@ void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const Cr
   std::snprintf(msg, sizeof msg,
                 "Combination %d, iteration %d, element %d, sampling point %d (%s): the cracked point carries a\n"
                 "principal tension of %.4g, %.3g times its tensile strength, which its fixed cracks cannot release:\n"
-                "they lock (the element cannot open them where they lie: a crack band one element wide in bending\n"
-                "with 2 x 2 points, or cracks at an angle to the band), and the forces from here on are not those\n"
-                "of the cracked structure. Give the elements of the band one integration point (the band the\n"
-                "element's size), or take the rotating cracks of _NLMM211. (Only the first such point is named.)",
-                at.combination, at.iteration, at.element, at.point, model, major, major / ft);
+                "they lock%s (Only the first such point is named.)",
+                at.combination, at.iteration, at.element, at.point, model, major, major / ft, kLockingRemedy);
   warnmsg(msg, 0);
+}
+
+std::string LockedCracksLines(const MaterialRecord& m, const CrackView& v) {
+  if (v.model->ns != 3 || *v.nCr < 1) return "";
+  const double ft = MatSlotValue(m, v.model->code, v.model->ft);
+  double angle, major, minor;
+  CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
+  if (!(ft > 0.0) || !(major > ft)) return "";
+  char msg[900];
+  std::snprintf(msg, sizeof msg,
+                "\nThe cracked point carries a principal tension of %.4g, %.3g times its tensile strength,\n"
+                "which its %d fixed crack%s cannot release: they lock%s",
+                major, major / ft, *v.nCr, *v.nCr == 1 ? "" : "s", kLockingRemedy);
+  return msg;
 }
 
 void AssignActCrData(int nA, const CrackView& v, ActiveCracks* c) {
