@@ -1206,6 +1206,29 @@ double LargestMagnitude(const double* v, int n) {
   return m;
 }
 
+// The one point that the combination's prescribed displacements move, where that point
+// lies on a plane or solid element (0: none, or several points).
+int LonePushedContinuumPoint(const NonlinearRun& run) {
+  int lone = 0;
+  for (int p = 1; p <= run.w.nPoints; p++)
+    for (int d = 1; d <= 6; d++)
+      if (run.w.PointDofCodes[p][d] == 'P' && run.inc.daP[run.w.PointDofNumbers[p][d]] != 0.0) {
+        if (lone != 0 && lone != p) return 0;
+        lone = p;
+      }
+  if (lone == 0) return 0;
+  const MeshData* mesh = run.mesh;
+  for (int e = 1; e <= run.w.nElements; e++) {
+    const int g = run.w.ElemPropIndex[e];
+    if (g == 0) continue;
+    const int type = mesh->ElemProps[g].ElementType;
+    if (type != _PLANE_STRESS_QUAD && type != _PLANE_STRAIN_QUAD && type != _SOLID_HEXA) continue;
+    for (int k = 1; k <= mesh->ElemNodeCount[e]; k++)
+      if (mesh->ElemNodes[e][k] == lone) return lone;
+  }
+  return 0;
+}
+
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
@@ -1225,8 +1248,22 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) 
   const bool limit = f->message.empty();
   const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
-  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
-    return "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
+  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale)) {
+    std::string lone;
+    if (const int p = LonePushedContinuumPoint(run)) {
+      char text[900];
+      std::snprintf(text, sizeof text,
+                    "The combination pushes one point alone, point n. %d, of plane or solid elements. Under a\n"
+                    "load at one point the stress of the elements around it has no bound: their points crack,\n"
+                    "crush or lock there first (where a warning above names locked fixed cracks, look whether\n"
+                    "they lie next to it), and the model's path can end there long before the structure's.\n"
+                    "Bring the load in over a length: through a plate (points tied together, or a stiff pad\n"
+                    "of elements), or at the middle point of the top edge of a quadratic element.\n",
+                    p);
+      lone = text;
+    }
+    return lone +
+           "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
            "state was found near the last converged one. Where the structure snaps back (its load\n"
            "and the displacement of its loaded points fall together past a peak), a path that no\n"
            "displacement control can follow, the arc-length control follows it: give the load as\n"
@@ -1240,6 +1277,7 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) 
            "elements push the middle point of its top edge alone); or the iterations do not find\n"
            "the path, material points switching between loading and unloading from one iteration\n"
            "to the next.\n";
+  }
   // The out-of-balance force of the later half of the iterations against that of the
   // earlier half, and the angle of the last one to the load increment.
   bool alongLoad = false;

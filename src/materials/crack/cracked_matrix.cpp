@@ -361,7 +361,7 @@ std::string LockedCracksLines(const MaterialRecord& m, const CrackView& v) {
   char msg[900];
   std::snprintf(msg, sizeof msg,
                 "\nThe cracked point carries a principal tension of %.4g, %.3g times its tensile strength,\n"
-                "which its %d fixed crack%s cannot release: they lock%s",
+                "which its %d fixed crack%s cannot release:\nthey lock%s",
                 major, major / ft, *v.nCr, *v.nCr == 1 ? "" : "s", kLockingRemedy);
   return msg;
 }

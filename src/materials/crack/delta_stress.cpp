@@ -220,10 +220,12 @@ struct Vectors {
 void PassOneLimit(const PointContext& at, double resid) {
   char line[64];
   std::snprintf(line, sizeof line, "   -> Resid: %18.10le\n", resid);
-  IterateFault(std::string("\nCalculating the crack strain and stress vectors and the stress\n"
-                           "vector, using the delta strain vector (Algorithm 2):\n") +
-                   PointContextLines(at) + line + "The maximum n. of iterations was reached without convergence.\n",
-               "Execution cannot proceed.");
+  PointIterateFault(std::string("\nCalculating the crack strain and stress vectors and the stress\n"
+                                "vector, using the delta strain vector (Algorithm 2):\n") +
+                        PointContextLines(at) + line,
+                    at,
+                    "The maximum n. of iterations was reached without convergence: the stresses of the point's\n"
+                    "cracks do not settle on the strain increment.");
 }
 
 }  // namespace

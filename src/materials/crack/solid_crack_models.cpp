@@ -240,10 +240,12 @@ void CalcStressCrModel(const CrackEventContext& point, CrackView& v, const doubl
     if (!ch.apply || std::fabs(ch.k - 1.0) <= kSmall) return;
     scaled1(rest, ns, 1.0 - ch.k);
     if (++pass > 50) {
-      IterateFault(PointFaultContext(x.at, "Calculating the delta stress corresponding to the cracked concrete:\n",
-                                     x.p.model->name) +
-                       "The maximum n. of crack status changes was reached.\n",
-                   "Execution cannot proceed.");
+      PointIterateFault(
+          PointFaultContext(x.at, "Calculating the delta stress corresponding to the cracked concrete:\n",
+                            x.p.model->name),
+          x.at,
+          "The maximum n. of crack status changes was reached: the point's cracks open, close or reopen\n"
+          "more than 50 times within the strain increment.");
     }
   }
 }
