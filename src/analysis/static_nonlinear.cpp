@@ -1235,14 +1235,16 @@ int LonePushedContinuumPoint(const NonlinearRun& run) {
 // must fall together to follow its path), where the model's own stiffness against a
 // mode vanishes (a limit point that no control passes: loaded points free to move apart
 // over a crack), or where the iterations cannot settle points that switch branch (the
-// arc-length control tells the snap-back from the other two); under loads, where the
-// smallest part adds a sliver of the load already carried, the load-controlled path has a
+// arc-length control tells the snap-back from the other two); a lone pushed point of
+// plane or solid elements is named. Under loads, where the smallest part adds a sliver of
+// the load already carried and the iterations reached their limit or ran away (not a
+// point whose own iterations failed at a sound strain), the load-controlled path has a
 // limit point there (a peak of the load: the collapse, or a local peak as at cracking),
 // which smaller steps do not pass: the iterate's note that its step is far too large is
-// left out of *f; and where the part is no sliver, at the iteration limit, an out-of-balance force
-// that did not fall in the iterations and stands along the load is a load beyond what the
-// structure carries. A matrix that the solver refused (a dof named: no pivot, or a direction
-// of no positive curvature) is the cause its words give. Lines ending in a newline, or empty.
+// left out of *f. Elsewhere, at the iteration limit, an out-of-balance force that did not
+// fall in the iterations and stands along the load is a load beyond what the structure
+// carries. A matrix that the solver refused (a dof named: no pivot, or a direction of no
+// positive curvature) is the cause its words give. Lines ending in a newline, or empty.
 std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) {
   if (f->equation > 0) return "";
   const bool limit = f->message.empty();
@@ -1296,12 +1298,12 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) 
     const double last = run.forces.back();
     alongLoad = late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load);
   }
-  const std::string stands = alongLoad ? "The out-of-balance force did not fall in the iterations and stands along the load.\n"
-                                        : "";
-  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale) {
+  const std::string stands =
+      alongLoad ? "The out-of-balance force did not fall in the iterations and stands along the load.\n" : "";
+  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && (limit || f->runaway)) {
     // The part was a sliver of the load carried: the step was not the cause.
-    if (!f->stepNote.empty() && f->message.size() >= f->stepNote.size())
-      f->message.erase(f->message.size() - f->stepNote.size());
+    const size_t note = f->stepNote.empty() ? std::string::npos : f->message.rfind(f->stepNote);
+    if (note != std::string::npos) f->message.erase(note, f->stepNote.size());
     f->stepNote.clear();
     return stands +
            "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"

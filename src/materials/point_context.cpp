@@ -50,8 +50,8 @@ std::string LoadStepNote(const PointContext& c) {
   return note;
 }
 
-void PointIterateFault(const std::string& context, const PointContext& c, const char* msg) {
-  IterateFault(context, msg, LoadStepNote(c));
+void PointIterateFault(const std::string& context, const PointContext& c, const char* msg, bool runaway) {
+  IterateFault(context, msg, LoadStepNote(c), runaway);
 }
 
 void MaterialPointFault(const PointContext& c, const char* step, const char* model, const char* msg) {

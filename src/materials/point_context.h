@@ -53,7 +53,9 @@ std::string PointFaultContext(const PointContext& c, const char* step, const cha
 // empty otherwise.
 std::string LoadStepNote(const PointContext& c);
 // A fault of an iterate at the point: the context lines, msg and the note (kept apart in
-// the failure, for a driver that knows the step was not the cause).
-[[noreturn]] void PointIterateFault(const std::string& context, const PointContext& c, const char* msg);
+// the failure, for a driver that knows the step was not the cause); `runaway`: the point's
+// strain passed the law's own limit.
+[[noreturn]] void PointIterateFault(const std::string& context, const PointContext& c, const char* msg,
+                                    bool runaway = false);
 // A fault of an iterate at the point (context already printed): msg with that note.
 [[noreturn]] void PointFaultExit(const PointContext& c, const char* msg);

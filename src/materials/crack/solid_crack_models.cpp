@@ -44,7 +44,15 @@ bool UncrackedCheck(const SolidCrackModel& model, const PointContext& at, const 
 // The solve of one pass; its failure stops the run with the point.
 void SolvePass(const CrackEventContext& x, const CrackView& v, const double* dEps, CrackSolve& s) {
   char algorithm = 0;
-  if (s.Run(x, v, dEps, &algorithm)) return;
+  bool solved = false;
+  try {
+    solved = s.Run(x, v, dEps, &algorithm);
+  } catch (IterateFailure& f) {
+    // The iterations of the crack strains gave up: a point whose cracks lock says so.
+    f.message += LockedCracksLines(x.m, v);
+    throw;
+  }
+  if (solved) return;
   static const char* const kAlgorithms[] = {"_ELASTO_CRACKED", "_ELASTO_PLASTIC", "_ELASTO_PLASTIC_CRACKED"};
   if (algorithm < 1 || algorithm > 3) InternalError(__FILE__, __LINE__);
   PointIterateFault(PointFaultContext(x.at,
@@ -52,7 +60,7 @@ void SolvePass(const CrackEventContext& x, const CrackView& v, const double* dEp
                                       "find the delta stress corresponding to the cracked concrete:\n",
                                       x.p.model->name) +
                         "   -> Iterative algorithm: " + kAlgorithms[algorithm - 1] + "\n",
-                    x.at, "The iterative algorithm did not converge.");
+                    x.at, ("The iterative algorithm did not converge." + LockedCracksLines(x.m, v)).c_str());
 }
 
 // The search of a transition point failed; `why` (lines starting with a newline) may say

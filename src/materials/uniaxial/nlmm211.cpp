@@ -149,7 +149,7 @@ void CheckStrainLimit(const PointContext& at, const NLMM211_HD& r, int dir, doub
                 "far too small for its crack band, a mechanism).",
                 eps, dir, r.Angle * 180.0 / 3.141592653589793, kCyclicConcreteStrainLimit,
                 eps > 0.0 ? "a crack past any opening" : "crushed past any shortening");
-  MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
+  PointIterateFault(PointFaultContext(at, "Calculating the stress state:\n", "_NLMM211"), at, msg, true);
 }
 
 // The kink of direction dir at its converged record between a falling envelope and an
