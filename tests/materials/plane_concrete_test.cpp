@@ -371,6 +371,7 @@ TEST(PlaneCyclicConcrete, PoissonCouplingOfBranchesSteeperThanENu) {
     std::vector<double> de = {5e-6, 4.9e-6, 0.0};
     const std::vector<double> s = p.Step(de, {false, false, false});
     const NLMM211_HD& r = p.Record<NLMM211_HD>();
+    if (r.State == 0) continue;  // the elastic plate: no directions of its own yet
     const double* e = r.Real2[NLMM211_HD::kPrincipalStrain];
     const double* x = r.Real3[NLMM211_HD::kDirStrain];
     const double* sd = r.Real3[NLMM211_HD::kDirStress];
