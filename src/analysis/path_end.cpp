@@ -61,6 +61,17 @@ std::string PathEndWords(const PathEndFacts& f) {
              "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
              "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n" +
              LastConvergedLine(f);
+    case PathEnd::kLimitPoint:
+      return f.shown +
+             "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
+             "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
+             "point here, a peak of the load, and smaller steps stop at the same load. The peak may be\n"
+             "the collapse load, or a local one (where concrete cracks, or a part snaps through) past\n"
+             "which the model carries more once it has fallen back. A displacement control passes it:\n"
+             "move the loaded points by prescribed displacements in place of the loads, or keep the\n"
+             "loads with the arc-length control (ARC_LENGTH) and DISPLACEMENT_CONTROL of a displacement\n"
+             "that keeps growing past this point.\n" +
+             LastConvergedLine(f);
     case PathEnd::kSnapBack:
       return f.shown +
              "The combination moves the model by prescribed displacements alone, and no equilibrium\n"

@@ -15,6 +15,9 @@ enum class PathEnd {
   // The load passes what the structure carries: past the peak of its path, or its plastic
   // mechanism formed.
   kCollapse,
+  // Under loads, no state near the last converged one for even a sliver of the load carried:
+  // a peak of the load-controlled path (the collapse, or a local peak as at cracking).
+  kLimitPoint,
   // Under prescribed displacements alone no equilibrium state lies near the last converged
   // one: a snap-back of the structure, or the end of the model's own path.
   kSnapBack,

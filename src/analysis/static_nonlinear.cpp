@@ -1374,11 +1374,16 @@ std::string SingleLoadedPointNote(const NonlinearRun& run) {
 // must fall together to follow its path), where the model's own stiffness against a
 // mode vanishes (a limit point that no control passes: loaded points free to move apart
 // over a crack), or where the iterations cannot settle points that switch branch (the
-// arc-length control tells the snap-back from the other two); under loads, at the
-// iteration limit, an out-of-balance force that did not fall in the iterations and stands
-// along the load is a load beyond what the structure carries. A matrix that the solver
-// refused (a dof named: no pivot, or a direction of no positive curvature) is the cause
-// its words give. False where the failure points at none of these.
+// arc-length control tells the snap-back from the other two), and a single pushed point
+// of plane or solid elements of a softening law is named. Under loads, where the smallest
+// part adds a sliver of the load already carried and the iterations reached their limit or
+// ran away (not a point whose own iterations failed at a sound strain), the
+// load-controlled path has a limit point there (a peak of the load: the collapse, or a
+// local peak as at cracking), which smaller steps do not pass. Elsewhere, at the iteration
+// limit, an out-of-balance force that did not fall in the iterations and stands along the
+// load is a load beyond what the structure carries. A matrix that the solver refused (a
+// dof named: no pivot, or a direction of no positive curvature) is the cause its words
+// give. False where the failure points at none of these.
 bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
   if (f.equation > 0) return false;
   const bool limit = f.message.empty();
@@ -1390,29 +1395,39 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
     end->shown = SingleLoadedPointNote(run);
     return true;
   }
-  if (!limit || run.forces.size() < 2) return false;
-  // The force of the later half of the iterations against that of the earlier half, and
-  // the angle of the last one to the load increment.
-  const size_t half = run.forces.size() / 2;
-  double early = HUGE_VAL, late = HUGE_VAL;
-  for (size_t k = 0; k < run.forces.size(); k++) {
-    double& least = k < half ? early : late;
-    least = std::fmin(least, run.forces[k]);
+  // The out-of-balance force of the later half of the iterations against that of the
+  // earlier half, and the angle of the last one to the load increment; a force at the
+  // rounding of the internal forces stands along nothing.
+  bool alongLoad = false;
+  if (limit && run.forces.size() >= 2) {
+    const size_t half = run.forces.size() / 2;
+    double early = HUGE_VAL, late = HUGE_VAL;
+    for (size_t k = 0; k < run.forces.size(); k++) {
+      double& least = k < half ? early : late;
+      least = std::fmin(least, run.forces[k]);
+    }
+    double along = 0.0, load = 0.0;
+    for (int i = 1; i <= run.nF; i++) {
+      along += run.nl.rF[i] * run.inc.dF[i];
+      load += run.inc.dF[i] * run.inc.dF[i];
+    }
+    const double last = run.forces.back();
+    const NonlinearWorkArrays& nl = run.nl;
+    const bool rounding = OutOfBalanceAtRounding(run.nF, run.nP, nl.extF, nl.extP, nl.R, nl.rF, ScaleOf(nl));
+    alongLoad = !rounding && late >= 0.5 * early && last > 0.0 && load > 0.0 &&
+                along >= 0.5 * last * std::sqrt(load);
   }
-  double along = 0.0, load = 0.0;
-  for (int i = 1; i <= run.nF; i++) {
-    along += run.nl.rF[i] * run.inc.dF[i];
-    load += run.inc.dF[i] * run.inc.dF[i];
+  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && (limit || f.runaway)) {
+    *end = CollapseFacts(run);
+    end->end = PathEnd::kLimitPoint;
+    if (alongLoad) end->shown = "The out-of-balance force did not fall in the iterations and stands along the load.\n";
+    return true;
   }
-  const double last = run.forces.back();
-  // An out-of-balance force at the rounding of the internal forces stands along nothing.
-  const NonlinearWorkArrays& nl = run.nl;
-  const ConvergenceScale forceScale = ScaleOf(nl);
-  const bool rounding = OutOfBalanceAtRounding(run.nF, run.nP, nl.extF, nl.extP, nl.R, nl.rF, forceScale);
-  if (rounding || !(late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))) return false;
+  if (!alongLoad) return false;
   *end = CollapseFacts(run);
   return true;
 }
+
 
 // Where the division of a combination that applies loads runs out on a tangent the solver
 // refused, with the motion that nothing holds there (or that the near-singular matrix
@@ -1490,9 +1505,19 @@ bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFact
   return true;
 }
 
-std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
+
+// The words of a division's end, or empty; at a limit point of the load-controlled path
+// the iterate's note that its step is far too large is left out of *f (the step was a
+// sliver of the load carried, not the cause).
+std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) {
   PathEndFacts end;
-  return DivisionEnd(run, f, &end) ? PathEndWords(end) : "";
+  if (!DivisionEnd(run, *f, &end)) return "";
+  if (end.end == PathEnd::kLimitPoint) {
+    const size_t note = f->stepNote.empty() ? std::string::npos : f->message.rfind(f->stepNote);
+    if (note != std::string::npos) f->message.erase(note, f->stepNote.size());
+    f->stepNote.clear();
+  }
+  return PathEndWords(end);
 }
 
 // The stop after a fault of an iterate: its context and words, then `lines` (ending in a
@@ -2156,7 +2181,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     // that the structure does not carry.
     PathEndFacts end;
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !ModelTakesBranchHolds(run->mesh) &&
-        DivisionEnd(*run, failure, &end) && end.end == PathEnd::kCollapse)
+        DivisionEnd(*run, failure, &end) &&
+        (end.end == PathEnd::kCollapse || end.end == PathEnd::kLimitPoint))
       nextStage = kDivisionStageCount;
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
@@ -2181,7 +2207,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     if (part < 1.0 / 1024.0) {
       if (jumpTo == 0.0) {
-        std::string advice = ExhaustedDivisionAdvice(*run, failure);
+        std::string advice = ExhaustedDivisionAdvice(*run, &failure);
         if (advice.empty() && MechanismUnderLoad(*run, failure)) {
           PathEndFacts end = CollapseFacts(*run);
           end.shown = "Past the last converged state the load forms a mechanism, a motion that nothing holds\n"

@@ -172,18 +172,20 @@ TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
   // Past the limit the run stops with a message of the iterations or of the law,
   // never as a fault of the program, and keeps the converged combinations. On the Tresca
   // cylinder the parts of the last combination stop at the iteration limit with an
-  // out-of-balance force that stands along the load: the stop says that the pressure
-  // passes what the cylinder carries, names the arc-length control and gives the last
-  // pressure it carried, between the last combination and the limit.
+  // out-of-balance force that stands along the load: the stop names the limit point of the
+  // load-controlled path and the displacement control that passes it, and gives the last
+  // pressure the cylinder carried, between the last combination and the limit.
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
   EXPECT_EQ(over.records.size(), p.size() - 1);
   if (c.criterion == 1) {
-    EXPECT_NE(run.err.find("The out-of-balance force did not fall in the iterations and stands along the load:\n"
-                           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
-                           "the path to the peak and past it with the arc-length control (ARC_LENGTH)."),
+    EXPECT_NE(run.err.find("The out-of-balance force did not fall in the iterations and stands along the load.\n"
+                           "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
+                           "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
+                           "point here, a peak of the load, and smaller steps stop at the same load."),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("A displacement control passes it"), std::string::npos) << run.err;
     const std::string key = "of the way from combination 10 to 11:\nload case 1 times ";
     const size_t at = run.err.find(key);
     ASSERT_NE(at, std::string::npos) << run.err;
