@@ -443,7 +443,8 @@ void SetUpRun(const DriverInput& in, bool transient, long posAfterMesh, Nonlinea
   }
 
   NonlinearWorkArrays& nl = run->nl;
-  InitializeNonlinearAnalysis(run->r, run->nPoints, run->nF, run->nP, 0, in.job, mesh, w.ElemPropIndex, &nl);
+  InitializeNonlinearAnalysis(run->r, run->nPoints, run->nF, run->nP, 0, in.job, mesh, w.ElemPropIndex, &nl,
+                              &run->set);
   run->t = nl.EP.d4;
   // A restart continues from the temperature variation of its last converged combination.
   if (run->r > 0)

@@ -31,7 +31,7 @@ void NullDiagonalFault(int eq, const MainWorkArrays* dofs) {
 
 void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
                    SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast,
-                   const MainWorkArrays* dofs) {
+                   const MainWorkArrays* dofs, bool diagonalWarnings) {
   if (KFF->n != nF) InternalError(__FILE__, __LINE__);
   const int* count = KFF->count;
   int** cols = KFF->cols;
@@ -40,10 +40,11 @@ void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last
     if (count[i] == 0) continue;
     if (cols[i][1] != i) NullDiagonalFault(i, dofs);
   }
-  std::vector<double> scale(static_cast<size_t>(nF) + 1);
-  CouplingDiagonalScales(KFF, scale.data());
-  for (int i = 1; i <= nF; i++)
-    if (count[i] > 0) WarnOfDiagonal(KFF->vals[i][1], scale[i]);
+  if (diagonalWarnings) {
+    std::vector<double> scale(static_cast<size_t>(nF) + 1);
+    CouplingDiagonalScales(KFF, scale.data());
+    WarnOfDiagonals(KFF, scale.data(), nullptr, dofs);
+  }
   const int64_t terms = OrderedProfileEnds(nF, count, cols, eqOfRow, last);
   *nTerms = terms;
   if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') {
@@ -101,7 +102,8 @@ bool CouplingGraph(const SparseRowMatrix* K, std::vector<int>& count, std::vecto
 }  // namespace
 
 void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last,
-                   SparseRowMatrix* KFF, double*** A, const int* spareLast, const MainWorkArrays* dofs) {
+                   SparseRowMatrix* KFF, double*** A, const int* spareLast, const MainWorkArrays* dofs,
+                   bool diagonalWarnings) {
   if (KFF->n != nF) InternalError(__FILE__, __LINE__);
   OrderMemo& m = Memo();
   std::vector<int> count, cols;
@@ -118,7 +120,7 @@ void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last
     gettimes(&wall1, &cpu1);
     if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') std::printf("\nProfile-reducing order: %.6f s\n", wall1 - wall0);
   }
-  CopyKFFToNCSB(nF, nTerms, OutputControl, last, KFF, A, m.order.data(), spareLast, dofs);
+  CopyKFFToNCSB(nF, nTerms, OutputControl, last, KFF, A, m.order.data(), spareLast, dofs, diagonalWarnings);
 }
 
 namespace {
