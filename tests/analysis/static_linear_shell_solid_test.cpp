@@ -294,6 +294,55 @@ TEST_F(LinearStaticShellSolid, SimplySupportedSquarePlate) {
 
 // ---- shells ------------------------------------------------------------------------
 
+// A 1 x 1 plate of 8 x 8 8-node Mindlin and Ahmad shells (t 0.02, E 210000, nu 0.3),
+// clamped at x1 = 0, under a pressure on every element, a line load along its free edge
+// and a point load inside an element, in units of lengths lambda = 1e-3 and 1e-6 times
+// smaller (the 1 mm plate of 0.125 mm elements in metres; the same in kilometres): every
+// geometry check measures an element against its own size, so each runs, and its
+// displacements are lambda times those of the plate in the first units, its rotations
+// the same, to rounding.
+TEST_F(LinearStaticShellSolid, TinyPlateInLargeUnitsIsThePlateRescaled) {
+  for (int type : {20, 22}) {
+    std::vector<std::vector<double>> answers;
+    for (double lambda : {1.0, 1e-3, 1e-6}) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", lengths x " + std::to_string(lambda));
+      const double stress = 1.0 / (lambda * lambda);
+      LatticeJob lj = linmodel::QuadMesh(
+          type, 8, 8, 8,
+          [lambda](double u, double v) {
+            return std::array<double, 3>{lambda * u, lambda * v, 0.0};
+          },
+          210000.0 * stress, 0.3, 0.0, 0.02 * lambda,
+          [](int I, int, int) { return std::string(I == 0 ? "111111" : "000000"); });
+      const int P = linmodel::AddPoint3D(lj.job, 0.55 * lambda, 0.45 * lambda, 0.0, "000000");
+      tw::LoadCase lc;
+      for (int e = 1; e <= 64; e++) lc.blocks["<FACE_LOADS>"].push_back(tw::FaceLoad(e, 0, 'G', 3, 1, {-1e-3 * stress}));
+      for (int e = 57; e <= 64; e++)  // the elements along x2 = 1, their edge 3
+        lc.blocks["<EDGE_LOADS>"].push_back(tw::EdgeLoad(e, 0, 3, 'G', 3, 1, {2e-3 / lambda}));
+      lc.blocks["<INTERNAL_POINT_LOADS>"] = {tw::InternalPointLoad(37, P, {0.0, 0.0, 1e-3, 0.0, 0.0, 0.0})};
+      lj.job.model.loadCases = {lc};
+      Outcome o = Run(lj.job, kSolvers[0]);
+      ExpectSound(o, kSolvers[0], 1);
+      ASSERT_EQ(o.dr.records.size(), 1u);
+      Record r{o.dr.records[0], lj.job.layout};
+      std::vector<double> a;  // the translations over lambda, then the rotations, of every point
+      for (int d = 1; d <= 6; d++)
+        for (int I = 0; I <= 16; I++)
+          for (int J = 0; J <= 16; J++)
+            if (lj.at.count({I, J, 0}) != 0) a.push_back(r.U(lj.At(I, J), d) / (d <= 3 ? lambda : 1.0));
+      answers.push_back(a);
+    }
+    const size_t half = answers[0].size() / 2;
+    double largest[2] = {0.0, 0.0};
+    for (size_t i = 0; i < answers[0].size(); i++)
+      largest[i >= half] = std::max(largest[i >= half], std::fabs(answers[0][i]));
+    EXPECT_GT(largest[0], 1e-3);
+    for (size_t k = 1; k < answers.size(); k++)
+      for (size_t i = 0; i < answers[0].size(); i++)
+        EXPECT_NEAR(answers[k][i], answers[0][i], 1e-9 * largest[i >= half]) << k << ", " << i;
+  }
+}
+
 namespace {
 
 // Cantilever strip L = 10, b = 1, t = 0.1, E = 1.2e6, nu = 0 (EI = 100) in 10 x 1 shell
