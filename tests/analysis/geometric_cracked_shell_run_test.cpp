@@ -325,3 +325,52 @@ TEST_F(GeometricCrackedShellRun, StripBentBeyondTheSlopesOfItsLargeDeflectionStr
     EXPECT_NEAR(-Tip(dr.records[c], lj, 1) / shortening - 1.0, t * t / 20.0, 0.1 * t * t / 20.0) << t;
   }
 }
+
+namespace {
+
+// A strip 10 x 1 of ten 9-node layered shells, five elastic layers 0.1 thick in all,
+// clamped at both ends (x1 = 0 and 10), pulled down at mid-span by the load P in the
+// combinations' factors: a membrane that stiffens as it deflects, so that the first
+// iterate of a large step (the strip's linear deflection) overshoots the state it
+// converges on.
+constexpr double kDividedStripLoad = 1.0;
+linmodel::LatticeJob ClampedStrip(double P, const std::vector<double>& factors) {
+  linmodel::LatticeJob lj = linmodel::QuadMesh(
+      kMindlin, 9, 10, 1, [](double a, double b) { return std::array<double, 3>{10.0 * a, b, 0.0}; }, 1000.0, 0.0,
+      0.0, 1.0, [](int I, int, int) { return std::string(I == 0 || I == 20 ? "111111" : "010101"); });
+  Layers(lj.job, MAT_NLMM121, ElasticNlmm121(), kStripLayers, 0.1, 10);
+  std::vector<tw::Rec> loads;
+  for (int J = 0; J <= 2; J++)
+    loads.push_back(tw::PointLoad(lj.At(10, J), {0, 0, -P * (J == 1 ? 2.0 / 3.0 : 1.0 / 6.0), 0, 0, 0}));
+  lj.job.model.loadCases = {linmodel::ElementLoads(loads)};
+  geomcolumns::Nonlinear(lj.job, 1, factors);
+  return lj;
+}
+
+}  // namespace
+
+// The clamped strip loaded in one combination to a deflection whose slopes stay below
+// 0.1: the first iterate of the step (the strip's linear deflection, some four times the
+// converged one) passes the slope limit, and the step is divided as after any failed
+// iterate. It converges on the state the same load reaches in eight combinations, to the
+// iterations' accuracy.
+TEST_F(GeometricCrackedShellRun, StepWhoseFirstIteratePassesTheSlopeLimitIsDivided) {
+  const double P = kDividedStripLoad;
+  std::vector<double> eight;
+  for (int k = 1; k <= 8; k++) eight.push_back(k / 8.0);
+  const resultfile::DisplReactFile steps = Run(ClampedStrip(P, eight).job, "eight");
+  const linmodel::LatticeJob one = ClampedStrip(P, {1.0});
+  const ChildResult r = Start(one.job, "one");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("   -> Slope of the deflection: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Combination 1 divided: from 0 to 0.5 of its increment"), std::string::npos) << r.out;
+  const resultfile::DisplReactFile dr =
+      resultfile::ReadDisplReact(dir_ + "/one_dr.bin", one.job.layout.nF, one.job.layout.nP);
+  ASSERT_EQ(dr.records.size(), 1u);
+  ASSERT_EQ(steps.records.size(), 8u);
+  const double w = -geomcolumns::Mean(dr.records[0], one.job, {one.At(10, 0), one.At(10, 1), one.At(10, 2)}, 3);
+  const double w8 = -geomcolumns::Mean(steps.records[7], one.job, {one.At(10, 0), one.At(10, 1), one.At(10, 2)}, 3);
+  EXPECT_GT(w, 0.2);                        // some two thicknesses: a membrane
+  EXPECT_LT(w, 0.1 * 10.0 / M_PI);          // its slopes, about pi w / L, below 0.1
+  EXPECT_NEAR(w / w8, 1.0, 1e-7);
+}

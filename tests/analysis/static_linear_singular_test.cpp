@@ -314,6 +314,55 @@ TEST_F(SingularModels, ReducedRulesWithModesNothingHoldsAreNamed) {
 
 namespace {
 
+// A square plate 1 x 1 of 2 x 2 shells of a type and node count, t 0.01, clamped along
+// x1 = 0, a point load at the far corner; `points` per direction in every part.
+Job ClampedPlate(int type, int nn, int points) {
+  linmodel::LatticeJob lj = linmodel::QuadMesh(
+      type, nn, 2, 2, [](double u, double v) { return std::array<double, 3>{u, v, 0.0}; }, 1000.0, 0.3, 0.0, 0.01,
+      [](int I, int, int) { return std::string(I == 0 ? "111111" : "000000"); });
+  const int c = points;
+  tw::AddRecord(lj.job.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", {c, c, 2}, {c, c, 2},
+                                                                                     {c, c, 2}, {c, c, 2}));
+  lj.job.model.blocks["<ELEMENT_PROPERTIES>"] = {
+      tw::ElementProperty(1, 4, type, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1, 1, 1)};
+  lj.job.model.loadCases = {linmodel::LoadCase({tw::PointLoad(lj.At(4, 4), {0, 0, -1e-3, 0, 0, 0})})};
+  return lj.job;
+}
+
+}  // namespace
+
+// One point per direction gives the corner nodes of 8- and 9-node shells no stiffness
+// at all (the derivatives of their shape functions vanish at the centre): the row of a
+// corner dof is empty before any solver sees it. The stop names the rule, not a missing
+// support; the same plates under 3 x 3 points run.
+TEST_F(SingularModels, OnePointRulesThatLeaveNodesWithoutStiffnessAreNamed) {
+  struct Case {
+    int type, nn;
+    const char* element;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {20, 8, "(_MINDLIN_SHELL_QUAD, 8 nodes)", "takes membrane 1 x 1, bending 1 x 1, shear 1 x 1 points;\n"
+                                               "give it the full rule, 3 x 3 points in membrane, bending and shear"},
+      {20, 9, "(_MINDLIN_SHELL_QUAD, 9 nodes)", "takes membrane 1 x 1, bending 1 x 1, shear 1 x 1 points;\n"},
+      {22, 8, "(_AHMAD_SHELL_QUAD, 8 nodes)", "takes membrane-bending 1 x 1 x 2, shear 1 x 1 x 2 points;\n"
+                                             "give it the full rule, 3 x 3 x 2 points in membrane-bending and shear"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    const Outcome o = Run(ClampedPlate(c.type, c.nn, 1), kSolvers[0]);
+    ExpectRefused(o, "\nThe cause is the zero-energy modes of a reduced integration rule: element n. ");
+    EXPECT_NE(o.run.err.find("ERROR:\nNull row in the global stiffness matrix (KFF)\nEquation n. "), std::string::npos)
+        << o.run.err;
+    EXPECT_NE(o.run.err.find(c.element), std::string::npos) << o.run.err;
+    EXPECT_NE(o.run.err.find(c.rule), std::string::npos) << o.run.err;
+    EXPECT_EQ(o.run.err.find("A support or a link is missing"), std::string::npos) << o.run.err;
+    ExpectSound(Run(ClampedPlate(c.type, c.nn, 3), kSolvers[0]), kSolvers[0], 1);
+  }
+}
+
+namespace {
+
 // A Frame2D portal (columns 3, beam 4) on rollers that hold its feet vertically only.
 Job PortalOnRollers() {
   Job j;
