@@ -302,18 +302,25 @@ linmodel::LatticeJob MomentStrip(const std::vector<double>& factors) {
 // (theta the tip slope), theta^2 / 12 more than the circle L (1 - cos theta) / theta of the
 // exact bending (measured 2.1e-4 at 0.05 ... 2.1e-2 at 0.5, 8.3e-4 at the limit 0.1); the
 // tip's shortening L (1 - sin theta / theta) is met to theta^2 / 20. A combination whose
-// slopes pass 0.1 stops the run in words, naming element, combination and sampling point,
-// after the results of the combinations before it.
+// state passes the slope 0.1 is divided as after any failed iterate, down to its smallest
+// part just short of the limit, and stops the run in words, naming element, combination
+// and sampling point, after the results of the combinations before it.
 TEST_F(GeometricCrackedShellRun, StripBentBeyondTheSlopesOfItsLargeDeflectionStrainsStops) {
   const std::vector<double> theta = {0.03, 0.06, 0.09, 0.12};
   linmodel::LatticeJob lj = MomentStrip(theta);
   const ChildResult r = Start(lj.job, "bent");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("element n. 9\n   -> Element type: _MINDLIN_SHELL_QUAD\n   -> Combination: 4\n"),
+  EXPECT_NE(r.err.find("   -> Element type: _MINDLIN_SHELL_QUAD\n   -> Combination: 4\n"), std::string::npos) << r.err;
+  // The last part tried stops just past the limit (printed to four digits).
+  const size_t at = r.err.find("   -> Slope of the deflection: ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const double slope = std::stod(r.err.substr(at + 31));
+  EXPECT_GE(slope, 0.1);
+  EXPECT_LT(slope, 0.1005);
+  EXPECT_NE(r.err.find("ERROR:\nThe deflection of the shell turns it beyond a slope of 0.1"), std::string::npos);
+  EXPECT_NE(r.err.find("Combination 4: divided down to 1/1024 of its increment, it still fails there."),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("   -> Sampling point: 2\n   -> Slope of the deflection: 0.102\n"), std::string::npos);
-  EXPECT_NE(r.err.find("ERROR:\nThe deflection of the shell turns it beyond a slope of 0.1"), std::string::npos);
   const resultfile::DisplReactFile dr =
       resultfile::ReadDisplReact(dir_ + "/bent_dr.bin", lj.job.layout.nF, lj.job.layout.nP);
   ASSERT_EQ(dr.records.size(), 3u);
@@ -333,7 +340,7 @@ namespace {
 // combinations' factors: a membrane that stiffens as it deflects, so that the first
 // iterate of a large step (the strip's linear deflection) overshoots the state it
 // converges on.
-constexpr double kDividedStripLoad = 1.0;
+constexpr double kDividedStripLoad = 0.02;
 linmodel::LatticeJob ClampedStrip(double P, const std::vector<double>& factors) {
   linmodel::LatticeJob lj = linmodel::QuadMesh(
       kMindlin, 9, 10, 1, [](double a, double b) { return std::array<double, 3>{10.0 * a, b, 0.0}; }, 1000.0, 0.0,

@@ -388,7 +388,9 @@ Job CornerHeldPlate(int type, int nn, int points, double t, int nL = 2, double l
         return std::string((I == 0 || I == 4) && J == 4 ? "001000" : "000000");
       });
   Job& j = lj.job;
-  j.model.blocks["<LAMINATE_THICKNESSES>"] = {tw::LaminateThickness("t", t), tw::LaminateThickness("ply", layer)};
+  // Record 1 (the property's thickness) read only where t is given.
+  j.model.blocks["<LAMINATE_THICKNESSES>"] = {tw::LaminateThickness("t", t > 0.0 ? t : 1.0),
+                                             tw::LaminateThickness("ply", layer)};
   tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("ply").I(MAT_LIN_ISO).I(1).I(GEOM_LAM_THICK).I(2));
   tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("stack").IList(std::vector<int32_t>(nL, 1)));
   if (points > 0)

@@ -359,10 +359,10 @@ TEST_F(LinearStaticShellSolid, TinyPlateInLargeUnitsIsThePlateRescaled) {
           },
           210000.0 * stress, 0.3, 0.0, 0.02 * lambda,
           [](int I, int, int) { return std::string(I == 0 ? "111111" : "000000"); });
-      const int P = linmodel::AddPoint3D(lj.job, 0.55 * lambda, 0.45 * lambda, 0.0, "000000");
+      const int P = linmodel::AddPoint3D(lj.job, 0.55 * lambda, 0.58 * lambda, 0.0, "000000");  // in element 37
       tw::LoadCase lc;
       for (int e = 1; e <= 64; e++) lc.blocks["<FACE_LOADS>"].push_back(tw::FaceLoad(e, 0, 'G', 3, 1, {-1e-3 * stress}));
-      for (int e = 57; e <= 64; e++)  // the elements along x2 = 1, their edge 3
+      for (int e = 8; e <= 64; e += 8)  // the elements along x2 = 1, their edge 3
         lc.blocks["<EDGE_LOADS>"].push_back(tw::EdgeLoad(e, 0, 3, 'G', 3, 1, {2e-3 / lambda}));
       lc.blocks["<INTERNAL_POINT_LOADS>"] = {tw::InternalPointLoad(37, P, {0.0, 0.0, 1e-3, 0.0, 0.0, 0.0})};
       lj.job.model.loadCases = {lc};
