@@ -201,8 +201,12 @@ TEST_F(LayeredShellRun, TieOfTwoNearlyEqualCracksYieldsInOneOfThem) {
 
 TEST_F(LayeredShellRun, EquibiaxialBendingReachesThePlasticMomentOfTheLayers) {
   // At sigma = (s, s, 0) the surface gives s_t = 0.636143 fc and s_c = 1.160128 fc; the
-  // twenty mid-layer samples carry, with N = 0, M = 0.061577 per unit length from chi =
-  // 0.3 on (the continuous stress block gives 0.061628).
+  // twenty mid-layer samples of the Mindlin shell carry, with N = 0, M = 0.061577 per unit
+  // length from chi = 0.3 on; the continuous stress block gives 0.061628. The Ahmad shell
+  // bends each layer through its thickness with the tangent of its middle: it carries more
+  // than the mid-layer samples, by less than the layers' elastic bending
+  // 20 E/(1 - nu) chi t_l^3/12 (t_l = 0.005), and within 0.2 % of the stress block at
+  // chi = 0.3 (the two layers at the neutral axis stay elastic across their thickness).
   std::vector<double> moment[2];
   for (int type : {kMindlin, kAhmad}) {
     SCOPED_TRACE(type);
@@ -210,10 +214,15 @@ TEST_F(LayeredShellRun, EquibiaxialBendingReachesThePlasticMomentOfTheLayers) {
     const Job j = Bending(type, &edge);
     const resultfile::DisplReactFile dr = Run(j, "bend");
     if (dr.records.size() != 15) return;
-    for (const auto& r : dr.records) moment[type == kAhmad].push_back(Reaction(r, j, edge, 5));
-    EXPECT_NEAR(std::fabs(moment[type == kAhmad].back()), 0.061577, 0.001 * 0.061577);
+    for (const auto& r : dr.records) moment[type == kAhmad].push_back(std::fabs(Reaction(r, j, edge, 5)));
   }
-  for (size_t k = 0; k < 15; k++) EXPECT_NEAR(moment[1][k], moment[0][k], 1e-6) << k;
+  EXPECT_NEAR(moment[0].back(), 0.061577, 0.001 * 0.061577);
+  EXPECT_NEAR(moment[1].back(), 0.061628, 0.002 * 0.061628);
+  for (size_t k = 0; k < 15; k++) {
+    const double chi = 0.02 * static_cast<double>(k + 1), own = 20.0 * 30000.0 / 0.8 * chi * std::pow(0.005, 3) / 12.0;
+    EXPECT_GT(moment[1][k], moment[0][k]) << k;
+    EXPECT_LT(moment[1][k], moment[0][k] + own) << k;
+  }
 }
 
 TEST_F(LayeredShellRun, BendingRestartedAfterCombinationSixGivesTheUninterruptedRun) {
