@@ -144,10 +144,14 @@ TEST(CrackStart, CriticalFractureEnergyCheck) {
     Rec r(MAT_NLMM101);
     EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 0.035), r), testing::ExitedWithCode(1),
                 "critical fracture energy.\nG_f = 0.035 is below the least 0.036 that keeps the softening law from "
-                "snapping\nback over the crack band h = 100 \\(k f_t\\^2 h / E with f_t = 3, E = 30000\\)\\.\n"
-                "Give a larger G_f or make the constant band width \\(band option 1\\) smaller\\.");
+                "snapping\nback over the crack band h = 100 \\(k f_t\\^2 h / E with k = 1.2 of the law and its\n"
+                "shape, f_t = 3, E = 30000\\)\\. Give a larger G_f or make the constant band width "
+                "\\(band option 1\\) smaller\\.");
     EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 3e-7, 1, 1e-3), r), testing::ExitedWithCode(1),
                 "G_f = 3e-07 is below the least 3.6e-07 ");
+    // Just below the bound the two values still differ as printed.
+    EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 0.036 * (1.0 - 1e-8)), r), testing::ExitedWithCode(1),
+                "G_f = 0.0359999996 is below the least 0.036 ");
   }
   // _NLMM141 has no check.
   Rec r141(MAT_NLMM141);

@@ -160,17 +160,17 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
       if (law == kLawRilem)
         std::snprintf(msg, sizeof msg,
                       "The fracture energy should be greater than the critical fracture energy.\n"
-                      "Law 3 (RILEM) takes the ultimate crack strain in its place: %g is below the least %g\n"
+                      "Law 3 (RILEM) takes the ultimate crack strain in its place: %.9g is below the least %.9g\n"
                       "that keeps its softening from snapping back over the crack band h = %g\n"
                       "(f_t = %g, E = %g). Give a larger ultimate strain or make %s smaller.",
                       c.gf, crit, c.h, c.ft, E, band);
       else
         std::snprintf(msg, sizeof msg,
                       "The fracture energy should be greater than the critical fracture energy.\n"
-                      "G_f = %g is below the least %g that keeps the softening law from snapping\n"
-                      "back over the crack band h = %g (k f_t^2 h / E with f_t = %g, E = %g).\n"
-                      "Give a larger G_f or make %s smaller.",
-                      c.gf, crit, c.h, c.ft, E, band);
+                      "G_f = %.9g is below the least %.9g that keeps the softening law from snapping\n"
+                      "back over the crack band h = %g (k f_t^2 h / E with k = %.6g of the law and its\n"
+                      "shape, f_t = %g, E = %g). Give a larger G_f or make %s smaller.",
+                      c.gf, crit, c.h, crit * E / (c.ft * c.ft * c.h), c.ft, E, band);
       errexit(msg, 0);
     }
   }
