@@ -8,6 +8,7 @@
 #include "analysis/drivers.h"
 #include "analysis/interrupt.h"
 #include "analysis/results.h"
+#include "loads/loads.h"
 #include "model/banner.h"
 #include "model/loadcase.h"
 #include "model/params.h"
@@ -78,6 +79,7 @@ void ReadRestOfDataFile(FILE* fp, const char* job, const MeshData* mesh, long po
   for (int lc = 1; lc <= mesh->Main.nLoadCases; lc++) {
     LoadCaseData data;
     ReadLoadCase(fp, lc, mesh, &data);
+    WarnTemperatureLoadRules(mesh, &data);
     FreeLoadCase(&data);
   }
   CombinationData* combinations;

@@ -127,11 +127,12 @@ namespace {
 
 // In a Newton iterate the failure is the iterate's: a smaller step may leave the tangent
 // regular. `note` follows the equation's line.
-[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note, bool unheld) {
+[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note, bool unheld,
+                               std::vector<double> motion = {}) {
   char msg[256];
   std::snprintf(msg, sizeof msg, "Gaussian elimination failed - pivot (p) is %s\nEquation n. %d", why,
                 equation);
-  IterateFault("", (msg + note).c_str(), unheld ? equation : 0);
+  IterateFault("", (msg + note).c_str(), unheld ? equation : 0, unheld ? std::move(motion) : std::vector<double>{});
 }
 
 void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRow, int level, bool* available,
@@ -151,15 +152,16 @@ void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRo
       // The motion of the vanished pivot tells the modes of a reduced rule from a mechanism;
       // only a mechanism leaves a dof that a support or a link would hold.
       std::string note;
+      std::vector<double> y;
       if (dofs != nullptr && dofs->mesh != nullptr) {
-        std::vector<double> y(static_cast<size_t>(nF) + 1);
+        y.assign(static_cast<size_t>(nF) + 1, 0.0);
         ProfileRefusedPivotVector(A, nF, last, r.row, y.data());
         note = ReducedRulePivotNote(dofs, eq, y.data());
       }
       const bool unheld = note.empty();
       if (unheld) note = UnheldEquationNote(dofs, eq);
       PivotFailure("too small.\nabs(p) <= 1.0e-13 times its diagonal term before elimination (singular matrix)", eq,
-                   note, unheld);
+                   note, unheld, std::move(y));
     }
     default:
       InternalError(__FILE__, __LINE__);

@@ -651,6 +651,6 @@ TEST(LayeredShellNLMG, UpdatedLagrangianIsRefusedBeforeAnyWork) {
                                              nullptr, nullptr, nullptr, a.v),
               testing::ExitedWithCode(1),
               StderrIs("\nCalculating the stiffness matrix: _MindlinShellQuad_NLMG\n\nERROR:\nThis option "
-                       "(_UPDATED_LAGRANGIAN) is not avaiable. Please use for the\n KINEMATIC_DESCRIPTION the "
+                       "(_UPDATED_LAGRANGIAN) is not available. Please use for the\n KINEMATIC_DESCRIPTION the "
                        "_TOTAL_LAGRANGIAN .\n\n"));
 }
