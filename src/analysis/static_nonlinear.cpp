@@ -657,7 +657,7 @@ void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
     ResetStepSummaryRecord(&reference2);
     IterationHistoryTag("_AL2_", run->c, run->it, run->last, m.MaxIterations, tag, tagSize);
     SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
-                      run->daII, &reference2);
+                      run->daII, &reference2, true);
   }
   const double etaBefore = run->eta;
   CalcArcLengthData(run->c, m.nCombinations, run->it, run->nF, run->nP, &nl.EP, &run->radius, &run->eta,
@@ -689,7 +689,7 @@ void SolveIteration(NonlinearRun* run) {
   const bool rounding = OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, ScaleOf(nl));
   try {
     SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl,
-                      &run->KFF, run->da, &run->step);
+                      &run->KFF, run->da, &run->step, true);
   } catch (IterateFailure&) {
     if (!rounding) throw;
     zerod1(run->da, run->nF);
