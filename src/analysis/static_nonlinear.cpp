@@ -682,8 +682,8 @@ void SolveIteration(NonlinearRun* run) {
   IterationHistoryTag(run->arcPhase && run->it > 1 ? "_AL1_" : "_", run->c, run->it, run->last, m.MaxIterations, tag,
                       static_cast<int>(sizeof tag));
   // A right-hand side at the rounding of the internal forces: where the solver refuses the
-  // tangent along it (the conjugate gradient on a softening tangent of a state already in
-  // balance), its correction is nil. Where it solves it, the rounding may still choose
+  // tangent along it (a singular tangent of a state already in balance), its correction is
+  // nil. An indefinite one the conjugate gradient solves as the elimination does. Where it solves it, the rounding may still choose
   // between branches of a state that is not stable, as in any other iterate.
   const NonlinearWorkArrays& nl = run->nl;
   const bool rounding = OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, ScaleOf(nl));
