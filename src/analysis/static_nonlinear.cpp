@@ -1298,8 +1298,9 @@ std::string FaultWords(const NonlinearRun& run, const IterateFailure& f) {
                      "have softened away or gone slack).";
   if (run.nl.PathBehavior == 2)
     text += "\nUnder PATH_BEHAVIOR _DEPENDENT a point that flowed in the last iterate, however\n"
-            "little, takes the tangent of that flow, along which a perfectly plastic law has no\n"
-            "stiffness; _INDEPENDENT takes the tangent of the whole step from the last converged state.";
+            "little, takes the tangent of its next flow from there, along which a perfectly plastic\n"
+            "law has no stiffness; _INDEPENDENT takes the tangent of the whole step from the last\n"
+            "converged state.";
   return std::string(f.message).replace(at, unheld.size(), text);
 }
 
