@@ -90,9 +90,11 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
   IterateFault("", text.c_str(), dof.empty() ? 0 : most);
 }
 
-// A search direction whose curvature lies below -1e-8 of the scaled matrix's norm is a
-// negative eigenvalue far above the rounding: the matrix is indefinite, not singular.
-constexpr double kNegativeCurvature = 1e-8;
+// A search direction whose curvature lies below -1e-4 of the scaled matrix's norm is a
+// negative eigenvalue far above the rounding: the matrix is indefinite, not singular (a
+// tangent with a null eigenvalue, as of a perfectly plastic law at its limit, shows one
+// near the rounding, and stops as a singular one).
+constexpr double kNegativeCurvature = 1e-4;
 
 // The minimal residual method of Paige and Saunders on the scaled system A y = b,
 // A = M KFF M symmetric and indefinite (the Lanczos vectors of the conjugate gradient, the
@@ -100,7 +102,8 @@ constexpr double kNegativeCurvature = 1e-8;
 // matrix may vanish). y starts at 0 and ends at the last iterate; true where the residual
 // |b - A y| reaches `bound` (it never grows). False where it stalls (no fall by 1e-12 of
 // it over `window` iterations) or passes `limit` iterations, or where the rotations show
-// the matrix singular (the ratio of their largest to smallest diagonal beyond 1e14).
+// the matrix singular or nearly so (the ratio of their largest to smallest diagonal beyond
+// 1e10).
 static bool MinimalResidual(int nF, const int* count, int** cols, double** vals, const double* M, const double* b,
                             double bound, long long window, long long limit, double* y, int* iterations,
                             double* norm) {
@@ -152,7 +155,7 @@ static bool MinimalResidual(int nF, const int* count, int** cols, double** vals,
     }
     gmax = std::fmax(gmax, gamma);
     gmin = std::fmin(gmin, gamma);
-    singular = gmax > 1e14 * gmin;
+    singular = gmax > 1e10 * gmin;
     solved = phibar <= bound;
     if (phibar < best * (1.0 - 1e-12)) {
       best = phibar;
