@@ -679,7 +679,7 @@ void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
     ResetStepSummaryRecord(&reference2);
     IterationHistoryTag("_AL2_", run->c, run->it, run->last, m.MaxIterations, tag, tagSize);
     SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
-                      run->daII, &reference2);
+                      run->daII, &reference2, true);
   }
   const double etaBefore = run->eta;
   CalcArcLengthData(run->c, m.nCombinations, run->it, run->nF, run->nP, &nl.EP, &run->radius, &run->eta,
@@ -704,14 +704,14 @@ void SolveIteration(NonlinearRun* run) {
   IterationHistoryTag(run->arcPhase && run->it > 1 ? "_AL1_" : "_", run->c, run->it, run->last, m.MaxIterations, tag,
                       static_cast<int>(sizeof tag));
   // A right-hand side at the rounding of the internal forces: where the solver refuses the
-  // tangent along it (the conjugate gradient on a softening tangent of a state already in
-  // balance), its correction is nil. Where it solves it, the rounding may still choose
+  // tangent along it (a singular tangent of a state already in balance), its correction is
+  // nil. An indefinite one the conjugate gradient solves as the elimination does. Where it solves it, the rounding may still choose
   // between branches of a state that is not stable, as in any other iterate.
   const NonlinearWorkArrays& nl = run->nl;
   const bool rounding = OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, ScaleOf(nl));
   try {
     SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl,
-                      &run->KFF, run->da, &run->step);
+                      &run->KFF, run->da, &run->step, true);
   } catch (IterateFailure&) {
     if (!rounding) throw;
     zerod1(run->da, run->nF);
@@ -1539,8 +1539,9 @@ std::string FaultWords(const NonlinearRun& run, const IterateFailure& f) {
                      "have softened away or gone slack).";
   if (run.nl.PathBehavior == 2)
     text += "\nUnder PATH_BEHAVIOR _DEPENDENT a point that flowed in the last iterate, however\n"
-            "little, takes the tangent of that flow, along which a perfectly plastic law has no\n"
-            "stiffness; _INDEPENDENT takes the tangent of the whole step from the last converged state.";
+            "little, takes the tangent of its next flow from there, along which a perfectly plastic\n"
+            "law has no stiffness; _INDEPENDENT takes the tangent of the whole step from the last\n"
+            "converged state.";
   return std::string(f.message).replace(at, unheld.size(), text);
 }
 

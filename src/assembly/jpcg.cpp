@@ -3,6 +3,7 @@
 // Scaled system: A y = M F with A = M KFF M, M = diag(1 / sqrt(d_i)) and a = M y; r is the
 // gradient A y - M F, p the descent direction. The product with KFF takes the upper-
 // triangle row lists directly.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -91,10 +92,95 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
   IterateFault("", text.c_str(), dof.empty() ? 0 : most);
 }
 
+// A search direction whose curvature lies below -1e-4 of the scaled matrix's norm is a
+// negative eigenvalue far above the rounding: the matrix is indefinite, not singular (a
+// tangent with a null eigenvalue, as of a perfectly plastic law at its limit, shows one
+// near the rounding, and stops as a singular one).
+constexpr double kNegativeCurvature = 1e-4;
+
+// The minimal residual method of Paige and Saunders on the scaled system A y = b,
+// A = M KFF M symmetric and indefinite (the Lanczos vectors of the conjugate gradient, the
+// residual minimised over them by Givens rotations, so that no pivot of the projected
+// matrix may vanish). y starts at 0 and ends at the last iterate; true where the residual
+// |b - A y| reaches `bound` (it never grows). False where it stalls (no fall by 1e-12 of
+// it over `window` iterations) or passes `limit` iterations, or where the rotations show
+// the matrix singular or nearly so (the ratio of their largest to smallest diagonal beyond
+// 1e10).
+static bool MinimalResidual(int nF, const int* count, int** cols, double** vals, const double* M, const double* b,
+                            double bound, long long window, long long limit, double* y, int* iterations,
+                            double* norm) {
+  const WorkArrayFrame work;  // r1, r2, v, z, w, w1, w2, q
+  double *r1, *r2, *v, *z, *w, *w1, *w2, *q;
+  for (double** a : {&r1, &r2, &v, &z, &w, &w1, &w2, &q}) allocd1(a, nF);
+  for (int i = 1; i <= nF; i++) {
+    y[i] = w[i] = w2[i] = 0.0;
+    r1[i] = r2[i] = z[i] = b[i];
+  }
+  const double beta1 = normd1(b, nF);
+  double beta = beta1, oldb = 0.0, dbar = 0.0, epsln = 0.0, phibar = beta1, cs = -1.0, sn = 0.0;
+  double gmax = 0.0, gmin = HUGE_VAL, best = beta1;
+  long long k = 0, progress = 0;
+  bool solved = phibar <= bound, singular = false;
+  while (!solved && beta > 0.0 && k < limit && k - progress < window && !singular) {
+    k++;
+    for (int i = 1; i <= nF; i++) {
+      v[i] = z[i] / beta;
+      w1[i] = M[i] * v[i];
+    }
+    SymSparseMatVec(nF, count, cols, vals, w1, q);
+    for (int i = 1; i <= nF; i++) z[i] = M[i] * q[i];
+    if (k >= 2)
+      for (int i = 1; i <= nF; i++) z[i] -= (beta / oldb) * r1[i];
+    const double alfa = dotd1(v, z, nF);
+    for (int i = 1; i <= nF; i++) {
+      z[i] -= (alfa / beta) * r2[i];
+      r1[i] = r2[i];
+      r2[i] = z[i];
+    }
+    oldb = beta;
+    beta = normd1(z, nF);
+    const double oldeps = epsln;
+    const double delta = cs * dbar + sn * alfa;
+    const double gbar = sn * dbar - cs * alfa;
+    epsln = sn * beta;
+    dbar = -cs * beta;
+    const double gamma = std::fmax(std::hypot(gbar, beta), DBL_EPSILON);
+    cs = gbar / gamma;
+    sn = beta / gamma;
+    const double phi = cs * phibar;
+    phibar = sn * phibar;
+    for (int i = 1; i <= nF; i++) {
+      w1[i] = w2[i];
+      w2[i] = w[i];
+      w[i] = (v[i] - oldeps * w1[i] - delta * w2[i]) / gamma;
+      y[i] += phi * w[i];
+    }
+    gmax = std::fmax(gmax, gamma);
+    gmin = std::fmin(gmin, gamma);
+    singular = gmax > 1e10 * gmin;
+    solved = phibar <= bound;
+    if (phibar < best * (1.0 - 1e-12)) {
+      best = phibar;
+      progress = k;
+    }
+  }
+  freed1(q);
+  freed1(w2);
+  freed1(w1);
+  freed1(w);
+  freed1(z);
+  freed1(v);
+  freed1(r2);
+  freed1(r1);
+  *iterations = static_cast<int>(k);
+  *norm = phibar;
+  return solved && !singular;
+}
+
 void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double tol,
                              double* residNorm, const char* job, const char* tag,
                              const char* OutputControl, const int* count, int** cols,
-                             double* rhs, double** vals, const MainWorkArrays* dofs) {
+                             double* rhs, double** vals, const MainWorkArrays* dofs, bool indefinite) {
   const WorkArrayFrame work;  // M, r, p, w, q
   double wall0, cpu0, wall1, cpu1;
   gettimes(&wall0, &cpu0);
@@ -112,6 +198,12 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
   JacobiScaling(nF, count, cols, vals, M, dofs);
   FILE* hist = OpenIterationHistory(job, tag, OutputControl);
 
+  // The right-hand side, kept for a restart by the minimal residual method.
+  double* rhs0 = nullptr;
+  if (indefinite) {
+    allocd1(&rhs0, nF);
+    copyd1(rhs0, rhs, nF);
+  }
   double* y = rhs;  // the solution in scaled variables lives in the right-hand side storage
   for (int i = 1; i <= nF; i++) {
     const double mf = M[i] * rhs[i];
@@ -172,7 +264,20 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
     }
     SymSparseMatVec(nF, count, cols, vals, w, q);
     const double d = dotd1(w, q, nF);
-    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d) || FaultProbed(FaultSite::kConjugateGradient, k)) {
+    const bool probed = FaultProbed(FaultSite::kConjugateGradient, k);
+    if (indefinite && !probed && d < -kNegativeCurvature * normA * pp) {
+      // A tangent past a peak: the minimal residual method solves it as it stands, as the
+      // elimination would, from the scaled right-hand side M F.
+      for (int i = 1; i <= nF; i++) q[i] = M[i] * rhs0[i];
+      int more = 0;
+      if (MinimalResidual(nF, count, cols, vals, M, q, bound, window, hardLimit, y, &more, &norm)) {
+        if (info) std::printf("\nNegative curvature at iteration %d: the minimal residual method solved the "
+                              "system in %d iterations\n", k, more);
+        k += more;
+        break;
+      }
+    }
+    if (!(d > 1e-12 * normA * pp) || !std::isfinite(d) || probed) {
       const std::string note = std::isfinite(d) && dofs != nullptr ? ReducedRuleModeNote(dofs->mesh, dofs, w) : "";
       CurvatureFault(k, d, hist, nF, w, dofs, note);
     }
@@ -209,6 +314,7 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
 
   if (info) std::printf("\nN. of iterations = %10d\n", k);
   for (int i = 1; i <= nF; i++) rhs[i] = M[i] * y[i];
+  if (rhs0 != nullptr) freed1(rhs0);
   freed1(q);
   freed1(w);
   freed1(p);

@@ -103,7 +103,7 @@ void RenewLinearSolver(int code, int nF, const char* OutputControl, SparseRowMat
 }
 
 void SolveLinearSystem(LinearSolverStep* s, double tol, const char* job, const char* tag, const char* OutputControl,
-                       SparseRowMatrix* KFF, double* rhs, StepSummaryRecord* step) {
+                       SparseRowMatrix* KFF, double* rhs, StepSummaryRecord* step, bool indefinite) {
   copyd1(s->rhs, rhs, s->nF);
   switch (s->code) {
     case SOLVER_GAUSS_ELIM_NCSB:
@@ -113,7 +113,7 @@ void SolveLinearSystem(LinearSolverStep* s, double tol, const char* job, const c
     case SOLVER_ITER_JPCG: {
       int iterations;
       SolveIterJacPreConjGrad(s->nF, &iterations, &step->solveSeconds, tol, &step->residNormJPCG, job, tag,
-                              OutputControl, KFF->count, KFF->cols, rhs, KFF->vals, s->dofs);
+                              OutputControl, KFF->count, KFF->cols, rhs, KFF->vals, s->dofs, indefinite);
       step->nIterJPCG = iterations;
       CheckSolution(s->nF, KFF->count, KFF->cols, KFF->vals, s->rhs, rhs, tol);
       break;

@@ -48,9 +48,11 @@ void RenewLinearSolver(int code, int nF, const char* OutputControl, SparseRowMat
 // reads KFF's row lists and stops at the residual decay tol; job and tag name the solve in
 // its messages. The solve time (and the iteration count and residual norm of the
 // conjugate gradient) go into step. Every solution is checked: a non-finite value or a
-// residual above the rounding level of the solver stops the run.
+// residual above the rounding level of the solver stops the run. indefinite: KFF is the
+// tangent of a Newton iterate, which the conjugate gradient solves past a peak too, as the
+// elimination does.
 void SolveLinearSystem(LinearSolverStep* s, double tol, const char* job, const char* tag, const char* OutputControl,
-                       SparseRowMatrix* KFF, double* rhs, StepSummaryRecord* step);
+                       SparseRowMatrix* KFF, double* rhs, StepSummaryRecord* step, bool indefinite = false);
 
 // Frees the profile store; the step may be prepared again.
 void ReleaseLinearSolver(LinearSolverStep* s);

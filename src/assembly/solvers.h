@@ -94,8 +94,13 @@ void SolveNCSBMany(int nF, double* seconds, const int* last, double* const* rhs,
 // of the energy has shown progress over max(10 nF, 1000) iterations (or after
 // max(100 nF, 10000) iterations). Every line of the history file ("_ih.g2d") is checked.
 // An empty row or a null diagonal stops it before the iterations, naming the equation
-// and, by dofs, its point and dof.
+// and, by dofs, its point and dof. With `indefinite` (the tangent of a Newton iterate, which
+// past a peak has negative eigenvalues) a curvature below -1e-4 of that norm is no stop:
+// the system is solved again from the start by the minimal residual method, which the
+// stops above end as well (the curvature's words where it stalls or finds the matrix
+// singular).
 void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double tol,
                              double* residNorm, const char* job, const char* tag,
                              const char* OutputControl, const int* count, int** cols,
-                             double* rhs, double** vals, const MainWorkArrays* dofs = nullptr);
+                             double* rhs, double** vals, const MainWorkArrays* dofs = nullptr,
+                             bool indefinite = false);

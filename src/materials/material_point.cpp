@@ -493,7 +493,7 @@ void ContinuumTangent(int code, StressState state, const PointContext& ctx, cons
       CalcMat_D_ConcretePlasticity(ctx, code, state, m, PointRecord<NLMM121_HD>(code, hd, record), D);
       return;
     case MAT_NLMM124:
-      CalcMat_D_NLMM124(ctx, state, m, PointRecord<NLMM124_HD>(code, hd, record), D);
+      CalcMat_D_NLMM124(ctx, state, m, PointRecord<NLMM124_HD>(code, hd, record), D, hd->PathBehavior == 2);
       return;
     case MAT_NLMM102:
     case MAT_NLMM111:

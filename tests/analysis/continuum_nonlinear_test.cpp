@@ -341,39 +341,52 @@ bool SingularPivotInCombination2(FaultSite site, int a, int b) {
 
 }  // namespace
 
-// The perfectly plastic patch in uniaxial compression to twice its yield strain, in steps
-// and in one step: its end carries the uniaxial compressive strength of the cone, k /
+// The perfectly plastic patch in uniaxial compression to twice its yield strain, in four
+// steps and in one: its end carries the uniaxial compressive strength of the cone, k /
 // (1/sqrt(3) - alpha), 60 sqrt(3) for the inner cone (2) and 100 sqrt(3) for the outer one
-// (3), to 1e-9 with path-independent history. With _DEPENDENT history the law
-// takes the iterates' path: a point that an iterate took past the state of the end flows,
-// and the correction that brings it back unloads it, so the patch ends inside the surface,
-// never above its plateau (2.7 % below it in one step, 0.17 % in four). A singular pivot in
-// a loaded state names the laws that lost their stiffness, not a support.
+// (3), to 1e-9 under either path behaviour converged on the force norm (1e-8 on the
+// energy, which squares the error its tolerance bounds).
+// With _DEPENDENT history every iterate carries on from the last, and a point that flowed
+// in it takes the tangent of its next update from there (the continuum one): the tangent of
+// the last flow, far softer along the surface, made the corrections overshoot and the one
+// that came back unload the points inside their surface (2.7 % below the plateau in one
+// step). On the displacement norm, which asks a second correction where the first has
+// balanced the forces, that correction of a residual at the tolerance moves along the
+// near-mechanism of the flowing points and unloads some of them: the patch ends within
+// 0.3 % below its plateau, never above it. A singular pivot in a loaded state names the
+// laws that lost their stiffness, not a support.
 TEST_F(ContinuumRun, PerfectlyPlasticDruckerPragerPatchHoldsItsPlateau) {
   const double root3 = std::sqrt(3.0);
-  for (int criterion : {2, 3}) {
-    const double plateau = (criterion == 2 ? 60.0 : 100.0) * root3, ey = plateau / 30000.0;
-    for (int path : {1, 2})
-      for (const std::vector<double>& steps : {std::vector<double>{0.5, 1.2, 1.5, 2.0}, std::vector<double>{2.0}}) {
-        SCOPED_TRACE(testing::Message() << "criterion " << criterion << ", path " << path << ", " << steps.size()
-                                        << " steps");
-        Job j = DruckerPragerPatch(criterion);
-        Nonlinear(j, path);
-        std::vector<double> f;
-        for (double x : steps) f.push_back(x * ey);
-        Factors(j.model, f);
-        const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "patch");
-        ASSERT_EQ(dr.records.size(), f.size());
-        for (size_t k = 0; k < f.size(); k++) {
-          const double R = -Reaction(dr.records[k], j, {3, 6, 9}, 2), exact = std::min(steps[k], 1.0) * plateau;
-          if (path == 1 || steps[k] < 1.0) {
-            EXPECT_NEAR(R, exact, 1e-9 * plateau) << steps[k];
-          } else {
-            EXPECT_LE(R, exact * (1.0 + 1e-9)) << steps[k];
-            EXPECT_GE(R, 0.97 * exact) << steps[k];
-          }
+  struct Case {
+    int criterion, path, convergence;
+  };
+  std::vector<Case> cases = {{2, 2, 1}, {3, 2, 2}};
+  for (int path : {1, 2})
+    for (int convergence : {2, 3}) cases.push_back({2, path, convergence});
+  for (const Case& c : cases) {
+    const double plateau = (c.criterion == 2 ? 60.0 : 100.0) * root3, ey = plateau / 30000.0;
+    for (const std::vector<double>& steps : {std::vector<double>{0.5, 1.2, 1.5, 2.0}, std::vector<double>{2.0}}) {
+      SCOPED_TRACE(testing::Message() << "criterion " << c.criterion << ", path " << c.path << ", convergence "
+                                      << c.convergence << ", " << steps.size() << " steps");
+      Job j = DruckerPragerPatch(c.criterion);
+      Nonlinear(j, c.path);
+      j.model.main.convergenceCriterion = c.convergence;
+      std::vector<double> f;
+      for (double x : steps) f.push_back(x * ey);
+      Factors(j.model, f);
+      const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "patch");
+      ASSERT_EQ(dr.records.size(), f.size());
+      for (size_t k = 0; k < f.size(); k++) {
+        const double R = -Reaction(dr.records[k], j, {3, 6, 9}, 2), exact = std::min(steps[k], 1.0) * plateau;
+        if (c.convergence != 1 || steps.size() == 1) {
+          // The energy norm squares the error that its tolerance bounds.
+          EXPECT_NEAR(R, exact, (c.convergence == 3 ? 1e-8 : 1e-9) * plateau) << steps[k];
+        } else {
+          EXPECT_LE(R, exact * (1.0 + 1e-9)) << steps[k];
+          EXPECT_GE(R, 0.997 * exact) << steps[k];
         }
       }
+    }
   }
   Job j = DruckerPragerPatch(2);
   Nonlinear(j, 2);

@@ -417,50 +417,55 @@ std::vector<double> UniaxialPlateStress() {
 }  // namespace
 
 // The plate strained uniformly in uniaxial compression through its peak, unloading and
-// reloading: under Gaussian elimination every record is the closed form, and so it stays
-// where an iterate of combination 5 fails (a return mapping made to fail in iteration 2):
-// the combination is divided and its parts take every point from its start, so that it
-// ends where the undivided one ends. (Parts that took their points along the straight line
-// between their prescribed displacements would leave the uniaxial path at the middle of the
-// step, where the lateral strain of the law is not the mean of those at its ends: R2 1.3e-3
-// off and R3 0.5 % of R2 at record 5.) Under the conjugate gradient, combination 5 ends in
-// balance to the rounding after its first iterate; the tangent of the softening state it
-// reaches is not positive definite, and the next combination stops there in the solver's
-// words, the five records before it the closed form.
+// reloading: every record is the closed form, under Gaussian elimination and under the
+// conjugate gradient, and so it stays where an iterate of combination 5 fails (a return
+// mapping made to fail in iteration 2, under either solver): the combination is
+// divided and its parts take every point from its start, so that it ends where the
+// undivided one ends. (Parts that took their points along the straight line between their
+// prescribed displacements would leave the uniaxial path at the middle of the step, where
+// the lateral strain of the law is not the mean of those at its ends: R2 1.3e-3 off and R3
+// 0.5 % of R2 at record 5.) Past the peak the tangent of the softened plate is indefinite
+// (the middle points moving together along it release energy): the conjugate gradient
+// meets a negative curvature in combination 6 and solves that tangent as the elimination
+// does.
 TEST_F(DividedCombination, UniaxialPlateEqualsItsClosedFormWhenDivided) {
   const Job j = UniaxialPlate();
   const std::vector<double> s = UniaxialPlateStress();
-  const auto expectClosedForm = [&](const std::string& name, size_t records) {
+  const auto expectClosedForm = [&](const std::string& name) {
     const resultfile::DisplReactFile dr = Results(name, j.layout.nF, j.layout.nP);
-    ASSERT_EQ(dr.records.size(), records);
-    for (size_t k = 0; k < records; k++) {
+    ASSERT_EQ(dr.records.size(), s.size()) << name;
+    for (size_t k = 0; k < s.size(); k++) {
       EXPECT_NEAR(nonlinrun::Reaction(dr.records[k], j, {3, 6}, 2), -0.1 * s[k], 1e-9 * 0.1 * s[k]) << name << k;
       EXPECT_NEAR(nonlinrun::Reaction(dr.records[k], j, {4, 5, 6}, 3), 0.0, 1e-9 * 0.1 * s[k]) << name << k;
     }
   };
-  tw::Model gauss = j.model;
-  nonlinrun::UseSolver(gauss.main, kGauss);
-  const ChildResult whole = RunWithProbe(gauss, "whole", false);
-  ASSERT_EQ(whole.status, 0) << whole.err;
-  expectClosedForm("whole", 8);
-  target = Target{FaultSite::kMaterialReturn, 5, 2, 1};
-  const ChildResult divided = RunWithProbe(gauss, "divided", true);
-  ASSERT_EQ(divided.status, 0) << divided.err;
-  EXPECT_NE(divided.out.find("Iteration 2 failed:"), std::string::npos) << divided.out;
-  EXPECT_NE(divided.out.find("Combination 5 divided: from 0.5 to 1 of its increment, every point from its start\n"),
-            std::string::npos)
-      << divided.out;
-  expectClosedForm("divided", 8);
-  tw::Model cg = j.model;
-  nonlinrun::UseSolver(cg.main, kCG);
-  const ChildResult stopped = RunWithProbe(cg, "cg", false);
-  EXPECT_EQ(stopped.status, 1);
-  EXPECT_EQ(stopped.out.find("divided"), std::string::npos) << stopped.out;
-  EXPECT_NE(stopped.err.find("A softening tangent makes it indefinite: Gaussian elimination"), std::string::npos)
-      << stopped.err;
-  EXPECT_NE(stopped.err.find("Combination 6: the tangent stiffness of the state it starts from"), std::string::npos)
-      << stopped.err;
-  expectClosedForm("cg", 5);
+  struct Failure {
+    const char* name;
+    nonlinrun::Solver solver;
+    FaultSite site;  // kIterate: none
+  };
+  const Failure failures[] = {{"gauss", kGauss, FaultSite::kIterate},
+                              {"gauss-return", kGauss, FaultSite::kMaterialReturn},
+                              {"cg", kCG, FaultSite::kIterate},
+                              {"cg-return", kCG, FaultSite::kMaterialReturn}};
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    tw::Model m = j.model;
+    nonlinrun::UseSolver(m.main, f.solver);
+    const bool probed = f.site != FaultSite::kIterate;
+    if (probed) target = Target{f.site, 5, 2, 1};
+    const ChildResult run = RunWithProbe(m, f.name, probed);
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (probed) {
+      EXPECT_NE(run.out.find("Iteration 2 failed:"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("Combination 5 divided: from 0.5 to 1 of its increment, every point from its start\n"),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_EQ(run.out.find("divided"), std::string::npos) << run.out;
+    }
+    expectClosedForm(f.name);
+  }
 }
 
 // The Owen-Figueiras plate of two plane-stress quadrilaterals, strained uniformly along
@@ -486,25 +491,17 @@ TEST_F(DividedCombination, OwenFigueirasPlateWithTheConjugateGradientEqualsThePr
     EXPECT_NEAR(nonlinrun::Reaction(r, j, {1, 2, 3}, 3), 0.0, 1e-12 * std::fabs(end));
   }
   // The middle points free along x2: past the peak their stiffness along the plate is
-  // negative, a tangent the conjugate gradient cannot solve in any part of combination 5.
-  // The run stops there in the solver's words, without the snap-back note, its records
-  // those of the profile solver.
+  // negative, a tangent that is not positive definite. The conjugate gradient meets its
+  // negative curvature and solves it as the elimination does: the run is that of the
+  // profile solver at every record.
   Job m = OwenFigueirasPlate(true);
   const ChildResult gauss = RunWithProbe(m.model, "profile2", false);
   ASSERT_EQ(gauss.status, 0) << gauss.err;
   nonlinrun::UseSolver(m.model.main, kCG);
-  const ChildResult stopped = RunWithProbe(m.model, "cg2", false);
-  EXPECT_EQ(stopped.status, 1);
-  EXPECT_NE(stopped.err.find("A softening tangent makes it indefinite: Gaussian elimination"), std::string::npos)
-      << stopped.err;
-  EXPECT_NE(stopped.err.find("Combination 5: divided down to 1/1024 of its increment, it still fails there.\n"
-                             "Execution cannot proceed."),
-            std::string::npos)
-      << stopped.err;
-  resultfile::DisplReactFile c = Results("cg2", m.layout.nF, m.layout.nP);
-  resultfile::DisplReactFile d = Results("profile2", m.layout.nF, m.layout.nP);
-  ASSERT_EQ(c.records.size(), 4u);
-  d.records.resize(4);
+  const ChildResult indefinite = RunWithProbe(m.model, "cg2", false);
+  ASSERT_EQ(indefinite.status, 0) << indefinite.err;
+  const resultfile::DisplReactFile c = Results("cg2", m.layout.nF, m.layout.nP);
+  const resultfile::DisplReactFile d = Results("profile2", m.layout.nF, m.layout.nP);
   ExpectSameRecords(c, d, 1, 0);
 }
 

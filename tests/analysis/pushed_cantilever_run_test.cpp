@@ -348,7 +348,8 @@ TEST_F(PushedCantileverRun, AFailedIterateLeavesNoArrayBehind) {
 
 // The same two hexahedra in the total description with path-dependent records: the
 // iterate of combination 1 that inverts an element cannot be taken back, and the run ends
-// in words that name the element, its sampling point and the combination.
+// in words that name the element, its sampling point and the combination. (Which point
+// inverts first follows the iterates, whose flowing points take the continuum tangent.)
 TEST_F(PushedCantileverRun, AnInvertedElementIsNamedWithItsSamplingPoint) {
   Pushed p = PushedCantilever({2, 1, 1}, 125.0, 2, 300.0);
   Settle(p, 1, 1, 2);
@@ -358,7 +359,7 @@ TEST_F(PushedCantileverRun, AnInvertedElementIsNamedWithItsSamplingPoint) {
   EXPECT_EQ(o.run.status, 1);
   EXPECT_EQ(o.run.err,
             "\nCalculating the internal equivalent nodal forces of element n. 1\n"
-            "   -> Sampling point: 3\n"
+            "   -> Sampling point: 6\n"
             "\nERROR:\n"
             "The deformation gradient of the element is singular:\n"
             "the element is inverted or collapsed.\n"

@@ -23,15 +23,18 @@ class UnheldDofs : public nonlinrun::RunFixture {
  protected:
   // The run stops with status 1 and a worded error naming dof `dof` of point `point`
   // (either of `points`) as held by nothing, after the words `before` (when given).
+  // loaded: a loaded state, whose words name the laws that lost their stiffness instead.
   static void ExpectNamed(const ChildResult& r, const std::string& dof, const std::vector<int>& points,
-                          const std::string& before = "") {
+                          const std::string& before = "", bool loaded = false) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.find("nternal"), std::string::npos) << r.err;
     bool named = false;
     for (int p : points)
       named = named || r.err.find("It is dof " + dof + " of point n. " + std::to_string(p) +
-                                  ": nothing holds this dof\n(a mechanism, or a point whose elements have all lost "
-                                  "their stiffness in it).") != std::string::npos;
+                                  (loaded ? ", which the supports and links of the unloaded model hold:\nthe laws of "
+                                            "the elements around it have lost their stiffness in the state reached"
+                                          : ": nothing holds this dof\n(a mechanism, or a point whose elements have "
+                                            "all lost their stiffness in it).")) != std::string::npos;
     EXPECT_TRUE(named) << r.err;
     if (!before.empty()) {
       EXPECT_NE(r.err.find(before), std::string::npos) << r.err;
@@ -102,7 +105,7 @@ TEST_F(UnheldDofs, CableWhoseHalvesBothYieldIsDividedThenNamed) {
     nonlinrun::Factors(j.model, {1.0, 3.0});
     nonlinrun::UseSolver(j.model.main, s);
     const ChildResult r = Start(j.model, "cable");
-    ExpectNamed(r, "u1", {2}, kDivided);
+    ExpectNamed(r, "u1", {2}, kDivided, true);
     EXPECT_NE(r.out.find("Combination 2 divided: from 0 to 0.5 of its increment"), std::string::npos) << r.out;
     // Combination 1 (elastic) stands in the result file.
     EXPECT_EQ(Results(j, "cable").records.size(), 1u);
@@ -123,7 +126,8 @@ TEST_F(UnheldDofs, CooledCableWhoseHalvesBothYieldNamesThePoint) {
     nonlinrun::UseSolver(j.model.main, s);
     ExpectNamed(Start(j.model, "cooled"), "u1", {2},
                 "Combination 5: the tangent stiffness of the state it starts from (the last converged one)\n"
-                "is singular or not positive definite; no smaller step changes it.");
+                "is singular or not positive definite; no smaller step changes it.",
+                true);
     // The combinations before stand in the result file, the last on the plateau.
     const resultfile::DisplReactFile dr = Results(j, "cooled");
     ASSERT_EQ(dr.records.size(), 4u);
@@ -142,7 +146,7 @@ TEST_F(UnheldDofs, OneSidedSpringLoadedOnItsInactiveSideIsDividedThenNamed) {
     nonlinrun::UseSolver(j.model.main, s);
     const ChildResult r = Start(j.model, "spring");
     if (s.algorithm == 1) {
-      ExpectNamed(r, "u1", {1, 2}, kDivided);
+      ExpectNamed(r, "u1", {1, 2}, kDivided, true);
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find("the curvature 0.000e+00 of the search direction is null"), std::string::npos) << r.err;

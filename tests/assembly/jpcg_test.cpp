@@ -21,7 +21,7 @@ struct CgResult {
 
 CgResult SolveByCG(const Dense& K, const std::vector<double>& f, double tol,
                    const std::string& flags = Flags(), const char* job = "cg",
-                   const char* tag = "") {
+                   const char* tag = "", bool indefinite = false) {
   const int n = K.n;
   SparseRowMatrix S = MakeRows(K, true);
   std::vector<double> b(n + 1);
@@ -29,7 +29,7 @@ CgResult SolveByCG(const Dense& K, const std::vector<double>& f, double tol,
   CgResult res;
   double seconds;
   SolveIterJacPreConjGrad(n, &res.iterations, &seconds, tol, &res.norm, job, tag, flags.c_str(),
-                          S.count, S.cols, b.data(), S.vals);
+                          S.count, S.cols, b.data(), S.vals, nullptr, indefinite);
   FreeRows(&S);
   res.x.assign(b.begin() + 1, b.end());
   return res;
@@ -231,6 +231,42 @@ TEST(JPCGDeathTest, CurvatureGuardStopsSingularAndIndefiniteMatrices) {
   f[n - 1] = 1.0;
   std::snprintf(re, sizeof re, msg, n);
   EXPECT_EXIT(SolveByCG(K, f, 1e-8), testing::ExitedWithCode(1), re);
+}
+
+// The tangent of a Newton iterate past a peak: a chain of springs held at its first point,
+// one spring of negative stiffness (a softening element), loaded at every point, is
+// indefinite but not singular. The conjugate gradient meets a negative curvature and the
+// minimal residual method solves it to the tolerance, as a dense solve does; a singular
+// matrix (rank one, or an indefinite one whose null vector the load has a share of) still
+// stops on the curvature guard.
+TEST(JPCGDeathTest, IndefiniteTangentIsSolvedWhereItIsNotSingular) {
+  const int n = 30;
+  Dense K(n, n);
+  for (int e = 1; e <= n; e++) {
+    const double k = e == 17 ? -0.35 : 1.0 + 0.37 * (e % 3);
+    K(e, e) += k;
+    if (e > 1) { K(e - 1, e - 1) += k; K(e - 1, e) -= k; K(e, e - 1) -= k; }
+  }
+  std::vector<double> f(n);
+  for (int i = 0; i < n; i++) f[i] = 1.0 + 0.1 * i;
+  const std::vector<double> ref = DenseSolve(K, f);
+  double scale = 0.0;
+  for (double v : ref) scale = std::max(scale, std::fabs(v));
+  const CgResult r = SolveByCG(K, f, 1e-12, Flags(), "cg", "", true);
+  for (int i = 0; i < n; i++) EXPECT_NEAR(r.x[i], ref[i], 1e-9 * scale) << i;
+  const CgResult two = SolveByCG(TwoByTwo(1, 2, 1), {1, -1}, 1e-12, Flags(), "cg", "", true);
+  EXPECT_NEAR(two.x[0], -1.0, 1e-12);
+  EXPECT_NEAR(two.x[1], 1.0, 1e-12);
+  // K = 2 v1 v1' - v2 v2' with v1 = (1, 1, 1)/sqrt 3, v2 = (1, -1, 0)/sqrt 2: its null
+  // vector (1, 1, -2) takes a share of the load (1, 0, 0).
+  Dense S(3, 3);
+  const double rows[3][3] = {{1.0 / 6, 7.0 / 6, 2.0 / 3}, {7.0 / 6, 1.0 / 6, 2.0 / 3}, {2.0 / 3, 2.0 / 3, 2.0 / 3}};
+  for (int i = 1; i <= 3; i++)
+    for (int j = 1; j <= 3; j++) S(i, j) = rows[i - 1][j - 1];
+  const char* stop = "Conjugate gradient method failed at iteration";
+  EXPECT_EXIT(SolveByCG(S, {1, 0, 0}, 1e-8, Flags(), "cg", "", true), testing::ExitedWithCode(1), stop);
+  EXPECT_EXIT(SolveByCG(TwoByTwo(1, 1, 1), {1, -1}, 1e-8, Flags(), "cg", "", true), testing::ExitedWithCode(1),
+              stop);
 }
 
 // A nearly singular chain (spring stiffnesses over eight decades) with a residual bound of

@@ -594,12 +594,19 @@ void VonMisesTangent(int n, const Nlmm124Material& p, const double* s, double dL
     }
 }
 
+// fromRecord: the next update starts from the record's state (path-dependent history, every
+// iterate carrying on from the last), with no flow yet: its tangent is the continuum one at
+// the record's stress, not the consistent tangent of the record's last flow dlambda, which
+// belongs to an update already made. (That one is far softer along the surface: Newton's
+// corrections overshoot, and the one that comes back unloads the points inside their
+// surface, a perfectly plastic law below its plateau.)
 void CalcMat_Dep_NLMM124(const PointContext& ctx, int n, const Nlmm124Material& p, const NLMM124_HD* r, double** D,
-                         double** Dep) {
+                         double** Dep, bool fromRecord) {
   if (r->LoadingState == 1) {
     copyd2(Dep, D, n, n);
     return;
   }
+  const double dLambda = fromRecord ? 0.0 : r->DeltaLambda;
   if (p.criterion == kMohrCoulomb) {
     // The trial of the last update gives the consistent tangent from the second
     // iteration of a combination on; the first one (whose record may have been read
@@ -607,16 +614,16 @@ void CalcMat_Dep_NLMM124(const PointContext& ctx, int n, const Nlmm124Material& 
     // repeats the uninterrupted one.
     double s[7];
     for (int i = 1; i <= n; i++) s[i] = r->Stress[ElementComponent(n, i)];
-    if (r->TrialSet && ctx.iteration > 1)
+    if (r->TrialSet && ctx.iteration > 1 && !fromRecord)
       CalcMat_Dep_MohrCoulomb_NLMM124(n, p, r->TrialStress, r->EqPlasticStrain, Dep);
     else
-      CalcMat_Dep_MohrCoulombAtStress_NLMM124(n, p, s, r->EqPlasticStrain, r->DeltaLambda, Dep);
+      CalcMat_Dep_MohrCoulombAtStress_NLMM124(n, p, s, r->EqPlasticStrain, dLambda, Dep);
     return;
   }
   double s[7];
   for (int i = 1; i <= n; i++) s[i] = r->Stress[ElementComponent(n, i)];
   if (PlaneStressCone(n, p)) {
-    PlaneStressConeTangent_NLMM124(p, s, r->DeltaLambda, r->EqPlasticStrain, Dep);
+    PlaneStressConeTangent_NLMM124(p, s, dLambda, r->EqPlasticStrain, Dep, fromRecord);
     return;
   }
   StressInvariants v{};
@@ -634,14 +641,14 @@ void CalcMat_Dep_NLMM124(const PointContext& ctx, int n, const Nlmm124Material& 
     return;
   }
   // CalcMat_H_NLMM124: Hm = (Dinv + dlambda d2F/ds2)^-1.
-  if (r->DeltaLambda < 0.0) InternalError(__FILE__, __LINE__);
+  if (dLambda < 0.0) InternalError(__FILE__, __LINE__);
   double **Dinv, **Hm;
   allocd2(&Dinv, n, n);
   allocd2(&Hm, n, n);
   if (!InvertKeeping(Dinv, D, n))
     MaterialPointFault(ctx, "Calculating the consistent elasto-plastic tangent stiffness matrix:\n", kModel,
                        "Unable to invert the De matrix.");
-  scaled2(d.A, n, n, r->DeltaLambda);
+  scaled2(d.A, n, n, dLambda);
   addd2(d.A, Dinv, n, n);
   // Past a limit load the iterations may drive dlambda so far that the sum is singular:
   // the run ends with the model's message, not as a fault of the program.
@@ -659,7 +666,7 @@ void CalcMat_Dep_NLMM124(const PointContext& ctx, int n, const Nlmm124Material& 
       for (int j = 1; j <= n; j++) Dep[i][j] = Hm[i][j] - Ha[i] * Ha[j] / den;
   } else if (VonMisesCone(n, p)) {
     // Von Mises far past yield: the same tangent in closed form.
-    VonMisesTangent(n, p, s, r->DeltaLambda, Dep);
+    VonMisesTangent(n, p, s, dLambda, Dep);
   } else {
     // Hm has almost no stiffness along the flow (the cohesion softened nearly away under a
     // large step): the elastic matrix stands in, as at the apex.
@@ -674,14 +681,14 @@ void CalcMat_Dep_NLMM124(const PointContext& ctx, int n, const Nlmm124Material& 
 }  // namespace
 
 void CalcMat_D_NLMM124(const PointContext& ctx, StressState state, const MaterialRecord& mat, const NLMM124_HD* r,
-                       double** Dep) {
+                       double** Dep, bool fromRecord) {
   const int n = PlasticityComponents(state);
   const Nlmm124Material p = Nlmm124Parameters(mat);
   double **D, **T;
   allocd2(&D, n, n);
   allocd2(&T, n, n);
   CalcMat_De_IsoModel(n, p.nu, p.E, D);
-  CalcMat_Dep_NLMM124(ctx, n, p, r, D, T);
+  CalcMat_Dep_NLMM124(ctx, n, p, r, D, T, fromRecord);
   ElementOrderTangent(n, T, Dep);
   freed2(T);
   freed2(D);

@@ -44,6 +44,9 @@ bool CalcYieldFuncDerivs_MohrCoulomb_NLMM124(int n, const StressInvariants& v, c
 // sigma receives the element-order stress (3 in-plane components for plane strain).
 void CalcStress_NLMM124(const PointContext& ctx, StressState state, const MaterialRecord& mat, NLMM124_HD* r,
                         const double* dEps, double* sigma);
-// Tangent (3 x 3 for plane stress and plane strain, 6 x 6 for the solid).
+// Tangent (3 x 3 for plane stress and plane strain, 6 x 6 for the solid): the consistent
+// tangent of the record's last update, which went from the start of the step; fromRecord
+// (path-dependent history: the next update goes from the record's state) the continuum
+// tangent at the record's stress of a point that flowed.
 void CalcMat_D_NLMM124(const PointContext& ctx, StressState state, const MaterialRecord& mat, const NLMM124_HD* r,
-                       double** Dep);
+                       double** Dep, bool fromRecord = false);

@@ -250,12 +250,20 @@ bool PlaneStressConeReturn_NLMM124(const Nlmm124Material& p, const double* trial
 }
 
 void PlaneStressConeTangent_NLMM124(const Nlmm124Material& p, const double* s, double dLambda, double kappa,
-                                    double** Dep) {
+                                    double** Dep, bool continuum) {
   const Cone cone = ConeOf(p);
   const Basis b = BasisOf(p, cone);
   double e[4];
   ToEigen(s, e);
   const double r = Length(b.p, e);
+  // The continuum tangent as the consistent one of a flow so small that gamma D lies 1e-12
+  // below the identity: the terms the flow adds are that far below the rounding of the
+  // ones it keeps, and the rows below are written to take it.
+  if (continuum && r > 0.0) {
+    double stiffest = 0.0;
+    for (int i = 1; i <= 3; i++) stiffest = std::max(stiffest, std::max(b.d[i], std::fabs(b.a[i])));
+    dLambda = 2.0 * r * 1e-12 / stiffest;
+  }
   const double gamma = r > 0.0 ? dLambda / (2.0 * r) : 0.0;
   // A point that within this step's iterate fell from carrying its stress (a thousandth
   // of its cohesion or more at the start of the step) to a millionth of it is far from
@@ -266,7 +274,7 @@ void PlaneStressConeTangent_NLMM124(const Nlmm124Material& p, const double* s, d
   // collapse, a trace of the elastic one that keeps its nodes held.
   const double before = CalcCohesionFunc_NLMM124(p, std::max(0.0, kappa - cone.len * dLambda)).f;
   const double now = CalcCohesionFunc_NLMM124(p, kappa).f;
-  const bool fell = before >= 1e-3 * p.c0 && now < 1e-6 * p.c0;
+  const bool fell = !continuum && before >= 1e-3 * p.c0 && now < 1e-6 * p.c0;
   if (fell || !(r > 0.0) || !(dLambda > 0.0) || !std::isfinite(gamma)) {
     double** D;
     allocd2(&D, 3, 3);

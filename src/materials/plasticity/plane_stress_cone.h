@@ -30,6 +30,8 @@ bool PlaneStressConeReturn_NLMM124(const Nlmm124Material& p, const double* trial
 // kappa (from kappa - dlambda |a| at the start of the step). The elastic matrix where the
 // cohesion fell within the step from a thousandth of c0 or more to below a millionth of
 // it; a trace of the elastic matrix where the point has no stress left to form a flow
-// from.
+// from. continuum: the tangent of the next return from the stress s, which starts with no
+// flow (dlambda and the step's fall of the cohesion are not read): the continuum tangent of
+// the surface at s, the limit of the consistent one as dlambda vanishes.
 void PlaneStressConeTangent_NLMM124(const Nlmm124Material& p, const double* s, double dLambda, double kappa,
-                                    double** Dep);
+                                    double** Dep, bool continuum = false);
