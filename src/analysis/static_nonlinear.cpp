@@ -1462,9 +1462,13 @@ bool MechanismUnderLoad(const NonlinearRun& run, const IterateFailure& f) {
 // smoothly or stands still), stands at the rounding of the model's own forces: the
 // internal forces summed from its elements carry an error of their own, which in a thin
 // shell of large membrane forces reaches 1e-9 of the largest, and no further iteration
-// and no smaller step lowers it. The tolerance lies below what rounding allows: the run
-// stops at once and says which accuracy it reached.
+// and no smaller step lowers it. Noise stays within a band above the least norm
+// (kRoundingBand); norms that climb from it by orders, slowly or by leaps (a softening
+// member whose iterations run away from a state near its peak), are a divergence, which a
+// smaller step may cure. The tolerance lies below what rounding allows: the run stops at
+// once and says which accuracy it reached.
 constexpr double kRoundingNorm = 1e-6;
+constexpr double kRoundingBand = 20.0;
 bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
   const std::vector<double>& n = run.norms;
   if (!f.message.empty() || run.damping || run.mesh->Main.ConvergenceCriterion != 2 || n.size() < 6) return false;
@@ -1479,7 +1483,7 @@ bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFact
   }
   const double reached = std::fmin(early, late);
   if (!(late >= 0.5 * early && reached <= kRoundingNorm && reached >= run.mesh->Main.Tolerance &&
-        largest >= 1e3 * reached))
+        largest >= 1e3 * reached && lateLargest <= kRoundingBand * reached))
     return false;
   // Noise: turns, a spread, and no drift between the two halves of the later iterations.
   int turns = 0;
@@ -1811,11 +1815,12 @@ void WarnLeftPath(const NonlinearRun& run, double from, double to, const std::ve
     if (!BranchPeakPassedInStep(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record)) return;
     if (++passed <= 4) peaks += PointPlace(e, k, layer);
   });
-  char head[400];
+  char head[600];
   std::snprintf(head, sizeof head,
                 "Combination %d: its parts came down to 1/1024 of its increment at %.6g of it without\n"
-                "passing it, and the part from %.6g to %.6g, taken again %s, converged on a state\n"
-                "whose motion turns away from the path before it (the cosine of the two motions is %.3g).\n",
+                "passing it. The part from %.6g to %.6g, taken again %s,\n"
+                "converged on a state whose motion turns away from the path before it (the cosine of\n"
+                "the two motions is %.3g).\n",
                 run.c, from, from, to, pass, cosine);
   std::string text = head;
   text += "The run has left the path it was on for another branch (a symmetric member that bends\n"
@@ -2237,7 +2242,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
                                               "points that flip branch held"
                        : run->damping ? "with a line search"
                                       : "in larger parts";
-    if (run->positiveTurning) pass += " and the shear stiffness of turning crack axes kept positive";
+    if (run->positiveTurning) pass += "\nand the shear stiffness of turning crack axes kept positive";
     SetPartIncrement(run, s, rF0, rP0, run->arcPhase ? loadDone + f : to, f);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;

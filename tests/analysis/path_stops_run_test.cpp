@@ -129,3 +129,72 @@ TEST_F(PathStopRun, RetakenPartOnThePathItWasOnWarnsOfNoPathLeft) {
   // The compression envelope at 0.003 (f_c A y(1.5)).
   EXPECT_NEAR(-dr.records[2].react.at(static_cast<size_t>(j.layout.Presc(2, 1))), 0.986165, 2e-6);
 }
+
+// The same column with a lateral force of 1e-9 of its squash load at its tip runs straight
+// past its peak. Where the parts of combination 6 (shortened from 0.0025 to 0.003) are
+// made to fail from 0.5 of it on, the pass with the line search takes the rest of the
+// increment again and converges on a bent state, one face unloading while the other
+// softens: the run warns that it left the path it was on, in that combination and
+// pass, naming the tip's rotation as the motion across it. The records show the bend
+// and the axial force it costs against the straight run.
+static int bentAttempts = 0;
+static bool PartsFailPastThePeak(FaultSite site, int a, int b) {
+  if (site == FaultSite::kIterate && a == 6 && b == 1) bentAttempts++;
+  return site == FaultSite::kConvergence && bentAttempts >= 1 && bentAttempts <= 12 && bentAttempts != 2;
+}
+
+TEST_F(PathStopRun, RetakenPartThatBendsTheColumnWarnsItLeftThePath) {
+  Job j = FibreColumn(1, 0.001);
+  j.model.loadCases.push_back(linmodel::LoadCase({tw::PointLoad(2, {0, 1e-9, 0, 0, 0, 0})}));
+  nonlinrun::Factors(j.model, {1.0, 1.5, 2.0, 2.5, 3.0, 4.0}, 2);
+  nonlinrun::Iterate(j.model.main, 1e-6, 30);
+  j.model.main.convergenceCriterion = 2;
+  const resultfile::DisplReactFile straight = Run(j, "straight");
+  bentAttempts = 0;
+  const ChildResult run = StartWithProbe(j.model, "bent", PartsFailPastThePeak);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Combination 6: its parts came down to 1/1024 of its increment at 0.5 of it without\n"
+                         "passing it. The part from 0.5 to "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(", taken again with a line search,\nconverged on a state whose motion turns away from the "
+                         "path before it"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("The run has left the path it was on for another branch"), std::string::npos);
+  EXPECT_NE(run.err.find("The motion across the path is largest at dof r3 of point n. 2.\n"), std::string::npos);
+  EXPECT_EQ(run.err.find("left the path"), run.err.rfind("left the path")) << "one warning";
+  const resultfile::DisplReactFile bent = Results(j, "bent");
+  ASSERT_EQ(straight.records.size(), 7u);
+  ASSERT_EQ(bent.records.size(), 7u);
+  // Before combination 6 the two runs are one; in it the tip moves sideways by orders more
+  // than the lateral force bends the straight column, and the axial force falls.
+  const auto side = [&](const resultfile::DisplReactFile& f, size_t c) {
+    return std::fabs(nonlinrun::U(f.records[c - 1], j, 2, 2));
+  };
+  const auto axial = [&](const resultfile::DisplReactFile& f, size_t c) {
+    return f.records[c - 1].react.at(static_cast<size_t>(j.layout.Presc(1, 1)));
+  };
+  EXPECT_DOUBLE_EQ(axial(bent, 5), axial(straight, 5));
+  EXPECT_LT(side(straight, 6), 1e-6);
+  EXPECT_GT(side(bent, 6), 1e3 * side(straight, 6));
+  EXPECT_LT(axial(bent, 6), 0.95 * axial(straight, 6));
+}
+
+// Two elements, the same lateral force and a force tolerance of 1e-7: shortened from
+// 0.003 to 0.004, the iterations leave the state near the peak at 1e-7 and climb by orders
+// as the column starts to bend. That is no rounding floor: the combination is divided
+// and the run goes on to its end.
+TEST_F(PathStopRun, IterationsThatRunAwayAreNoRoundingFloor) {
+  Job j = FibreColumn(2, 0.001);
+  j.model.loadCases.push_back(linmodel::LoadCase({tw::PointLoad(3, {0, 1e-9, 0, 0, 0, 0})}));
+  nonlinrun::Factors(j.model, {1.0, 1.5, 2.0, 2.5, 3.0, 4.0}, 2);
+  nonlinrun::Iterate(j.model.main, 1e-7, 30);
+  j.model.main.convergenceCriterion = 2;
+  ChildResult run;
+  const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "column", &run);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("rounding"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Combination 7 divided"), std::string::npos);
+  EXPECT_EQ(dr.records.size(), 7u);
+}
