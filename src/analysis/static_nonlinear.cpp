@@ -1238,13 +1238,14 @@ int LonePushedContinuumPoint(const NonlinearRun& run) {
 // arc-length control tells the snap-back from the other two); a lone pushed point of
 // plane or solid elements is named. Under loads, where the smallest part adds a sliver of
 // the load already carried and the iterations reached their limit or ran away (not a
-// point whose own iterations failed at a sound strain), the load-controlled path has a
-// limit point there (a peak of the load: the collapse, or a local peak as at cracking),
-// which smaller steps do not pass: the iterate's note that its step is far too large is
-// left out of *f. Elsewhere, at the iteration limit, an out-of-balance force that did not
-// fall in the iterations and stands along the load is a load beyond what the structure
-// carries. A matrix that the solver refused (a dof named: no pivot, or a direction of no
-// positive curvature) is the cause its words give. Lines ending in a newline, or empty.
+// point whose own iterations failed at a sound strain, nor iterations that balanced the
+// forces to the tolerance), the load-controlled path has a limit point there (a peak of the
+// load: the collapse, or a local peak as at cracking), which smaller steps do not pass:
+// the iterate's note that its step is far too large is left out of *f. Elsewhere, at the
+// iteration limit, an out-of-balance force that did not fall in the iterations and stands
+// along the load is a load beyond what the structure carries. A matrix that the solver
+// refused (a dof named: no pivot, or a direction of no positive curvature) is the cause
+// its words give. Lines ending in a newline, or empty.
 std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) {
   if (f->equation > 0) return "";
   const bool limit = f->message.empty();
@@ -1300,7 +1301,10 @@ std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) 
   }
   const std::string stands =
       alongLoad ? "The out-of-balance force did not fall in the iterations and stands along the load.\n" : "";
-  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && (limit || f->runaway)) {
+  // Iterations that balanced the forces to the tolerance were refused on another count:
+  // they did not stall at a peak of the load.
+  const bool balanced = !run.forces.empty() && run.forces.back() <= run.mesh->Main.Tolerance * scale;
+  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && ((limit && !balanced) || f->runaway)) {
     // The part was a sliver of the load carried: the step was not the cause.
     const size_t note = f->stepNote.empty() ? std::string::npos : f->message.rfind(f->stepNote);
     if (note != std::string::npos) f->message.erase(note, f->stepNote.size());
