@@ -1378,8 +1378,8 @@ std::string SingleLoadedPointNote(const NonlinearRun& run) {
 // arc-length control tells the snap-back from the other two), and a single pushed point
 // of plane or solid elements of a softening law is named. Under loads, where the smallest
 // part adds a sliver of the load already carried and the iterations reached their limit or
-// ran away (not a point whose own iterations failed at a sound strain), the
-// load-controlled path has a limit point there (a peak of the load: the collapse, or a
+// ran away (not a point whose own iterations failed at a sound strain, nor iterations
+// that balanced the forces to the tolerance), the load-controlled path has a limit point there (a peak of the load: the collapse, or a
 // local peak as at cracking), which smaller steps do not pass. Elsewhere, at the iteration
 // limit, an out-of-balance force that did not fall in the iterations and stands along the
 // load is a load beyond what the structure carries. A matrix that the solver refused (a
@@ -1418,7 +1418,10 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
     alongLoad = !rounding && late >= 0.5 * early && last > 0.0 && load > 0.0 &&
                 along >= 0.5 * last * std::sqrt(load);
   }
-  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && (limit || f.runaway)) {
+  // Iterations that balanced the forces to the tolerance were refused on another count:
+  // they did not stall at a peak of the load.
+  const bool balanced = !run.forces.empty() && run.forces.back() <= run.mesh->Main.Tolerance * scale;
+  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && ((limit && !balanced) || f.runaway)) {
     *end = CollapseFacts(run);
     end->end = PathEnd::kLimitPoint;
     if (alongLoad) end->shown = "The out-of-balance force did not fall in the iterations and stands along the load.\n";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crack_bars.h"
 #include "element_models.h"
 #include "linear_model.h"
 #include "model/material.h"
@@ -151,6 +152,55 @@ TEST_F(PanelRun, TiePulledByForcesStopsAtTheLocalLimitOfCrackingInItsWords) {
     EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
   for (const char* wrong : {"collapse load)", "far too large", "smaller steps."})
     EXPECT_EQ(r.err.find(wrong), std::string::npos) << wrong << "\n" << r.err;
+}
+
+// A panel sheared by forces on its corners (890 square, 70 thick, bars of 1.785 % along x
+// and 0.713 % along y, the proportions of a Toronto panel) of the fixed cracks of _NLMM141
+// with a constant shear retention of 0.2 (f_t 1.5): its crack at 45 degrees carries a
+// shear stress along its plane that grows with the load, and the panel carries 7 MPa,
+// far past the 4.5 MPa its bars allow a cracked panel (the root of the two directions'
+// rho f_y). The run names the first point whose open crack carries 1.5 f_t along its
+// plane (at 5.6 MPa), with the remedy, once.
+TEST_F(PanelRun, ShearedPanelOfFixedCracksWarnsThatItsRetentionLocksTheCrack) {
+  Job j;
+  j.model.main.title = "sheared panel of fixed cracks";
+  tw::AddRecord(j.model, "<NLMM141>", crackbars::P1(MAT_NLMM141, 1, 1.5, 1, 20000.0, 100.0, 0.2));
+  tw::AddRecord(j.model, "<NLMM145>", Bars(0));
+  tw::AddRecord(j.model, "<NLMM145>", Bars(90));
+  for (double t : {70.0, 0.01785 * 70.0, 0.00713 * 70.0})
+    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", t));
+  const double a = 890.0;
+  const std::array<const char*, 4> fix = {"011000", "001000", "000000", "000000"};
+  const double corners[4][2] = {{0.0, 0.0}, {a, 0.0}, {a, a}, {0.0, a}};
+  std::vector<int> points;
+  for (int k = 0; k < 4; k++)
+    points.push_back(linmodel::AddPoint2D(j, corners[k][0], corners[k][1], linmodel::kPlaneMask, fix[k]));
+  for (int e = 0; e < 3; e++) tw::AddElement(j.model, points);
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 10, MAT_NLMM141, 1, GEOM_LAM_THICK, 1),
+                                            tw::ElementProperty(2, 2, 10, MAT_NLMM145, 1, GEOM_LAM_THICK, 2),
+                                            tw::ElementProperty(3, 3, 10, MAT_NLMM145, 2, GEOM_LAM_THICK, 3)};
+  // 1 MPa of shear: tau t a on each edge, half at each of its corners; 0.2 MPa a step.
+  const double f = 70.0 * a / 2.0;
+  j.model.loadCases = {linmodel::ElementLoads({tw::PointLoad(points[0], {0, -f, -f, 0, 0, 0}),
+                                               tw::PointLoad(points[1], {0, -f, f, 0, 0, 0}),
+                                               tw::PointLoad(points[2], {0, f, f, 0, 0, 0}),
+                                               tw::PointLoad(points[3], {0, f, -f, 0, 0, 0})})};
+  nonlinrun::Factors(j.model, Ramp(7.0, 35));
+  nonlinrun::Iterate(j.model.main, 1e-4, 50);
+  ChildResult r;
+  Run(j, kSolvers[0], "fixed", &r);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string words = "(_NLMM141): the open crack 1\n(at 45.";
+  const size_t at = r.err.find(words);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(words, at + 1), std::string::npos);
+  EXPECT_NE(r.err.find("carries a shear stress of ", at), std::string::npos);
+  EXPECT_NE(r.err.find("retention of constant share holds its faces together", at), std::string::npos);
+  EXPECT_NE(r.err.find("opening (_LINEAR, _QUADRATIC or _CUBIC), or take the rotating cracks", at), std::string::npos);
+  // Named past the bars' 4.5 MPa (combination 23) and before the end.
+  const int combination = std::atoi(r.err.c_str() + r.err.rfind("Combination ", at) + 12);
+  EXPECT_GE(combination, 23);
+  EXPECT_LT(combination, 35);
 }
 
 // A 2 x 2 panel of concrete and vertical bars sheared back and forth by its top edge,
