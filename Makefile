@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PKGS := cmake ninja-build g++ libgtest-dev libbenchmark-dev
 
-.PHONY: test demo deps build-test build-release bench clean
+.PHONY: test demo deps build-test build-release bench rc-family clean
 
 deps:
 	@missing=""; for p in $(PKGS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -35,6 +35,10 @@ bench: deps
 	@./bench/run-benchmarks.sh build/bench
 	@if command -v ccx >/dev/null; then ./bench/modal-side-by-side.sh build/bench/volde; \
 	else echo "(the modal case side by side with CalculiX runs where ccx is installed: apt-get install -y calculix-ccx)"; fi
+
+# The RC family to the end of its paths (hours on three cores): bench/rc-family.sh.
+rc-family: build-release
+	@./bench/rc-family.sh build/release/volde 3
 
 clean:
 	rm -rf build

@@ -58,6 +58,28 @@ class Unreadable(Exception):
 READING = [None]
 
 
+class Output:
+    """The lines printed, written to standard output in chunks: one write per few
+    thousand lines instead of one per line (most of the time on a large history file)."""
+
+    def __init__(self):
+        self.lines = []
+
+    def __call__(self, line):
+        self.lines.append(line)
+        if len(self.lines) >= 8192:
+            self.flush()
+
+    def flush(self):
+        if self.lines:
+            sys.stdout.write("\n".join(self.lines) + "\n")
+            self.lines = []
+        sys.stdout.flush()
+
+
+out = Output()
+
+
 def file_bytes(path):
     READING[0] = os.path.basename(path)
     try:
@@ -272,7 +294,7 @@ def print_records(path, opening, codes, names, per_record, react_name, dynamic=F
         (number,) = struct.unpack_from("<i", data, pos)
         values = struct.unpack_from("<%dd" % per_record, data, pos + 4)
         pos += size
-        print("%s record %d" % (os.path.basename(path), number))
+        out("%s record %d" % (os.path.basename(path), number))
         # the velocities and accelerations of free dof f are at vel + f and vel + nF + nP + f,
         # of prescribed dof p at vel + nF + p and vel + 2 nF + nP + p
         vel = n_free + 2 * n_presc
@@ -293,7 +315,7 @@ def print_records(path, opening, codes, names, per_record, react_name, dynamic=F
                     continue
                 if dynamic:
                     line += " velocity %.17g acceleration %.17g" % (values[v], values[a])
-                print(line)
+                out(line)
 
 
 # ---- stresses: the history files <job><kind>_HD.bin ------------------------------------
@@ -390,6 +412,28 @@ def rule_points(m, prop, dim):
     return n
 
 
+class Doubles(dict):
+    """struct.Struct of n doubles, made once per n."""
+
+    def __missing__(self, n):
+        self[n] = struct.Struct("<%dd" % n)
+        return self[n]
+
+
+DOUBLES = Doubles()
+STRESS_FORMATS = {}
+
+
+def stress_format(etype, where, kind, n):
+    """The format "name %.17g ..." of the stresses of a record of n values that are
+    printed, and their number (the first ones, as many as they have names)."""
+    key = (etype, where, kind, n)
+    if key not in STRESS_FORMATS:
+        names = stress_names(etype, where, kind, n)[:n]
+        STRESS_FORMATS[key] = (" ".join("%s %%.17g" % name for name in names), len(names))
+    return STRESS_FORMATS[key]
+
+
 def stress_names(etype, where, kind, n):
     """Names of the n stresses of a record: plane elements (in x2-x3) s22 s33 s23 and, in
     the six-value records of plane strain, s11; solids s11 s22 s33 s23 s13 s12; shell layers
@@ -461,9 +505,8 @@ def stress_line(data, at, kind, etype, where):
     if kind in INTERFACE_RECORDS:
         return fields_line(data, at, interface_fields(kind, etype))
     size, offset, n, extra = STRESS_RECORDS[kind]
-    values = struct.unpack_from("<%dd" % n, data, at + offset)
-    names = stress_names(etype, where, kind, n)
-    text = " ".join("%s %.17g" % nv for nv in zip(names, values))
+    fmt, shown = stress_format(etype, where, kind, n)
+    text = fmt % DOUBLES[shown].unpack_from(data, at + offset)
     if extra and extra[0] == "cracks":
         count = struct.unpack_from("<i", data, at + extra[1])[0]
         states = struct.unpack_from("<4i", data, at + extra[2])[:max(0, min(count, 4))]
@@ -481,12 +524,12 @@ def print_stresses(job, m):
     for kind, places, name, data in history_files(job, history_places(m), KIND_KEYWORDS,
                                                   "<HISTORICAL_DATA_OF_NONLINEAR_MATERIAL_MODEL>"):
         if kind not in STRESS_RECORDS and kind not in INTERFACE_RECORDS:
-            print("%s: %d records per combination, no stresses" % (name, len(places)))
+            out("%s: %d records per combination, no stresses" % (name, len(places)))
             continue
         size = (STRESS_RECORDS.get(kind) or INTERFACE_RECORDS[kind])[0]
         for first, _, (e, etype, label, where) in history_blocks(data, name, KIND_KEYWORDS[kind][1:], "q", size,
                                                                  places):
-            print("element %d %s %s" % (e, label, stress_line(data, first, kind, etype, where)))
+            out("element %d %s %s" % (e, label, stress_line(data, first, kind, etype, where)))
 
 
 def history_files(job, places_by_kind, keywords, heading):
@@ -523,7 +566,7 @@ def history_blocks(data, name, keyword, offset_code, size, places):
             raise Unreadable("%s is damaged or not of this model: its block %d does not hold the %d records "
                              "of %d bytes the model gives." % (name, combination + 1, len(places), size))
         combination += 1
-        print("%s combination %d" % (name, combination))
+        out("%s combination %d" % (name, combination))
         for r, place in enumerate(places):
             yield first + r * size, r, place
         pos = end
@@ -564,7 +607,7 @@ def print_springs(job, m):
     for kind, places, name, data in history_files(job, spring_places(m), SPRING_KEYWORDS,
                                                   "<HISTORICAL_DATA_OF_NONLINEAR_SPRING_MATERIAL_MODEL>"):
         for first, _, label in history_blocks(data, name, SPRING_KEYWORDS[kind][1:], "i", 28, places):
-            print("%s %s" % (label, fields_line(data, first, fields)))
+            out("%s %s" % (label, fields_line(data, first, fields)))
 
 
 # ---- vibration modes: <job>_vm.bin and the ratios of <job>_vm.dat ---------------------------
@@ -593,13 +636,13 @@ def print_modes(job, codes, names):
             shape = struct.unpack_from("<%dd" % n_free, data, pos + 28)
             pos += size
             omega = lam ** 0.5 if lam > 0.0 else 0.0
-            print("%s mode %d lambda %.17g omega %.17g frequency %.17g error %.17g relative_error %.17g"
+            out("%s mode %d lambda %.17g omega %.17g frequency %.17g error %.17g relative_error %.17g"
                   % (os.path.basename(path), counter, lam, omega, omega / 6.283185307179586, error, relative))
             f = 0
             for point, code in enumerate(codes, start=1):
                 for d, c in enumerate(code):
                     if c == "F":
-                        print("%d %s %.17g" % (point, names[d], shape[f]))
+                        out("%d %s %.17g" % (point, names[d], shape[f]))
                         f += 1
     if os.path.exists(job + "_vm.dat"):
         kind = None
@@ -608,7 +651,7 @@ def print_modes(job, codes, names):
             if len(w) == 1 and w[0].startswith("<") and "_PARTICIPATION_RATIO_LOAD_CASE_" in w[0]:
                 kind = None if w[0].startswith("</") else w[0][1:-1].split("_")
             elif kind and len(w) == 4 and w[3] == ";":
-                print("%s participation load case %s mode %s ratio %s sum %s"
+                out("%s participation load case %s mode %s ratio %s sum %s"
                       % (kind[0].lower(), kind[-1], w[0], w[1], w[2]))
 
 
@@ -635,16 +678,26 @@ def stamp_at(data, pos):
     return struct.unpack_from("<Iq", data, pos + len(tagged(STAMP_TAG)))
 
 
-def binary_ending(name, data, opening):
-    """How a result file ends: (closed, its stamp or None)."""
-    if not data.startswith(tagged(opening)):
+def binary_ending(path, opening):
+    """How a result file ends: (closed, its stamp or None). Only its opening tag and its
+    last bytes are read."""
+    name, head, closing = os.path.basename(path), tagged(opening), tagged("</" + opening[1:])
+    READING[0] = name
+    try:
+        with open(path, "rb") as f:
+            start = f.read(len(head))
+            size = f.seek(0, os.SEEK_END)
+            f.seek(max(0, size - len(closing) - STAMP_BYTES))
+            tail = f.read()
+    except OSError as e:
+        raise Unreadable("%s cannot be read: %s." % (name, e.strerror or e))
+    if start != head:
         raise Unreadable("%s is damaged or not a result file: it does not open with %s." % (name, opening))
-    closing = "</" + opening[1:]
-    if data.endswith(tagged(closing)):
+    if tail.endswith(closing):
         return True, None
-    end = len(data) - STAMP_BYTES
-    if end >= 0 and data[:end].endswith(tagged(closing)):
-        return True, stamp_at(data, end)
+    end = len(tail) - STAMP_BYTES
+    if end >= 0 and tail[:end].endswith(closing):
+        return True, stamp_at(tail, end)
     return False, None
 
 
@@ -687,7 +740,7 @@ def warnings_of(job, m, stamp):
     if not present:
         raise Unreadable("no result file of job %s is beside %s: the job has not been run here, or its run "
                          "stopped before it wrote any." % (os.path.basename(job), data_file))
-    out = []
+    said = []
     for suffix, opening in present:
         path = job + suffix
         name = os.path.basename(path)
@@ -696,32 +749,41 @@ def warnings_of(job, m, stamp):
         elif opening is None:
             whole, found = modes_ending(name, file_bytes(path))
         else:
-            whole, found = binary_ending(name, file_bytes(path), opening)
+            whole, found = binary_ending(path, opening)
         if not whole:
-            out.append("%s %s: the run that wrote it stopped (an error, an interrupt or a kill) and its records "
+            said.append("%s %s: the run that wrote it stopped (an error, an interrupt or a kill) and its records "
                        "end with the last one that run completed."
                        % (name, "ends before its last mode" if opening is None else "has no closing tag"))
         elif found is None:
-            out.append("%s carries no stamp of its data file: nothing shows that it was written with %s."
+            said.append("%s carries no stamp of its data file: nothing shows that it was written with %s."
                        % (name, data_file))
         elif tuple(found) != stamp:
-            out.append("%s was not written with the data file %s beside it (the stamps differ): it holds the "
+            said.append("%s was not written with the data file %s beside it (the stamps differ): it holds the "
                        "results of another data file, or of this one before a change." % (name, data_file))
-    return out
+    return said
 
 
-def main(job):
+USAGE = "usage: python3 volde_results.py JOB   (JOB_gl.bin and the result files of JOB beside it)"
+
+
+def main(args):
+    if len(args) > 1 or (args and args[0].startswith("-")):
+        help_asked = args in (["-h"], ["--help"])
+        (sys.stdout if help_asked else sys.stderr).write(USAGE + "\n" + (__doc__ if help_asked else ""))
+        return 0 if help_asked else 2
+    job = args[0] if args else "portal"
     try:
         print_job(job)
     except Unreadable as e:
-        sys.stdout.flush()
+        out.flush()
         sys.stderr.write("volde_results.py: %s\n" % e)
         return 1
     except (struct.error, ValueError, IndexError, KeyError, TypeError, OverflowError, MemoryError):
-        sys.stdout.flush()
+        out.flush()
         sys.stderr.write("volde_results.py: %s is damaged or not of the model of %s_gl.bin: it ends early or "
                          "leaves its layout.\n" % (READING[0], os.path.basename(job)))
         return 1
+    out.flush()
     return 0
 
 
@@ -757,4 +819,4 @@ def print_job(job):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else "portal"))
+    sys.exit(main(sys.argv[1:]))

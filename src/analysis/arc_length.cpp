@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "model/mesh.h"
 #include "numcore/numcore.h"
@@ -71,6 +72,17 @@ bool ConstantRadiusAfterFirst(int c, int nCombinations, const ArcLengthParameter
   }
 }
 
+// A failure of the constraint in an iteration after the first: the iterate has left the
+// neighbourhood where the constraint meets the path (no real root, a control that the
+// reference increment no longer moves). Inside an attempt of the driver it fails the
+// iterate, and the combination is divided as after any failed iterate; else the run stops
+// with the same words.
+[[noreturn]] void IterateStop(const char* context, const char* line, const char* msg) {
+  std::string text = std::string("\n") + context;
+  if (line != nullptr) text += line;
+  IterateFault(text, msg);
+}
+
 // The root of a1 x^2 + a2 x + a3 = 0 whose step s + x daII keeps closest to the
 // direction of the combination's increment so far; without a direction (a null
 // increment or candidate step) the smaller change of the load factor.
@@ -78,11 +90,12 @@ double PickRoot(int nF, double a1, double a2, double a3, const double* s, const 
                 const double* daComb) {
   if (std::fabs(a1) < kNull) {
     if (std::fabs(a2) < kNull)
-      Stop(kQuadraticContext, nullptr, "Unable to determine the roots of the quadratic equation -> a1 = 0 and a2 = 0");
+      IterateStop(kQuadraticContext, nullptr,
+                  "Unable to determine the roots of the quadratic equation -> a1 = 0 and a2 = 0");
     return -a3 / a2;
   }
   const double D = a2 * a2 - 4.0 * a1 * a3;
-  if (!(D >= 0.0)) Stop(kQuadraticContext, nullptr, "Unable to determine real roots of the quadratic equation");
+  if (!(D >= 0.0)) IterateStop(kQuadraticContext, nullptr, "Unable to determine real roots of the quadratic equation");
   const double root[2] = {(-a2 + std::sqrt(D)) / (2.0 * a1), (-a2 - std::sqrt(D)) / (2.0 * a1)};
   const double nComb = std::sqrt(Dot(nF, daComb, daComb));
   double cosine[2];
@@ -157,20 +170,21 @@ void CalcArcLengthData(int c, int nCombinations, int it, int nF, int nP, const E
                        const double* daI, const double* dF, const double* dP, double* FF, double* FP, double* rP,
                        char** PointDofCodes, const ArcLengthParameters* al) {
   if (it < 2) InternalError(__FILE__, __LINE__);
+  const WorkArrayFrame work;  // s, which a failed root unwinds past
   const int k = al->Displ.Dof;
   double dl;
   if (al->Displ.Active == 1) {
     const int e = CheckedEquation(al->Displ.Point, k, nF, PointDofNumbers, PointDofCodes);
     if (std::fabs(daII[e]) < kNull)
-      Stop(kCalcContext, "In the control dof the double overbar incremental displacement is null.\n", kNoEta);
+      IterateStop(kCalcContext, "In the control dof the double overbar incremental displacement is null.\n", kNoEta);
     dl = -daI[e] / daII[e];
   } else if (al->RelDispl.Active == 1) {
     const int eA = CheckedEquation(al->RelDispl.PointA, k, nF, PointDofNumbers, PointDofCodes);
     const int eB = CheckedEquation(al->RelDispl.PointB, k, nF, PointDofNumbers, PointDofCodes);
     const double d = daII[eB] - daII[eA];
     if (std::fabs(d) < kNull)
-      Stop(kCalcContext, "In the control dof the relative double overbar incremental displacement is null.\n",
-           kNoEta);
+      IterateStop(kCalcContext, "In the control dof the relative double overbar incremental displacement is null.\n",
+                  kNoEta);
     dl = -(daI[eB] - daI[eA]) / d;
   } else {
     const double psi2 = al->ForceDisplScaling * al->ForceDisplScaling;
@@ -185,9 +199,17 @@ void CalcArcLengthData(int c, int nCombinations, int it, int nF, int nP, const E
     double* s;
     allocd1(&s, nF);
     for (int i = 1; i <= nF; i++) s[i] = daComb[i] + daI[i];
-    const double a1 = Dot(nF, daII, daII) + psi2 * FF2;
-    const double a2 = 2.0 * (Dot(nF, s, daII) + *eta * psi2 * FF2);
-    const double a3 = Dot(nF, s, s) + psi2 * *eta * *eta * FF2 - *r * *r;
+    double a1 = Dot(nF, daII, daII) + psi2 * FF2;
+    double a2 = 2.0 * (Dot(nF, s, daII) + *eta * psi2 * FF2);
+    double a3 = Dot(nF, s, s) + psi2 * *eta * *eta * FF2 - *r * *r;
+    // Measured in the radius (the same roots): the tests of a vanishing coefficient then hold
+    // in any units and for a part of a divided combination, whose terms shrink with its share.
+    if (*r > 0.0) {
+      const double r2 = *r * *r;
+      a1 /= r2;
+      a2 /= r2;
+      a3 /= r2;
+    }
     dl = PickRoot(nF, a1, a2, a3, s, daII, daComb);
     freed1(s);
   }

@@ -8,6 +8,7 @@
 #include "analysis/drivers.h"
 #include "analysis/interrupt.h"
 #include "analysis/results.h"
+#include "loads/loads.h"
 #include "model/banner.h"
 #include "model/loadcase.h"
 #include "model/params.h"
@@ -54,20 +55,38 @@ void RefuseEmptyJobName(const char* job) {
   if (job[0] == '\0' || job[std::strlen(job) - 1] == '/') errexit("The job name is empty.\nUsage: volde jobname", 0);
 }
 
+// The data file ends with its closing tag: bytes after it (a file written twice, text added
+// to it) are another file's or a damaged one's, never taken silently.
+void RefuseBytesAfterClosingTag(FILE* fp, const char* job) {
+  const int64_t left = BytesLeft(fp);
+  if (left == 0) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nReading the data file:\n   -> File: %s%s\n", job, kDataFileSuffix);
+  std::fprintf(stderr, "   -> Closing tag %s ends at byte: %lld\n", kDataFileCloseTag,
+               static_cast<long long>(TellFile(fp)));
+  std::fprintf(stderr, "   -> Bytes after it: %lld\n", static_cast<long long>(left));
+  errexit("The data file goes on after its closing tag: it holds more than one model\n"
+          "(a file written twice) or text added after the model. A data file ends with\n"
+          "its closing tag; write it afresh.",
+          0);
+}
+
 // The load cases, the combinations and the closing tag, read and checked as the drivers and
 // the shut-down read them, before any result file is opened: a data file cut or damaged
 // after its model stops the run before the analysis writes anything. The file goes back to
 // the first load case.
-void ReadRestOfDataFile(FILE* fp, const MeshData* mesh, long posAfterMesh) {
+void ReadRestOfDataFile(FILE* fp, const char* job, const MeshData* mesh, long posAfterMesh) {
   for (int lc = 1; lc <= mesh->Main.nLoadCases; lc++) {
     LoadCaseData data;
     ReadLoadCase(fp, lc, mesh, &data);
+    WarnTemperatureLoadRules(mesh, &data);
     FreeLoadCase(&data);
   }
   CombinationData* combinations;
   ReadCombinations(fp, mesh, &combinations);
   FreeCombinations(combinations, mesh->Main.nCombinations);
   ReadTag(kDataFileCloseTag, fp, kDataFileSuffix);
+  RefuseBytesAfterClosingTag(fp, job);
   SeekFile(fp, posAfterMesh);
 }
 
@@ -121,7 +140,7 @@ void StartUp(const char* job, char* OutputControl, FILE** fp, MeshData* mesh, lo
   ReadMesh(*fp, mesh);
   *posAfterMesh = std::ftell(*fp);
   if (*posAfterMesh < 0) InvalidBinaryFile(kDataFileSuffix);
-  ReadRestOfDataFile(*fp, mesh, *posAfterMesh);
+  ReadRestOfDataFile(*fp, job, mesh, *posAfterMesh);
 }
 
 void RunAnalysisDriver(int driver, FILE* fp, long posAfterMesh, const char* job,

@@ -75,6 +75,13 @@ double ForceNorm(int nF, int nP, const double* FF, const double* FP, const doubl
   return force2 > 0.0 ? std::sqrt(n) / std::sqrt(force2) : Ratio(n, 0.0);
 }
 
+bool OutOfBalanceAtRounding(int nF, int nP, const double* FF, const double* FP, const double* R, const double* rhs,
+                            const ConvergenceScale& scale) {
+  constexpr double kRoundingForce = 1e-14;
+  const double force2 = ForceScale2(nF, nP, FF, FP, R, scale);
+  return force2 > 0.0 && SquaredNorm(rhs, nF) <= kRoundingForce * kRoundingForce * force2;
+}
+
 bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* norm, const MeshData* mesh,
                       const double* daF, const double* daP, const double* FF, const double* FP, const double* R,
                       const double* rF, const double* rP, const ConvergenceScale& scale) {

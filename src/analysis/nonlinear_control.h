@@ -58,6 +58,12 @@ bool CheckConvergence(int iteration, int nF, int nP, double* reference, double* 
 double ForceNorm(int nF, int nP, const double* FF, const double* FP, const double* R, const double* rF,
                  const double* rP, const ConvergenceScale& scale);
 
+// The right-hand side rhs[1..nF] of a correction lies within the rounding of the
+// internal forces of a state in balance: its norm is below 1e-14 of the model's largest
+// force (that of the force criterion).
+bool OutOfBalanceAtRounding(int nF, int nP, const double* FF, const double* FP, const double* R, const double* rhs,
+                            const ConvergenceScale& scale);
+
 // A norm of CheckConvergence measured against the reference `other` instead of the one it
 // was measured against (the force norm has none and stays as it is).
 double NormAgainst(const MeshData* mesh, double norm, double reference, double other);

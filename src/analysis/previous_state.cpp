@@ -133,7 +133,7 @@ void CheckGeometricElementGroups(const MeshData* mesh, const int* ElemPropIndex)
     else if (mesh->Main.KinematicDescription == 2 && p.ElementType == _MINDLIN_SHELL_QUAD) {
       // The shell's membrane strains of its slopes stand on its initial geometry.
       typeRefused = true;
-      why = "This option (_UPDATED_LAGRANGIAN) is not avaiable. Please use for the\n KINEMATIC_DESCRIPTION the "
+      why = "This option (_UPDATED_LAGRANGIAN) is not available. Please use for the\n KINEMATIC_DESCRIPTION the "
             "_TOTAL_LAGRANGIAN .";
     } else if (!typeServed) {
       typeRefused = true;

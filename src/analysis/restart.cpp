@@ -278,7 +278,7 @@ void CheckExecParamsEntries(FILE* fp, const char* job, int n, int nF, int nP) {
 }
 
 void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dynFlag, const char* job,
-                   const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w) {
+                   const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w, const CombinationSet* loads) {
   *w = NonlinearWorkArrays{};
   w->nF = nF;
   w->nP = nP;
@@ -323,7 +323,7 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
   if (r == 0) WarnElementSizeCrackBands(mesh);
 
   if (r == 0) {
-    BeginRestartState(f.thermal, 0, job, mesh, w);
+    BeginRestartState(f.thermal, 0, job, mesh, loads, w);
     InitEquilibriumPathRecord(nF, nP, &w->EP);
     AllocNLMM_HD(mode, &w->Table, w->NLMM_HD_Count);
     InitNLMM_HD(mode, &w->Table, w->NLMM_HD_Count);
@@ -428,8 +428,8 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
   CloseFile(fpEP);
   // The model and every byte read above, against the restart state of the earlier run;
   // then the files hold combinations 1 to r only, as <job>_lcc.aux says.
-  BeginRestartState(f.thermal, r, job, mesh, w);
-  CutFilesToRestartPoint(r, job, w);
+  BeginRestartState(f.thermal, r, job, mesh, loads, w);
+  CutFilesToRestartPoint(r, job, mesh, loads, w);
   WriteLastConvergedCombination(r, job);
 }
 
@@ -501,13 +501,15 @@ void AddConvergedForceScale(NonlinearWorkArrays* w) {
 }
 
 void InitializeNonlinearAnalysis(int r, int nPoints, int nF, int nP, int dynFlag, const char* job,
-                                 const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w) {
-  InitializeRun(kMechanicalFiles, r, nPoints, nF, nP, dynFlag, job, mesh, ElemPropIndex, w);
+                                 const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w,
+                                 const CombinationSet* loads) {
+  InitializeRun(kMechanicalFiles, r, nPoints, nF, nP, dynFlag, job, mesh, ElemPropIndex, w, loads);
 }
 
 void InitializeNonlinearThermalAnalysis(int r, int nPoints, int nF, int nP, const char* job, const MeshData* mesh,
-                                        const int* ElemPropIndex, NonlinearWorkArrays* w) {
-  InitializeRun(kThermalFiles, r, nPoints, nF, nP, 0, job, mesh, ElemPropIndex, w);
+                                        const int* ElemPropIndex, NonlinearWorkArrays* w,
+                                        const CombinationSet* loads) {
+  InitializeRun(kThermalFiles, r, nPoints, nF, nP, 0, job, mesh, ElemPropIndex, w, loads);
 }
 
 void OpenResultFiles_NL(FILE** fpDR, FILE** fpEP, FILE** fpIF, FILE*** NLMM_HD_Files, FILE*** NLSMM_HD_Files,

@@ -17,6 +17,7 @@
 #include "materials/history_data.h"
 
 struct MeshData;
+struct CombinationSet;
 
 // The restart state of a run (<job>_rs.bin): its result and history files, and per file
 // the end of the last converged combination written and the CRC-32 of its bytes (whole
@@ -28,6 +29,7 @@ struct RestartState {
   int32_t kind[kRestartFilesMax];
   int64_t end[kRestartFilesMax];
   uint32_t crc[kRestartFilesMax];
+  int64_t loadsAt;    // position of the loads of the run in <job>_rs.bin
   int64_t recordsAt;  // position of the record of combination 1 in <job>_rs.bin
   // A value of the driver carried with each record: the step length of the factor the
   // thermal driver holds; the element whose tensile strength the static driver lowered in
@@ -71,9 +73,12 @@ void AcceptHistory(NonlinearWorkArrays* w);
 void RestoreHistory(NonlinearWorkArrays* w);
 
 // The set-up of a run (r = 0) or of a restart after combination r; dynFlag != 0 when the
-// _dr.bin records carry the four vectors of the dynamic drivers.
+// _dr.bin records carry the four vectors of the dynamic drivers. `loads`, the run's load
+// cases and combinations, go into the restart state (null: none kept, for a model built
+// without its load cases).
 void InitializeNonlinearAnalysis(int r, int nPoints, int nF, int nP, int dynFlag, const char* job,
-                                 const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w);
+                                 const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w,
+                                 const CombinationSet* loads = nullptr);
 // Opens the result files: new ("wb", headings written) or, on restart, "r+b" with every
 // file just after combination r.
 void OpenResultFiles_NL(FILE** fpDR, FILE** fpEP, FILE** fpIF, FILE*** NLMM_HD_Files, FILE*** NLSMM_HD_Files,
@@ -85,24 +90,29 @@ void OpenResultFiles_NL(FILE** fpDR, FILE** fpEP, FILE** fpIF, FILE*** NLMM_HD_F
 // record r of <job>_tq.bin, entry r of <job>_ep.bin and record r of <job>_iq.bin (checked),
 // and the residual is left to the driver.
 void InitializeNonlinearThermalAnalysis(int r, int nPoints, int nF, int nP, const char* job, const MeshData* mesh,
-                                        const int* ElemPropIndex, NonlinearWorkArrays* w);
+                                        const int* ElemPropIndex, NonlinearWorkArrays* w,
+                                        const CombinationSet* loads = nullptr);
 // <job>_tq.bin, <job>_ep.bin, the material history files and <job>_iq.bin, new or
 // positioned just after combination r.
 void OpenThermalResultFiles(FILE** fpTQ, FILE** fpEP, FILE** fpIQ, FILE*** NLMM_HD_Files, int r, int nF, int nP,
                             const int* NLMM_HD_Count, const char* job);
 // The restart state, called by the set-up once the history counts are known: a new run
-// (r = 0) writes <job>_rs.bin with the checksums of the model blocks; a restart after
-// combination r refuses in words a model whose blocks of points, supports, materials,
-// sections, elements, properties, springs or heat transfer differ from those of the
-// earlier run, and any result, history, arc-length or saved-matrix file whose bytes up to
-// combination r fail their checksum, naming it.
-void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, NonlinearWorkArrays* w);
+// (r = 0) writes <job>_rs.bin with the checksums of the model blocks and of its load cases
+// and combinations; a restart after combination r refuses in words a model whose blocks of
+// points, supports, materials, sections, elements, properties, springs or heat transfer
+// differ from those of the earlier run, a combination 1..r or a load case one of them
+// applies that differs, and any result, history, arc-length or saved-matrix file whose
+// bytes up to combination r fail their checksum, naming it.
+void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, const CombinationSet* loads,
+                       NonlinearWorkArrays* w);
 // A restart after combination r, once every file is checked: each record and history file
 // of the run, the held matrices and <job>_rs.bin are cut back to the end of combination r,
 // and whole files written only after r are removed. Nothing an earlier run wrote beyond
 // the restart point (later records, closing tags, stamps) survives, whatever becomes of
-// the restart.
-void CutFilesToRestartPoint(int r, const char* job, const NonlinearWorkArrays* w);
+// the restart. <job>_rs.bin takes this run's load cases and combinations, which the
+// combinations after r may have changed.
+void CutFilesToRestartPoint(int r, const char* job, const MeshData* mesh, const CombinationSet* loads,
+                            NonlinearWorkArrays* w);
 // After every file of converged combination c is written (the streams of the run): the
 // end and checksum of what c added to each file into record c of <job>_rs.bin, which then
 // ends there.

@@ -9,7 +9,8 @@
 // Layout (little-endian): string "<RESTART_STATE>"; int32 number of model blocks, then
 // per block its uint32 CRC-32; int32 number of files, then per file its suffix (string)
 // and int32 kind (1 written record by record, 2 rewritten whole); uint32 CRC-32 of the
-// bytes from the block count to here. Then one record per converged combination: int32
+// bytes from the block count to here. Then the loads of the run that wrote the records (see
+// LoadBytes), and one record per converged combination: int32
 // combination, f64 the driver's value (RestartState::driverValue: the static driver's lowered
 // element, which a restart lowers again), per file int64 end (whole files: size, -1 when absent) and uint32 CRC-32 of
 // the bytes since the previous end (whole files: of the file), uint32 CRC-32 of the record
@@ -27,6 +28,7 @@
 #include "analysis/nonlinear_control.h"
 #include "analysis/restart.h"
 #include "analysis/results.h"
+#include "analysis/solution_control.h"
 #include "modal/vibration_modes.h"
 #include "history/history.h"
 #include "materials/strength_trace.h"
@@ -88,11 +90,13 @@ void ListFiles(bool thermal, const int* NLMM_HD_Count, const int* NLSMM_HD_Count
 
 int64_t RecordSize(const RestartState* s) { return 4 + 8 + 12 * static_cast<int64_t>(s->nFiles) + 4; }
 
+void Put32(std::vector<unsigned char>& b, uint32_t v) {
+  for (int k = 0; k < 4; k++) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
+}
+
 std::vector<unsigned char> HeaderBytes(const MeshData* mesh, const RestartState* s) {
   std::vector<unsigned char> b;
-  const auto put32 = [&b](uint32_t v) {
-    for (int k = 0; k < 4; k++) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
-  };
+  const auto put32 = [&b](uint32_t v) { Put32(b, v); };
   put32(kModelBlocks);
   for (int k = kFirstModelBlock; k <= kLastModelBlock; k++) put32(mesh->BlockCrc[k]);
   put32(static_cast<uint32_t>(s->nFiles));
@@ -104,6 +108,123 @@ std::vector<unsigned char> HeaderBytes(const MeshData* mesh, const RestartState*
   }
   put32(Crc32(0, b.data(), b.size()));
   return b;
+}
+
+// The loads that made the records: int32 number of load cases, per case its uint32
+// fingerprint (LoadCaseData::Crc); int32 number of combinations, per combination its uint32
+// fingerprint (CombinationData::Crc) and the load cases it applies (int32 count, then each
+// int32 number: those it lists with a factor other than 0); uint32 the CRC-32 of the block
+// of initial temperatures; uint32 CRC-32 of the bytes from the count of load cases on.
+// Without `loads` (a model built without its load cases) both counts are 0.
+std::vector<unsigned char> LoadBytes(const MeshData* mesh, const CombinationSet* loads) {
+  std::vector<unsigned char> b;
+  const int nLC = loads != nullptr ? mesh->Main.nLoadCases : 0;
+  const int nComb = loads != nullptr ? mesh->Main.nCombinations : 0;
+  Put32(b, static_cast<uint32_t>(nLC));
+  for (int lc = 1; lc <= nLC; lc++) Put32(b, loads->loadCaseCrc[static_cast<size_t>(lc)]);
+  Put32(b, static_cast<uint32_t>(nComb));
+  for (int c = 1; c <= nComb; c++) {
+    const CombinationData& cd = loads->comb[c];
+    Put32(b, cd.Crc);
+    std::vector<int> applied;
+    for (int k = 1; k <= cd.nFactors; k++)
+      if (cd.Factors[k].Factor != 0.0 && std::find(applied.begin(), applied.end(), cd.Factors[k].Number) == applied.end())
+        applied.push_back(cd.Factors[k].Number);
+    Put32(b, static_cast<uint32_t>(applied.size()));
+    for (int lc : applied) Put32(b, static_cast<uint32_t>(lc));
+  }
+  Put32(b, mesh->BlockCrc[MB_THERMAL_TRANSIENT_INITIAL_CONDITIONS]);
+  Put32(b, Crc32(0, b.data(), b.size()));
+  return b;
+}
+
+// The loads of an earlier run as LoadBytes wrote them, 1-based.
+struct StoredLoads {
+  std::vector<uint32_t> loadCase, combination;
+  std::vector<std::vector<int>> applied;
+  uint32_t initial = 0;
+};
+
+uint64_t Decode(const unsigned char* p, int bytes);
+[[noreturn]] void RefuseChangedBlock(int block);
+
+// The loads from all[at], walked within their bounds: the bytes they take, 0 when they
+// are not whole and sound.
+size_t ParseLoads(const std::vector<unsigned char>& all, size_t at, StoredLoads* out) {
+  size_t n = at;
+  bool sound = true;
+  const auto take = [&]() -> uint32_t {
+    if (!sound || all.size() - n < 4) {
+      sound = false;
+      return 0;
+    }
+    n += 4;
+    return static_cast<uint32_t>(Decode(&all[n - 4], 4));
+  };
+  const auto count = [&]() -> size_t {
+    const uint32_t v = take();
+    // Every item takes 4 bytes at least.
+    if (v > (all.size() - n) / 4) sound = false;
+    return sound ? v : 0;
+  };
+  const size_t nLC = count();
+  out->loadCase.assign(nLC + 1, 0);
+  for (size_t lc = 1; lc <= nLC; lc++) out->loadCase[lc] = take();
+  const size_t nComb = count();
+  out->combination.assign(nComb + 1, 0);
+  out->applied.assign(nComb + 1, {});
+  for (size_t c = 1; sound && c <= nComb; c++) {
+    out->combination[c] = take();
+    const size_t m = count();
+    for (size_t k = 0; sound && k < m; k++) {
+      const uint32_t lc = take();
+      if (lc < 1 || lc > nLC) sound = false;
+      out->applied[c].push_back(static_cast<int>(lc));
+    }
+  }
+  out->initial = take();
+  const size_t crcAt = n;
+  const uint32_t crc = take();
+  if (!sound || Crc32(0, &all[at], crcAt - at) != crc) return 0;
+  return n - at;
+}
+
+// A restart goes on from the loads of combinations 1..r: each of them as the earlier run
+// computed it, every load case it applied and the initial temperatures. The arc-length
+// phase repeats the last combination.
+void CheckRestartLoads(int r, const MeshData* mesh, const CombinationSet* loads, const StoredLoads& old) {
+  const int nLC = loads != nullptr ? mesh->Main.nLoadCases : 0;
+  const int nComb = loads != nullptr ? mesh->Main.nCombinations : 0;
+  const int oldComb = static_cast<int>(old.combination.size()) - 1;
+  if (nComb > 0 || oldComb > 0)
+    for (int c = 1; c <= r; c++) {
+      const int now = std::min(c, nComb), then = std::min(c, oldComb);
+      if (now < 1 || then < 1 || loads->comb[now].Crc != old.combination[static_cast<size_t>(then)]) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "\nRestarting problem:\n   -> Combination: %d\n", c);
+        std::fprintf(stderr, "   -> N. of combinations before restart: %d\n", r);
+        errexit("This combination of the data file differs from the one the run that wrote the\n"
+                "restart files computed (its load-case factors, contact cases or step duration).\n"
+                "Combinations 1 to the restart point made the stored state: a restart may change\n"
+                "only the combinations after it. Give the combinations up to the restart point as\n"
+                "that run had them, or run afresh (restart point 0).",
+                0);
+      }
+      for (int lc : old.applied[static_cast<size_t>(then)])
+        if (lc > nLC || loads->loadCaseCrc[static_cast<size_t>(lc)] != old.loadCase[static_cast<size_t>(lc)]) {
+          std::fflush(stdout);
+          std::fprintf(stderr, "\nRestarting problem:\n   -> Load case: %d\n   -> Applied by combination: %d\n", lc, c);
+          std::fprintf(stderr, "   -> N. of combinations before restart: %d\n", r);
+          errexit("This load case of the data file differs from the one of the run that wrote the\n"
+                  "restart files, and a combination up to the restart point applies it: the load\n"
+                  "cases that combinations 1 to the restart point apply made the stored state. A\n"
+                  "restart may change only the load cases that the combinations after it alone\n"
+                  "apply. Give this load case as that run had it, or run afresh (restart point 0).",
+                  0);
+        }
+    }
+  if (mesh->BlockCrc[MB_THERMAL_TRANSIENT_INITIAL_CONDITIONS] != old.initial)
+    RefuseChangedBlock(MB_THERMAL_TRANSIENT_INITIAL_CONDITIONS);
 }
 
 std::vector<unsigned char> RecordBytes(int c, const RestartState* s) {
@@ -131,6 +252,19 @@ uint64_t Decode(const unsigned char* p, int bytes) {
 
 void WriteRaw(FILE* fp, const std::vector<unsigned char>& b) {
   for (unsigned char x : b) WriteByte(fp, static_cast<char>(x));
+}
+
+// A block of the data file that made the stored state and differs from the one of the
+// earlier run.
+[[noreturn]] void RefuseChangedBlock(int block) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nRestarting problem:\n   -> Block: %s\n", kMeshBlockTags[block]);
+  errexit("This block of the data file differs from the one of the run that wrote\n"
+          "the restart files: a restart continues the same model (points, supports,\n"
+          "materials, sections, elements and their properties, springs, heat transfer,\n"
+          "initial temperatures) and may change only the combinations after the restart\n"
+          "point, the load cases that only they apply, and the solution controls.",
+          0);
 }
 
 // A file of the earlier run that is damaged, or was changed after the run wrote it.
@@ -183,17 +317,21 @@ void WriteHeldRecord(int c, const char* job, const std::function<void(FILE*)>* w
 
 }  // namespace
 
-void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, NonlinearWorkArrays* w) {
+void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, const CombinationSet* loads,
+                       NonlinearWorkArrays* w) {
   RestartState* s = &w->Restart;
   ForgetLoweredTensileStrengths();
   ListFiles(thermal, w->NLMM_HD_Count, w->NLSMM_HD_Count, s);
   const std::vector<unsigned char> header = HeaderBytes(mesh, s);
   FILE* fp;
   if (r == 0) {
+    const std::vector<unsigned char> loadBytes = LoadBytes(mesh, loads);
     OpenFile(&fp, job, kRestartStateSuffix, "wb", 'Y');
     WriteTag(kRestartStateTag, fp);
-    s->recordsAt = TellFile(fp) + static_cast<int64_t>(header.size());
+    s->loadsAt = TellFile(fp) + static_cast<int64_t>(header.size());
+    s->recordsAt = s->loadsAt + static_cast<int64_t>(loadBytes.size());
     WriteRaw(fp, header);
+    WriteRaw(fp, loadBytes);
     CloseFileTruncated(fp);
     OpenFile(&fp, job, kHeldMatricesSuffix, "wb", 'N');
     CloseFile(fp);
@@ -233,18 +371,20 @@ void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mes
   if (!sound || Crc32(0, all.data(), crcAt) != crc) DamagedFile(job, kRestartStateSuffix, "Its header fails its checksum.");
   // The model: each block as the earlier run read it.
   for (int k = kFirstModelBlock; k <= kLastModelBlock; k++)
-    if (Decode(&all[blocksAt + 4 * static_cast<size_t>(k - kFirstModelBlock)], 4) != mesh->BlockCrc[k]) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "\nRestarting problem:\n   -> Block: %s\n", kMeshBlockTags[k]);
-      errexit("This block of the data file differs from the one of the run that wrote\n"
-              "the restart files: a restart continues the same model (points, supports,\n"
-              "materials, sections, elements and their properties, springs, heat transfer)\n"
-              "and may change only the load cases, the combinations and the solution controls.",
-              0);
-    }
+    if (Decode(&all[blocksAt + 4 * static_cast<size_t>(k - kFirstModelBlock)], 4) != mesh->BlockCrc[k])
+      RefuseChangedBlock(k);
   if (n != header.size() || !std::equal(header.begin(), header.end(), all.begin()))
     DamagedFile(job, kRestartStateSuffix, "Its list of result and history files is not this run's.");
-  s->recordsAt = at + static_cast<int64_t>(header.size());
+  // The loads of combinations 1..r.
+  StoredLoads old;
+  const size_t loadBytes = ParseLoads(all, header.size(), &old);
+  if (loadBytes == 0)
+    DamagedFile(job, kRestartStateSuffix,
+                "It holds no sound list of the load cases and combinations of its run\n"
+                "      (a file of an earlier version of the program, or a damaged one).");
+  CheckRestartLoads(r, mesh, loads, old);
+  s->loadsAt = at + static_cast<int64_t>(header.size());
+  s->recordsAt = s->loadsAt + static_cast<int64_t>(loadBytes);
 
   // Records 1..r, each checked, and the bytes of every file up to combination r.
   const size_t size = static_cast<size_t>(RecordSize(s));
@@ -252,7 +392,7 @@ void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mes
   for (int f = 0; f < s->nFiles; f++)
     if (s->kind[f] != kWholeFile) OpenFile(&files[static_cast<size_t>(f)], job, s->suffix[f], "rb", 'N');
   for (int c = 1; c <= r; c++) {
-    const size_t from = header.size() + static_cast<size_t>(c - 1) * size;
+    const size_t from = header.size() + loadBytes + static_cast<size_t>(c - 1) * size;
     if (all.size() < from + size) DamagedFile(job, kRestartStateSuffix, "It ends before the record of the restart point.");
     const unsigned char* rec = &all[from];
     if (Crc32(0, rec, size - 4) != Decode(&rec[size - 4], 4) || Decode(rec, 4) != static_cast<uint64_t>(c))
@@ -301,8 +441,9 @@ void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mes
     }
 }
 
-void CutFilesToRestartPoint(int r, const char* job, const NonlinearWorkArrays* w) {
-  const RestartState* s = &w->Restart;
+void CutFilesToRestartPoint(int r, const char* job, const MeshData* mesh, const CombinationSet* loads,
+                            NonlinearWorkArrays* w) {
+  RestartState* s = &w->Restart;
   if (s->nFiles == 0 || r < 1) InternalError(__FILE__, __LINE__);
   const auto cut = [job](const char* suffix, int64_t end) {
     const std::string name = std::string(job) + suffix;
@@ -319,7 +460,23 @@ void CutFilesToRestartPoint(int r, const char* job, const NonlinearWorkArrays* w
   // Whole files stay as they stood at r (checked); one written only after r goes.
   for (int f = 0; f < s->nFiles; f++)
     if (s->kind[f] != kWholeFile || s->end[f] < 0) cut(s->suffix[f], s->end[f]);
-  cut(kRestartStateSuffix, s->recordsAt + r * RecordSize(s));
+  // <job>_rs.bin: its header, the loads of this run (those of combinations 1..r are the
+  // earlier run's, checked) and records 1..r.
+  FILE* fp;
+  OpenFile(&fp, job, kRestartStateSuffix, "rb", 'N');
+  const int64_t end = s->recordsAt + r * RecordSize(s);
+  if (BytesLeft(fp) < end) InvalidBinaryFile(fp);
+  std::vector<unsigned char> all(static_cast<size_t>(end));
+  if (std::fread(all.data(), 1, all.size(), fp) != all.size()) InvalidBinaryFile(fp);
+  CloseFile(fp);
+  std::vector<unsigned char> rewritten(all.begin(), all.begin() + s->loadsAt);
+  const std::vector<unsigned char> loadBytes = LoadBytes(mesh, loads);
+  rewritten.insert(rewritten.end(), loadBytes.begin(), loadBytes.end());
+  rewritten.insert(rewritten.end(), all.begin() + s->recordsAt, all.end());
+  OpenFile(&fp, job, kRestartStateSuffix, "wb", 'N');
+  WriteRaw(fp, rewritten);
+  CloseFileTruncated(fp);
+  s->recordsAt = s->loadsAt + static_cast<int64_t>(loadBytes.size());
 }
 
 void WriteRestartRecord(int c, const char* job, FILE* fpRec, FILE* fpEP, FILE* fpForce, FILE** hd, FILE** shd,

@@ -48,19 +48,21 @@ void FreeGlobalStiffMat(int nF, int nP, SparseRowMatrix* KFF, SparseRowMatrix* K
   }
 }
 
-void LocateLoadCases(FILE* fp, const MeshData* mesh, long* positions) {
+void LocateLoadCases(FILE* fp, const MeshData* mesh, long* positions, uint32_t* crc) {
   for (int lc = 1; lc <= mesh->Main.nLoadCases; lc++) {
     positions[lc] = std::ftell(fp);
     if (positions[lc] < 0) InvalidBinaryFile(kDataFileSuffix);
     LoadCaseData data;
     ReadLoadCase(fp, lc, mesh, &data);
+    if (crc != nullptr) crc[lc] = data.Crc;
     FreeLoadCase(&data);
   }
 }
 
 void OpenCombinationSet(FILE* fp, const MeshData* mesh, CombinationSet* s) {
   allocl1(&s->positions, mesh->Main.nLoadCases);
-  LocateLoadCases(fp, mesh, s->positions);
+  s->loadCaseCrc.assign(static_cast<size_t>(mesh->Main.nLoadCases) + 1, 0);
+  LocateLoadCases(fp, mesh, s->positions, s->loadCaseCrc.data());
   s->start = TellFile(fp);
   ReadCombinations(fp, mesh, &s->comb);
   for (int c = 1; c <= mesh->Main.nCombinations; c++)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "assembly/sparse_rows.h"
 #include "loads/loads.h"
@@ -23,12 +24,14 @@ void FreeGlobalStiffMat(int nF, int nP, SparseRowMatrix* KFF, SparseRowMatrix* K
 
 // Notes the position of every "<LOAD_CASE>" block in positions[1..nLoadCases] by reading
 // the load cases in turn from the current position; leaves the file just after the last.
-void LocateLoadCases(FILE* fp, const MeshData* mesh, long* positions);
+// With crc, also the fingerprint of each case (LoadCaseData::Crc) in crc[1..nLoadCases].
+void LocateLoadCases(FILE* fp, const MeshData* mesh, long* positions, uint32_t* crc = nullptr);
 
 // The load cases and combinations of a run that steps through its combinations.
 struct CombinationSet {
   long* positions;        // [lc] file position of "<LOAD_CASE>" lc
   CombinationData* comb;  // [1..NUMBER_OF_COMBINATIONS]
+  std::vector<uint32_t> loadCaseCrc;  // [lc] LoadCaseData::Crc, what the case applies
   int64_t start;          // file position of the combination blocks
 };
 // Locates the load cases and reads the combinations, which must all belong to phase 1.

@@ -25,6 +25,7 @@
 #include "analysis/entry.h"
 #include "analysis/newton_steps.h"
 #include "analysis/nonlinear_control.h"
+#include "analysis/path_end.h"
 #include "analysis/previous_state.h"
 #include "analysis/restart.h"
 #include "analysis/results.h"
@@ -323,8 +324,8 @@ struct NonlinearRun : DriverInput {
   // tangent is the one of the converged start, which no smaller step changes.
   bool startTangentFailed;
   // The norm of the out-of-balance forces at the free dofs after each iterate of the last
-  // attempt.
-  std::vector<double> forces;
+  // attempt, and the norm of its convergence test.
+  std::vector<double> forces, norms;
   SlowModeStretch stretch;
   // The attempt under way is refused where its converged state crosses a point's
   // softening branch at once (a part that can still be halved above the smallest).
@@ -357,6 +358,26 @@ struct NonlinearRun : DriverInput {
   // last, and where the last one's motion is largest.
   int unstableFirst = 0, unstableLast = 0;
   std::string unstableDof;
+  // The share of the combination's increment that the last converged part of its division
+  // carries (0 outside a division, and before its first part converged).
+  double shareDone = 0.0;
+  bool unstableParts = false;  // some of them were parts of a divided combination, not warned of
+  // The motion of negative energy of the last state checked and found not stable (1..nF).
+  std::vector<double> unstableMode;
+  // While the run leaves such a state: the reference of the convergence norm that the
+  // iterations from the pushed state keep at least (the combination's own).
+  double referenceFloor = 0.0;
+  // The negative pivots of the last state of the combination that no push left (0: none):
+  // its later parts push again only from a state with more.
+  int pushesFailedAt = 0;
+  // A motion added to the correction of iteration 1 of the attempt under way (empty: none).
+  std::vector<double> firstPush;
+  // The attempt under way keeps the first state it converged on and refused for a jump
+  // (the whole combination's first attempt); the state kept (displacements, their
+  // increment and the reactions; empty: none).
+  bool keepJump = false;
+  std::vector<double> jumpAF, jumpComb, jumpR;
+  NLMM_HD jumpStart{};  // while a combination with such a state is divided: its start's records
   StepSummaryRecord step;
 };
 
@@ -422,7 +443,8 @@ void SetUpRun(const DriverInput& in, bool transient, long posAfterMesh, Nonlinea
   }
 
   NonlinearWorkArrays& nl = run->nl;
-  InitializeNonlinearAnalysis(run->r, run->nPoints, run->nF, run->nP, 0, in.job, mesh, w.ElemPropIndex, &nl);
+  InitializeNonlinearAnalysis(run->r, run->nPoints, run->nF, run->nP, 0, in.job, mesh, w.ElemPropIndex, &nl,
+                              &run->set);
   run->t = nl.EP.d4;
   // A restart continues from the temperature variation of its last converged combination.
   if (run->r > 0)
@@ -666,6 +688,11 @@ void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
   run->etaStep = run->eta - etaBefore;
 }
 
+// The scales the convergence norms of the iterate measure against.
+ConvergenceScale ScaleOf(const NonlinearWorkArrays& nl) {
+  return ConvergenceScale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+}
+
 // Iterate, second part: the correction of the iteration, KFF da = rF - KPF^T deltaP.
 void SolveIteration(NonlinearRun* run) {
   const MainParameters& m = run->mesh->Main;
@@ -676,8 +703,22 @@ void SolveIteration(NonlinearRun* run) {
   char tag[64];
   IterationHistoryTag(run->arcPhase && run->it > 1 ? "_AL1_" : "_", run->c, run->it, run->last, m.MaxIterations, tag,
                       static_cast<int>(sizeof tag));
-  SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
-                    run->da, &run->step);
+  // A right-hand side at the rounding of the internal forces: where the solver refuses the
+  // tangent along it (the conjugate gradient on a softening tangent of a state already in
+  // balance), its correction is nil. Where it solves it, the rounding may still choose
+  // between branches of a state that is not stable, as in any other iterate.
+  const NonlinearWorkArrays& nl = run->nl;
+  const bool rounding = OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, ScaleOf(nl));
+  try {
+    SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl,
+                      &run->KFF, run->da, &run->step);
+  } catch (IterateFailure&) {
+    if (!rounding) throw;
+    zerod1(run->da, run->nF);
+    ResetStepSummaryRecord(&run->step);
+  }
+  if (run->it == 1 && !run->firstPush.empty())
+    for (int i = 1; i <= run->nF; i++) run->da[i] += run->firstPush[static_cast<size_t>(i)];
   if (run->arcPhase) {
     ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
   } else if (run->nl.PathBehavior == 1 && !run->transient) {
@@ -686,10 +727,11 @@ void SolveIteration(NonlinearRun* run) {
   }
 }
 
+void EvaluateIterate(NonlinearRun* run);
+
 // Iterate, last part: reactions and displacements updated, the history data restored
 // (path-independent) and the residual of the new iterate.
 void UpdateIterate(NonlinearRun* run) {
-  const WorkArrayFrame work;  // Utot
   NonlinearWorkArrays& nl = run->nl;
   const MainWorkArrays& w = run->w;
   const int nF = run->nF, nP = run->nP;
@@ -698,7 +740,14 @@ void UpdateIterate(NonlinearRun* run) {
   Calc_a_FreeMasterSlave(run->mesh, w.PointDofNumbers, run->da, w.PointDofCodes);
   UpdateDisplReact(nF, nP, nl.PathBehavior, nl.aF, run->daComb, run->da, run->dR, nl.R);
   if (run->daPath != run->daComb) addd1(run->daPath, run->da, nF);
+  EvaluateIterate(run);
+}
 
+// The history and the residual of the iterate as it stands.
+void EvaluateIterate(NonlinearRun* run) {
+  const WorkArrayFrame work;  // Utot
+  NonlinearWorkArrays& nl = run->nl;
+  const MainWorkArrays& w = run->w;
   CalcPointDispl(0, run->mesh, w.PointDofCodes, w.PointDofNumbers, run->daComb, run->inc.daP, w.PointSpecialCS,
                  w.PointTypes, w.ElemPropIndex, w.PointElemAdjacency, nl.PointValues);
   double** Utot;
@@ -724,9 +773,16 @@ bool CheckIterationConvergence(NonlinearRun* run) {
   NonlinearWorkArrays& nl = run->nl;
   const MeshData* mesh = run->mesh;
   double norm;
-  const ConvergenceScale scale{nl.aF, nl.aP, nl.fIntF, nl.fIntP, nl.forceScale2};
+  const ConvergenceScale scale = ScaleOf(nl);
   bool converged = CheckConvergence(run->it, run->nF, run->nP, &run->reference, &norm, mesh, run->da,
                                     run->inc.deltaP, nl.extF, nl.extP, nl.R, nl.rF, nl.rP, scale);
+  // Iterations from a state pushed off its path measure their corrections against the
+  // combination's own first correction, not against the first from the pushed state.
+  if (run->it == 1 && run->referenceFloor > run->reference) {
+    norm = NormAgainst(mesh, norm, run->reference, run->referenceFloor);
+    run->reference = run->referenceFloor;
+    converged = norm < mesh->Main.Tolerance;
+  }
   ReportIterationNorm(norm, &run->step, run->files.fpEP);
   // A cut correction is no measure of convergence: the next full one is. Nor is one that
   // did not see the forces of held branches changed before it.
@@ -751,8 +807,12 @@ bool CheckIterationConvergence(NonlinearRun* run) {
       converged = true;
     }
   }
-  if (run->it == 1) run->forces.clear();
+  if (run->it == 1) {
+    run->forces.clear();
+    run->norms.clear();
+  }
   run->forces.push_back(std::sqrt(SquaredNorm(nl.rF, run->nF)));
+  run->norms.push_back(norm);
   // The first arc-length combination of a constant radius sets its radius in iteration 2.
   const bool ignored =
       run->arc && mesh->ArcLength.ConstantRadius == 1 && run->c == mesh->Main.nCombinations && run->it == 1;
@@ -870,19 +930,21 @@ SofteningJump FirstPointWhose(const NonlinearRun& run, StepTest step) {
 // The first point that the step took past the peak of a branch it had not passed.
 SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(run, BranchPeakPassedInStep); }
 
-// Where the tangent of the converged state, with the falling slopes of its softening
-// points as they are, has a negative pivot, there is a motion that the loads and the
-// prescribed displacements leave free and that releases energy: the structure does not
-// stay in that state. Returns the equation where that motion is largest (0: no negative
-// pivot; one that vanishes is no such motion), and the number of negative pivots.
-int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
+// Passes of inverse iteration that turn the motion of a negative pivot into the unstable
+// motion of the structure.
+constexpr int kUnstableModeSteps = 6;
+
+// The tangent of the state the run stands on, with the falling slopes of its softening
+// points as they are (no floor), eliminated in its profile-reducing order: the store, its
+// row ends in `ends`; null where it cannot be formed (a tangent that fails there tells
+// nothing) or eliminated.
+double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
   OpenBranchHolds(false, false, true);
   SparseRowMatrix K{}, KPF{}, KPP{};
   int64_t nK = 0, nPF = 0, nPP = 0;
   IterSummaryRecord iter{};
   bool assembled = true;
   try {
-    // A tangent that cannot be formed there tells nothing; the accepted state stands.
     IterateFaultScope scope;
     AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, &K, &KPF, &KPP,
                             &run->w, &run->s);
@@ -894,28 +956,44 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
   FreeSparseRowMatrix(&KPP);
   if (!assembled) {
     FreeSparseRowMatrix(&K);
-    return 0;
+    return nullptr;
   }
-  // Its profile copy in the order that reduces it; no words on negative diagonal terms,
-  // which the falling slopes give.
+  // No words on negative diagonal terms, which the falling slopes give.
   const int nF = run->nF;
-  std::vector<int> order(static_cast<size_t>(nF) + 1), ends(static_cast<size_t>(nF) + 1);
+  std::vector<int> order(static_cast<size_t>(nF) + 1);
+  ends->assign(static_cast<size_t>(nF) + 1, 0);
   ChooseProfileOrder(nF, K.count, K.cols, order.data());
-  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends.data());
-  const int* last = ends.data();
+  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends->data());
   double** A = nullptr;
-  AllocOrderedProfile(&A, nF, last, order.data());
+  AllocOrderedProfile(&A, nF, ends->data(), order.data());
   CopyRowsToOrderedProfile(A, nF, K.count, K.cols, K.vals);
   FreeSparseRowMatrix(&K);
   ProfileFactorResult r{};
+  if (FactorProfile(A, nF, ends->data(), kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk) return A;
+  freeprofd2(A, nF);
+  return nullptr;
+}
+
+// Where the tangent of the converged state, with the falling slopes of its softening
+// points as they are, has a negative pivot, there is a motion that the loads and the
+// prescribed displacements leave free and that releases energy: the structure does not
+// stay in that state. Returns the equation where that motion is largest (0: no negative
+// pivot; one that vanishes is no such motion), and the number of negative pivots.
+int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
+  const int nF = run->nF;
+  std::vector<int> ends;
+  double** A = FactoredTangent(run, &ends);
+  if (negatives != nullptr) *negatives = 0;
+  if (A == nullptr) return 0;
+  const int* last = ends.data();
   int eq = 0, row = 0;
   int negative = 0;
-  if (FactorProfile(A, nF, last, kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk &&
-      (negative = ProfileNegativePivots(A, nF, &row)) > 0) {
-    // The motion of the first negative pivot (its energy is the pivot), named where it is
+  if ((negative = ProfileNegativePivots(A, nF, &row)) > 0) {
+    // The motion of negative energy from the first negative pivot, named where it is
     // largest: the row itself may lie far from the points that soften.
-    std::vector<double> y(static_cast<size_t>(nF) + 1);
-    ProfileRefusedPivotVector(A, nF, last, row, y.data());
+    std::vector<double>& y = run->unstableMode;
+    y.assign(static_cast<size_t>(nF) + 1, 0.0);
+    ProfileNegativeMode(A, nF, last, row, kUnstableModeSteps, y.data());
     for (int i = 1; i <= nF; i++)
       if (eq == 0 || std::fabs(y[static_cast<size_t>(i)]) > std::fabs(y[static_cast<size_t>(eq)])) eq = i;
   }
@@ -933,26 +1011,42 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
 // ... Only under Gaussian elimination: the check holds a second profile store of the
 // model for the moment, which a model solved by the conjugate gradient may not have room
 // for.
-bool PeakPassedInStep(const NonlinearRun& run) {
-  return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1 &&
-         NewPeakPassed(run).element != 0;
+bool StabilityChecked(const NonlinearRun& run) {
+  return run.solver == SOLVER_GAUSS_ELIM_NCSB && !run.geometric && !run.arcPhase && !run.transient && run.nF >= 1;
+}
+bool PeakPassedInStep(const NonlinearRun& run) { return StabilityChecked(run) && NewPeakPassed(run).element != 0; }
+// ... and so is a step in which points go on softening, of any law that softens: a state
+// reached along a path that was stable may stop being so as its cracks open further.
+bool SofteningInStep(const NonlinearRun& run) {
+  return StabilityChecked(run) && (NewPeakPassed(run).element != 0 || LargestSofteningSpan(run).span > 0.0);
 }
 // ... and the state reached is checked; eq: the equation of its unstable motion where it
 // has been checked already, -1 where it has not (it is then checked on the accepted
 // records).
-void WarnUnstableState(NonlinearRun* run, int eq) {
-  if (eq < 0) eq = UnstableEquation(run);
-  if (eq == 0) return;
+// A state that is not stable, whose motion is largest at equation eq, kept for the note of
+// a stop.
+void NoteUnstableState(NonlinearRun* run, int eq, bool part = false) {
+  if (part) run->unstableParts = true;
   if (run->unstableFirst == 0) run->unstableFirst = run->c;
   run->unstableLast = run->c;
   run->unstableDof = EquationDofText(&run->w, eq);
+}
+
+// The words say whether the run pushed the state along that motion in vain (pushed).
+void WarnUnstableState(NonlinearRun* run, int eq, bool passed, bool pushed) {
+  if (eq < 0) eq = UnstableEquation(run);
+  if (eq == 0) return;
+  NoteUnstableState(run, eq);
   const std::string text =
-      "Combination " + std::to_string(run->c) +
-      " converged on a state that is not stable: points passed the peak of their\n"
-      "softening in it, and with their falling slopes the stiffness has a negative pivot, a\n"
+      "Combination " + std::to_string(run->c) + " converged on a state that is not stable: points " +
+      (passed ? "passed the peak of their\nsoftening in it" : "went on softening in\nit") +
+      ", and with their falling slopes the stiffness has a negative pivot, a\n"
       "motion that releases energy, largest at " +
-      EquationDofText(&run->w, eq) +
-      ".\nThe loads do not decide which points open and which unload, and the path that follows\n"
+      EquationDofText(&run->w, eq) + "." +
+      (pushed ? "\nPushed along that motion, the iterations found no state with fewer negative pivots\n"
+                "near it, and the run goes on from this one."
+              : "") +
+      "\nThe loads do not decide which points open and which unload, and the path that follows\n"
       "may change with the step. Where a part of the model is strained uniformly, give one of\n"
       "its elements a slightly lower tensile strength (by 1e-5 of it) to decide where the\n"
       "crack forms. Where the model and its loads are symmetric and the motion is not, a real\n"
@@ -1117,6 +1211,11 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
                       "softening branch at once; the step is refused and divided\n",
                       run->it, j.Where().c_str(), j.span);
           run->jumped = true;
+          if (run->keepJump && run->jumpAF.empty()) {
+            run->jumpAF.assign(run->nl.aF, run->nl.aF + run->nF + 1);
+            run->jumpComb.assign(run->daComb, run->daComb + run->nF + 1);
+            run->jumpR.assign(run->nl.R, run->nl.R + run->nP + 1);
+          }
           EndAttempt(run, false);
           return false;
         }
@@ -1206,66 +1305,250 @@ double LargestMagnitude(const double* v, int n) {
   return m;
 }
 
+// The collapse of the structure in combination c: where the run stands, the last converged
+// state and the load-case factors there (under arc length the load factor of the reference
+// increment decides the loads: no factors).
+PathEndFacts CollapseFacts(const NonlinearRun& run) {
+  PathEndFacts end;
+  end.end = PathEnd::kCollapse;
+  end.combination = run.c;
+  end.share = run.shareDone;
+  if (!run.arcPhase)
+    end.factors = FactorsAtShare(run.set.comb, run.mesh->Main.nLoadCases, run.c, run.shareDone);
+  return end;
+}
+
+// Where the prescribed displacements of the combination move one point alone, and that
+// point belongs to plane or solid elements of a law that softens, the words that name it: under a point the
+// stresses of such elements have no bound (they grow as the mesh is refined), and the
+// cracks and the crushing it starts there, or the concrete it leaves without support
+// around the crack it opens, may end the path of the model where the structure goes on.
+// Empty otherwise.
+std::string SingleLoadedPointNote(const NonlinearRun& run) {
+  const MeshData* mesh = run.mesh;
+  const MainWorkArrays& w = run.w;
+  int point = 0, dof = 0;
+  for (int p = 1; p <= mesh->nPoints; p++)
+    for (int d = 1; d <= 6; d++) {
+      if (w.PointDofCodes[p][d] != 'P') continue;
+      const int e = w.PointDofNumbers[p][d];
+      if (e < 1 || e > run.nP || run.inc.daP[e] == 0.0) continue;
+      if (point != 0 && point != p) return "";
+      point = p;
+      dof = d;
+    }
+  if (point == 0) return "";
+  const PointList& adj = w.PointElemAdjacency[point];
+  // Plane or solid elements of a law that cracks or crushes meet at the point (elastic or
+  // steel ones around it are a plate that spreads the load).
+  bool continuum = false;
+  for (int i = 1; i <= adj.count; i++) {
+    const int prop = w.ElemPropIndex[adj.items[i].element];
+    if (prop == 0) continue;
+    const ElementProperty& ep = mesh->ElemProps[prop];
+    if (!SofteningSpanWatched(ep.MaterialKind)) continue;
+    switch (ep.ElementType) {
+      case _PLANE_STRESS_TRIANG: case _PLANE_STRESS_QUAD: case _PLANE_STRAIN_TRIANG: case _PLANE_STRAIN_QUAD:
+      case _AXIS_TRIANG: case _AXIS_QUAD: case _SOLID_TETRA: case _SOLID_HEXA:
+        continuum = true;
+        break;
+      default: break;
+    }
+  }
+  if (!continuum) return "";
+  static const char* const names[] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
+  char text[600];
+  std::snprintf(text, sizeof text,
+                "The load comes in at one point alone (dof %s of point n. %d is pushed, nothing else\n"
+                "moves by a given displacement): under a single point the stresses of plane and solid\n"
+                "elements have no bound, and the cracks and the crushing the point starts around it\n"
+                "may end the path of the model where the structure goes on. Bring the load in through\n"
+                "a plate (elastic elements over a few elements' width, or points tied together) and\n"
+                "run again.\n",
+                names[dof], point);
+  return text;
+}
+
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
 // must fall together to follow its path), where the model's own stiffness against a
 // mode vanishes (a limit point that no control passes: loaded points free to move apart
 // over a crack), or where the iterations cannot settle points that switch branch (the
-// arc-length control tells the snap-back from the other two); under loads, at the
-// iteration limit, an out-of-balance force that did not fall in the iterations and stands
-// along the load is a load beyond what the structure carries. A matrix that the solver refused (a dof named:
-// no pivot, or a direction of no positive curvature) is the cause its words give. Lines
-// ending in a newline, or empty.
-std::string ExhaustedDivisionAdvice(const NonlinearRun& run, const IterateFailure& f) {
-  if (f.equation > 0) return "";
+// arc-length control tells the snap-back from the other two), and a single pushed point
+// of plane or solid elements of a softening law is named. Under loads, where the smallest
+// part adds a sliver of the load already carried and the iterations reached their limit or
+// ran away (not a point whose own iterations failed at a sound strain), the
+// load-controlled path has a limit point there (a peak of the load: the collapse, or a
+// local peak as at cracking), which smaller steps do not pass. Elsewhere, at the iteration
+// limit, an out-of-balance force that did not fall in the iterations and stands along the
+// load is a load beyond what the structure carries. A matrix that the solver refused (a
+// dof named: no pivot, or a direction of no positive curvature) is the cause its words
+// give. False where the failure points at none of these.
+bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
+  if (f.equation > 0) return false;
   const bool limit = f.message.empty();
   const double forces = std::fmax(LargestMagnitude(run.inc.dF, run.nF), LargestMagnitude(run.inc.dP, run.nP));
   const double scale = std::fmax(LargestMagnitude(run.nl.extF, run.nF), LargestMagnitude(run.nl.fIntP, run.nP));
-  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale))
-    return "The combination moves the model by prescribed displacements alone, and no equilibrium\n"
-           "state was found near the last converged one. Where the structure snaps back (its load\n"
-           "and the displacement of its loaded points fall together past a peak), a path that no\n"
-           "displacement control can follow, the arc-length control follows it: give the load as\n"
-           "forces, with ARC_LENGTH and a control that keeps growing past this point\n"
-           "(RELATIVE_DISPLACEMENT_CONTROL across the part that softens, or the radius). Where that\n"
-           "control stops at the same point, look at the dof above: the model itself may end its\n"
-           "path there, a part of it left free to move against a cracked one (points pushed one\n"
-           "by one with nothing to hold them together split the element between them: bring\n"
-           "the load in through a plate or tie them) or held where a crack must open (a plate of\n"
-           "points tied together over a crack column holds the column's top closed: on quadratic\n"
-           "elements push the middle point of its top edge alone); or the iterations do not find\n"
-           "the path, material points switching between loading and unloading from one iteration\n"
-           "to the next.\n";
-  if (!limit || run.forces.size() < 2) return "";
-  // The force of the later half of the iterations against that of the earlier half, and
-  // the angle of the last one to the load increment.
-  const size_t half = run.forces.size() / 2;
-  double early = HUGE_VAL, late = HUGE_VAL;
-  for (size_t k = 0; k < run.forces.size(); k++) {
+  if (LargestMagnitude(run.inc.daP, run.nP) > 0.0 && !(forces > 1e-12 * scale)) {
+    *end = PathEndFacts{};
+    end->end = PathEnd::kSnapBack;
+    end->shown = SingleLoadedPointNote(run);
+    return true;
+  }
+  // The out-of-balance force of the later half of the iterations against that of the
+  // earlier half, and the angle of the last one to the load increment; a force at the
+  // rounding of the internal forces stands along nothing.
+  bool alongLoad = false;
+  if (limit && run.forces.size() >= 2) {
+    const size_t half = run.forces.size() / 2;
+    double early = HUGE_VAL, late = HUGE_VAL;
+    for (size_t k = 0; k < run.forces.size(); k++) {
+      double& least = k < half ? early : late;
+      least = std::fmin(least, run.forces[k]);
+    }
+    double along = 0.0, load = 0.0;
+    for (int i = 1; i <= run.nF; i++) {
+      along += run.nl.rF[i] * run.inc.dF[i];
+      load += run.inc.dF[i] * run.inc.dF[i];
+    }
+    const double last = run.forces.back();
+    const NonlinearWorkArrays& nl = run.nl;
+    const bool rounding = OutOfBalanceAtRounding(run.nF, run.nP, nl.extF, nl.extP, nl.R, nl.rF, ScaleOf(nl));
+    alongLoad = !rounding && late >= 0.5 * early && last > 0.0 && load > 0.0 &&
+                along >= 0.5 * last * std::sqrt(load);
+  }
+  if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && (limit || f.runaway)) {
+    *end = CollapseFacts(run);
+    end->end = PathEnd::kLimitPoint;
+    if (alongLoad) end->shown = "The out-of-balance force did not fall in the iterations and stands along the load.\n";
+    return true;
+  }
+  if (!alongLoad) return false;
+  *end = CollapseFacts(run);
+  return true;
+}
+
+
+// Where the division of a combination that applies loads runs out on a tangent the solver
+// refused, with the motion that nothing holds there (or that the near-singular matrix
+// amplifies the most), the load's work on that motion tells
+// a mechanism the load drives (its collapse) from one it leaves alone (an element cracked
+// through in a corner, or a motion of a symmetric structure whose works cancel under a
+// symmetric load): the loaded dofs move in it, and their works do not cancel. Under a
+// load that drives it no state near the last converged one is in equilibrium.
+bool MechanismUnderLoad(const NonlinearRun& run, const IterateFailure& f) {
+  const std::vector<double>& y = f.motion;
+  const int nF = run.nF;
+  if (run.arcPhase || static_cast<int>(y.size()) != nF + 1 ||
+      LargestMagnitude(run.inc.daP, run.nP) > 0.0)
+    return false;
+  const double* dF = run.inc.dF;
+  double work = 0.0, absolute = 0.0, loads = 0.0, largest = 0.0;
+  for (int i = 1; i <= nF; i++) {
+    const double yi = y[static_cast<size_t>(i)];
+    work += dF[i] * yi;
+    absolute += std::fabs(dF[i] * yi);
+    loads += std::fabs(dF[i]);
+    largest = std::fmax(largest, std::fabs(yi));
+  }
+  return absolute > 1e-8 * loads * largest && std::fabs(work) >= 0.5 * absolute;
+}
+
+// An attempt at the iteration limit whose force norm fell by orders of magnitude and then
+// stood, far below any accuracy a structure asks (kRoundingNorm), scattered from one
+// iterate to the next as noise does (rising and falling in turn over a spread of a tenth
+// of its size or more, where a load the structure cannot carry leaves a norm that drifts
+// smoothly or stands still), stands at the rounding of the model's own forces: the
+// internal forces summed from its elements carry an error of their own, which in a thin
+// shell of large membrane forces reaches 1e-9 of the largest, and no further iteration
+// and no smaller step lowers it. The tolerance lies below what rounding allows: the run
+// stops at once and says which accuracy it reached.
+constexpr double kRoundingNorm = 1e-6;
+bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
+  const std::vector<double>& n = run.norms;
+  if (!f.message.empty() || run.damping || run.mesh->Main.ConvergenceCriterion != 2 || n.size() < 6) return false;
+  const size_t half = n.size() / 2;
+  double early = HUGE_VAL, late = HUGE_VAL, largest = 0.0, lateLargest = 0.0;
+  for (size_t k = 0; k < n.size(); k++) {
+    if (!std::isfinite(n[k])) return false;
     double& least = k < half ? early : late;
-    least = std::fmin(least, run.forces[k]);
+    least = std::fmin(least, n[k]);
+    largest = std::fmax(largest, n[k]);
+    if (k >= half) lateLargest = std::fmax(lateLargest, n[k]);
   }
-  double along = 0.0, load = 0.0;
-  for (int i = 1; i <= run.nF; i++) {
-    along += run.nl.rF[i] * run.inc.dF[i];
-    load += run.inc.dF[i] * run.inc.dF[i];
+  const double reached = std::fmin(early, late);
+  if (!(late >= 0.5 * early && reached <= kRoundingNorm && reached >= run.mesh->Main.Tolerance &&
+        largest >= 1e3 * reached))
+    return false;
+  // Noise: turns, a spread, and no drift between the two halves of the later iterations.
+  int turns = 0;
+  for (size_t k = half + 2; k < n.size(); k++)
+    if ((n[k] - n[k - 1]) * (n[k - 1] - n[k - 2]) < 0.0) turns++;
+  const size_t mid = half + (n.size() - half) / 2;
+  double first = 0.0, second = 0.0;
+  for (size_t k = half; k < n.size(); k++) (k < mid ? first : second) += n[k];
+  first /= static_cast<double>(mid - half);
+  second /= static_cast<double>(n.size() - mid);
+  const double spread = lateLargest - late;
+  if (!(3 * turns >= static_cast<int>(n.size() - half) - 2 && spread >= 0.1 * lateLargest &&
+        std::fabs(second - first) <= 0.5 * spread))
+    return false;
+  *end = PathEndFacts{};
+  end->end = PathEnd::kRoundingFloor;
+  end->combination = run.c;
+  end->share = run.shareDone;
+  if (!run.arcPhase) end->factors = FactorsAtShare(run.set.comb, run.mesh->Main.nLoadCases, run.c, run.shareDone);
+  end->criterion = run.mesh->Main.ConvergenceCriterion;
+  end->tolerance = run.mesh->Main.Tolerance;
+  end->reached = reached;
+  end->standing = lateLargest;
+  return true;
+}
+
+
+// The words of a division's end, or empty; at a limit point of the load-controlled path
+// the iterate's note that its step is far too large is left out of *f (the step was a
+// sliver of the load carried, not the cause).
+std::string ExhaustedDivisionAdvice(const NonlinearRun& run, IterateFailure* f) {
+  PathEndFacts end;
+  if (!DivisionEnd(run, *f, &end)) return "";
+  if (end.end == PathEnd::kLimitPoint) {
+    const size_t note = f->stepNote.empty() ? std::string::npos : f->message.rfind(f->stepNote);
+    if (note != std::string::npos) f->message.erase(note, f->stepNote.size());
+    f->stepNote.clear();
   }
-  const double last = run.forces.back();
-  if (late >= 0.5 * early && last > 0.0 && load > 0.0 && along >= 0.5 * last * std::sqrt(load))
-    return "The out-of-balance force did not fall in the iterations and stands along the load:\n"
-           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
-           "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n";
-  return "";
+  return PathEndWords(end);
 }
 
 // The stop after a fault of an iterate: its context and words, then `lines` (ending in a
 // full stop) and the stop. <job>_ep.bin ends with the last whole iteration.
+// A dof that the tangent of a loaded state leaves free where the stiffness of the unloaded
+// model held it (the run got past that first tangent, or a restart repeats a run that did):
+// its elements' laws have lost their stiffness there, not its supports. The solver's words
+// that nothing holds the dof are replaced by that.
+std::string FaultWords(const NonlinearRun& run, const IterateFailure& f) {
+  const bool unloaded = run.c == 1 && run.r == 0 && !run.laterPart && run.it <= 1;
+  const std::string unheld = f.equation > 0 ? UnheldEquationNote(&run.w, f.equation) : "";
+  const size_t at = unheld.empty() ? std::string::npos : f.message.find(unheld);
+  if (unloaded || at == std::string::npos) return f.message;
+  std::string text = "\nIt is " + EquationDofText(&run.w, f.equation) +
+                     ", which the supports and links of the unloaded model hold:\n"
+                     "the laws of the elements around it have lost their stiffness in the state reached\n"
+                     "(points that flow without hardening, a perfectly plastic law at its limit, or that\n"
+                     "have softened away or gone slack).";
+  if (run.nl.PathBehavior == 2)
+    text += "\nUnder PATH_BEHAVIOR _DEPENDENT a point that flowed in the last iterate, however\n"
+            "little, takes the tangent of that flow, along which a perfectly plastic law has no\n"
+            "stiffness; _INDEPENDENT takes the tangent of the whole step from the last converged state.";
+  return std::string(f.message).replace(at, unheld.size(), text);
+}
+
 [[noreturn]] void StopAfterFault(const NonlinearRun& run, const IterateFailure& f, const std::string& lines) {
   CloseFileTruncated(run.files.fpEP);
   std::fflush(stdout);
   std::fputs(f.context.c_str(), stderr);
-  errexit((f.message + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
+  errexit((FaultWords(run, f) + "\n" + lines + "\nExecution cannot proceed.").c_str(), 0);
 }
 
 // Where the run went on from states that were not stable, a stop may be the end of the
@@ -1275,10 +1558,13 @@ std::string UnstablePathNote(const NonlinearRun& run) {
   const std::string which =
       run.unstableFirst == run.unstableLast
           ? "Combination " + std::to_string(run.unstableFirst) +
-                " converged on a state that was not stable (the warning above,\nthe motion largest at "
+                " converged on a state that was not stable (" +
+                (run.unstableParts ? "in parts of it,\nthe motion" : "the warning above,\nthe motion")
           : "Combinations " + std::to_string(run.unstableFirst) + " to " + std::to_string(run.unstableLast) +
-                " converged on states that were not stable (the warnings above,\nthe last motion largest at ";
-  return which + run.unstableDof +
+                " converged on states that were not stable (" +
+                (run.unstableParts ? "some in parts of\nthem, the last motion"
+                                   : "the warnings above,\nthe last motion");
+  return which + " largest at " + run.unstableDof +
          "), and the run went on along that path.\nA real structure leaves it, and it may end here: "
          "where the model and its loads are\nsymmetric, make the model slightly unsymmetric, or tie the "
          "points on its axis to hold\nit on the symmetric path.\n";
@@ -1294,6 +1580,7 @@ std::string UnstablePathNote(const NonlinearRun& run) {
                      run.refused + ".\n";
   if (run.refusedHeld)
     text +=
+        SingleLoadedPointNote(run) +
         "Held on either branch the point settles on the side of its kink that belongs to the\n"
         "other: no state of the law lies near the last converged one, the mark of a point that\n"
         "softens faster than the material around it can follow. Try other steps or more\n"
@@ -1341,6 +1628,14 @@ std::string UnstablePathNote(const NonlinearRun& run) {
   const std::string unstable = UnstablePathNote(run);
   if (!unstable.empty()) lines += "\n" + unstable.substr(0, unstable.size() - 1);
   StopAfterFault(run, f, lines);
+}
+
+// The stop of an attempt that stands at the rounding of the model's forces.
+void StopAtRoundingFloor(const NonlinearRun& run, const IterateFailure& f) {
+  PathEndFacts end;
+  if (RoundingFloor(run, f, &end))
+    CombinationFailed(run, f, "its iterations stand at the rounding of the model's forces, above the tolerance",
+                      PathEndWords(end));
 }
 
 // The stop of an attempt whose tangent failed in iteration 1: that tangent is the one of
@@ -1469,6 +1764,175 @@ void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   warnmsg(msg, 0);
 }
 
+// A part that a later pass of the division took from where the plain parts ran out, below
+// 1/1024 of the increment, and converged: no state near the last converged one continued
+// the path the run was on, and the state reached may lie on another branch of it (a
+// symmetric member that bends to one side, a crack pattern that changes). Where the
+// motion of that part turns away from the path before it (the converged increment of the
+// part before, under the same loads), its cosine below kLeftPathCosine, the run has left
+// the path it was on: a warning names the combination, the part, where the motion across the path
+// is largest and the softening points that passed a peak in the part.
+constexpr double kLeftPathCosine = 0.8;
+// The motion of the part just converged: its displacement increment at the free dofs, then
+// at the prescribed ones (nF + nP terms, entry 0 unused).
+std::vector<double> PartMotion(const NonlinearRun& run) {
+  std::vector<double> m(static_cast<size_t>(run.nF + run.nP) + 1, 0.0);
+  for (int i = 1; i <= run.nF; i++) m[static_cast<size_t>(i)] = run.nl.aF[i] - run.nl.aFPrev[i];
+  for (int j = 1; j <= run.nP; j++) m[static_cast<size_t>(run.nF + j)] = run.inc.daP[j];
+  return m;
+}
+void WarnLeftPath(const NonlinearRun& run, double from, double to, const std::vector<double>& before,
+                  const char* pass) {
+  const int nF = run.nF;
+  const std::vector<double> step = PartMotion(run);
+  double along = 0.0, b2 = 0.0, s2 = 0.0;
+  for (size_t i = 1; i < step.size(); i++) {
+    along += step[i] * before[i];
+    b2 += before[i] * before[i];
+    s2 += step[i] * step[i];
+  }
+  if (!(s2 > 0.0) || !(b2 > 0.0)) return;
+  const double cosine = along / std::sqrt(b2 * s2);
+  if (cosine >= kLeftPathCosine) return;
+  // The motion across the path before, and where it is largest.
+  int across = 0;
+  double largest = 0.0;
+  for (int i = 1; i <= nF; i++) {
+    const double v = std::fabs(step[static_cast<size_t>(i)] - along / b2 * before[static_cast<size_t>(i)]);
+    if (v > largest) {
+      largest = v;
+      across = i;
+    }
+  }
+  std::string peaks;
+  int passed = 0;
+  ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
+    if (!BranchPeakPassedInStep(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record)) return;
+    if (++passed <= 4) peaks += PointPlace(e, k, layer);
+  });
+  char head[400];
+  std::snprintf(head, sizeof head,
+                "Combination %d: its parts came down to 1/1024 of its increment at %.6g of it without\n"
+                "passing it, and the part from %.6g to %.6g, taken again %s, converged on a state\n"
+                "whose motion turns away from the path before it (the cosine of the two motions is %.3g).\n",
+                run.c, from, from, to, pass, cosine);
+  std::string text = head;
+  text += "The run has left the path it was on for another branch (a symmetric member that bends\n"
+          "to one side, a crack pattern that changes), which a loading in other steps may not take.\n";
+  if (across > 0) text += "The motion across the path is largest at " + EquationDofText(&run.w, across) + ".\n";
+  if (passed > 0)
+    text += "Points that passed the peak of their softening in that part (" + std::to_string(passed) + "):" +
+            peaks + (passed > 4 ? ", ..." : "") + ".\n";
+  text += "Compare a run in other steps; where the model and its loads are symmetric, make it slightly\n"
+          "unsymmetric to choose the branch, or follow the path with the arc-length control (ARC_LENGTH).";
+  warnmsg(text.c_str(), 0);
+}
+
+// The model holds points of a crack law. Past its peak a crack's state is not unique, and the
+// state of a whole step from the start may lie on a branch that the loading does not
+// follow: such combinations are divided into parts of their own, which follow it.
+bool HoldsCracks(const NonlinearRun& run) {
+  bool cracks = false;
+  ForEachSofteningPoint(run, [&](int, int, int, int code, int, int) { cracks = cracks || SmearedCrackKind(code); });
+  return cracks;
+}
+
+// The smallest share of its increment in which a combination is approached from its start.
+constexpr double kSmallestApproachPart = 1.0 / 16.0;
+
+// A state the approach of a combination has reached: the share of the increment, the
+// displacements, the reactions of its internal forces and its out-of-balance forces.
+struct ApproachedState {
+  double at;
+  std::vector<double> aF, R, rF, rP;
+};
+
+void KeepApproachedState(const NonlinearRun& run, double at, ApproachedState* k) {
+  const NonlinearWorkArrays& nl = run.nl;
+  k->at = at;
+  k->aF.assign(nl.aF, nl.aF + run.nF + 1);
+  k->R.assign(nl.R, nl.R + run.nP + 1);
+  k->rF.assign(nl.rF, nl.rF + run.nF + 1);
+  k->rP.assign(nl.rP, nl.rP + run.nP + 1);
+}
+
+// Under path-independent history the state of a combination is the equilibrium in which
+// every material point goes from the last converged combination to the end of the
+// increment in one step. A combination whose iterations failed on the way there (a
+// search direction of the conjugate gradient, a return mapping, the iteration limit) is
+// first approached through shares of its increment that are iterates of that same
+// combination: every residual takes the points from the combination's start, nothing is
+// accepted before its end, and each share starts from the equilibrium of the one before
+// (a share that fails is halved, down to 1/16). Where the whole increment converges so,
+// the combination ends where it would have ended without the failure, whatever the
+// solver: a material whose path bends (plastic flow) is not taken along the straight line
+// between the loads of the shares. Not under arc length, and not where the failed attempt
+// converged on a state the guards refused or flipped softening branches, nor in a model of
+// smeared cracks: those combinations are divided into parts of their own at once. False
+// leaves the run at the start of the combination with the flags of the failed attempt, for
+// the division.
+bool ApproachCombination(NonlinearRun* run, const CombinationStart& s, int* iterations) {
+  if (run->arcPhase || run->jumped || run->flipped || !run->refused.empty() || HoldsCracks(*run)) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  const double reference = run->reference;
+  ApproachedState from{0.0, {}, {}, {}, {}};
+  from.aF.assign(s.aF, s.aF + nF + 1);
+  from.R.assign(s.R, s.R + nP + 1);
+  from.rF.assign(s.rF, s.rF + nF + 1);
+  from.rP.assign(s.rP, s.rP + nP + 1);
+  BackToConvergedState(run, s.aF, s.R);
+  run->wholeReference = reference;
+  double part = 0.5;
+  bool reached = false;
+  while (!reached && part >= kSmallestApproachPart) {
+    const double to = from.at + part >= 1.0 ? 1.0 : from.at + part, f = to - from.at;
+    std::printf("Combination %d divided: from %.6g to %.6g of its increment, every point from its start\n", run->c,
+                from.at, to);
+    TotalAt(nF, to, s.extF, s.dF, nl.extF);
+    TotalAt(nP, to, s.extP, s.dP, nl.extP);
+    TotalAt(nP, to, s.aP, s.daP, nl.aP);
+    for (int i = 1; i <= nF; i++) {
+      nl.aF[i] = from.aF[static_cast<size_t>(i)];
+      nl.rF[i] = from.rF[static_cast<size_t>(i)] + f * s.dF[i];
+      run->daComb[i] = nl.aF[i] - s.aF[i];
+    }
+    for (int j = 1; j <= nP; j++) {
+      nl.R[j] = from.R[static_cast<size_t>(j)];
+      nl.rP[j] = from.rP[static_cast<size_t>(j)] + f * s.dP[j];
+      run->inc.daP[j] = to == 1.0 ? s.daP[j] : to * s.daP[j];
+      run->inc.deltaP[j] = f * s.daP[j];
+    }
+    run->keep = KeepsHeldMatrices(*run);
+    run->laterPart = from.at > 0.0;
+    run->jumpGuard = true;
+    IterateFailure failure;
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->jumpGuard = false;
+    if (converged) {
+      reached = to == 1.0;
+      ConvergedReactions(&nl);
+      KeepApproachedState(*run, to, &from);
+      part = std::fmin(2.0 * part, 1.0 - to);
+      continue;
+    }
+    // A state the guards refuse, no smaller share changes.
+    if (run->jumped || !run->refused.empty()) break;
+    RestoreHistory(&nl);
+    part *= 0.5;
+  }
+  run->laterPart = false;
+  run->wholeReference = 0.0;
+  if (reached) return true;
+  BackToConvergedState(run, s.aF, s.R);
+  zerod1(run->daComb, nF);
+  run->jumped = run->flipped = false;
+  run->refused.clear();
+  run->refusedHeld = false;
+  run->reference = reference;
+  return false;
+}
+
 // The ways a division that ends below 1/1024 takes the rest of the increment again, in
 // turn (the first is the plain division).
 struct DivisionStage {
@@ -1482,11 +1946,171 @@ constexpr int kDivisionStageCount = sizeof kDivisionStages / sizeof kDivisionSta
 
 // The stage after `stage` (kDivisionStageCount: none). The radius constraint holds for no
 // share of a correction but the whole: under it the stages with the line search are left
-// out.
+// out. In a model without points that the holds and the turning terms act on, a stage
+// that differs from one already taken only in them would take the same attempts again.
 int NextDivisionStage(const NonlinearRun& run, int stage) {
+  const bool holds = ModelTakesBranchHolds(run.mesh);
+  const auto skipped = [&](const DivisionStage& d) {
+    if (run.arcPhase && RadiusConstraint(run) && d.damping) return true;
+    return !holds && (d.holding || d.positiveTurning);
+  };
   int next = stage + 1;
-  while (next < kDivisionStageCount && run.arcPhase && RadiusConstraint(run) && kDivisionStages[next].damping) next++;
+  while (next < kDivisionStageCount && skipped(kDivisionStages[next])) next++;
   return next;
+}
+
+bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what);
+
+// What the words of a stop read of the last failed attempt: its refusal, the forces of its
+// iterations and the out-of-balance forces of its last iterate.
+struct LastFailure {
+  std::string refused;
+  bool refusedHeld;
+  std::vector<double> forces, rF, rP;
+};
+LastFailure KeepLastFailure(const NonlinearRun& run) {
+  return LastFailure{run.refused, run.refusedHeld, run.forces,
+                     std::vector<double>(run.nl.rF, run.nl.rF + run.nF + 1),
+                     std::vector<double>(run.nl.rP, run.nl.rP + run.nP + 1)};
+}
+void GiveBackLastFailure(const LastFailure& f, NonlinearRun* run) {
+  run->refused = f.refused;
+  run->refusedHeld = f.refusedHeld;
+  run->forces = f.forces;
+  copyd1(run->nl.rF, f.rF.data(), run->nF);
+  copyd1(run->nl.rP, f.rP.data(), run->nP);
+}
+
+// No spring keeps a history: the history of the materials alone makes the state.
+bool SpringsKeepNoHistory(const NonlinearRun& run) {
+  for (int k = 1; k <= 4; k++)
+    if (run.nl.NLSMM_HD_Count[k] > 0) return false;
+  return true;
+}
+
+// At a limit point of the path (below), the state the whole combination converged on at
+// its first attempt and that was refused for a jump: a state of equilibrium at the end of
+// the combination, far along the path, that the structure may snap through to. It is
+// taken where it is stable and crushes no open crack, with a warning; false where there is
+// none or it is not taken (the run is then back at the state reached). R0: the reactions
+// of the state reached.
+bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0, double done) {
+  if (run->jumpAF.empty()) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  // The records of the state reached aside, those of the combination's start (kept when
+  // the division began) converged again.
+  NLMM_HD reached{};
+  KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
+  KeepConvergedNLMM_HD(0, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
+  SetPartIncrement(run, s, s.rF, s.rP, 1.0, 1.0);
+  zerod1(run->inc.deltaP, nP);
+  copyd1(nl.aF, run->jumpAF.data(), nF);
+  copyd1(run->daComb, run->jumpComb.data(), nF);
+  copyd1(nl.R, run->jumpR.data(), nP);
+  bool taken = false;
+  try {
+    IterateFaultScope scope;
+    EvaluateIterate(run);
+    int negatives = 0;
+    taken = CrushedOpenCrack(*run).element == 0 && (UnstableEquation(run, &negatives), negatives == 0);
+  } catch (IterateFailure&) {
+    taken = false;
+  }
+  if (taken) {
+    const SofteningJump j = LargestSofteningSpan(*run);
+    char text[1200];
+    std::snprintf(text, sizeof text,
+                  "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
+                  "state near the last one, a limit point of the path under its prescribed displacements\n"
+                  "(where the structure snaps back). The structure snaps through there to the state the\n"
+                  "whole combination converged on at first, which is stable, and where%s\n"
+                  "crosses %.3g of its softening branch at once. A slower loading under a control that\n"
+                  "follows the snap-back (ARC_LENGTH) passes the states between.",
+                  run->c, done, j.element != 0 ? j.Where().c_str() : " no point", j.span);
+    warnmsg(text, 0);
+  } else {
+    KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
+    BackToConvergedState(run, nl.aFPrev, R0);
+  }
+  FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+  return taken;
+}
+
+// Amplitudes of the motion by which the jump of a limit point is sought, in turn: the
+// largest displacement of the motion as a multiple of the largest displacement increment
+// of the combination.
+constexpr double kSnapPushes[] = {1.0, 4.0, 16.0};
+
+// A division that no part below 1/1024 of the increment passes stands at a limit point of
+// the path under the combination's controls (a snap-back under prescribed displacements:
+// a crack or a crushed zone that softens faster than the structure around it unloads),
+// or where the iterations cannot settle. A real structure snaps through there to a state
+// far along its path. The rest of the increment is taken from the state reached, its
+// first correction pushed along the motion of least stiffness of that state's tangent
+// (inverse iteration from the last converged part's motion), in the sense of that motion
+// and then against it, larger pushes in turn, until the iterations converge on a stable
+// state: the run takes it with a warning. False where none is found; the run is then
+// back at the state reached. `lastPart`: the motion of the last converged part (or of the
+// combination before), 1..nF.
+bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0, const double* R0,
+                 double done, const std::vector<double>& lastPart, int* iterations) {
+  const int nF = run->nF;
+  std::vector<double> mode(lastPart);
+  double along = 0.0;
+  for (int i = 1; i <= nF; i++) along = std::fmax(along, std::fabs(mode[static_cast<size_t>(i)]));
+  const double step = std::fmax(LargestMagnitude(s.daP, run->nP), LargestMagnitude(lastPart.data(), nF));
+  if (!(along > 0.0) || !(step > 0.0)) return false;
+  {
+    std::vector<int> ends;
+    double** A = FactoredTangent(run, &ends);
+    if (A == nullptr) return false;
+    ProfileSoftestMode(A, nF, ends.data(), kUnstableModeSteps, mode.data());
+    freeprofd2(A, nF);
+  }
+  double dot = 0.0;
+  for (int i = 1; i <= nF; i++) dot += mode[static_cast<size_t>(i)] * lastPart[static_cast<size_t>(i)];
+  int eq = 1;
+  for (int i = 1; i <= nF; i++)
+    if (std::fabs(mode[static_cast<size_t>(i)]) > std::fabs(mode[static_cast<size_t>(eq)])) eq = i;
+  const std::string where = EquationDofText(&run->w, eq);
+  const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  for (const double amplitude : kSnapPushes)
+    for (const double sense : {1.0, -1.0}) {
+      const double push = (dot < 0.0 ? -sense : sense) * amplitude * step;
+      std::printf("Combination %d, from %.6g to 1 of its increment, its first correction pushed along the\n"
+                  "motion of least stiffness by %.6g, largest at %s\n",
+                  run->c, done, push, where.c_str());
+      SetPartIncrement(run, s, rF0, rP0, 1.0, 1.0 - done);
+      run->firstPush.assign(static_cast<size_t>(nF) + 1, 0.0);
+      for (int i = 1; i <= nF; i++) run->firstPush[static_cast<size_t>(i)] = push * mode[static_cast<size_t>(i)];
+      run->jumpGuard = run->crushGuard = false;
+      IterateFailure failure;
+      const bool converged = IterateToConvergence(run, iterations, &failure);
+      run->firstPush.clear();
+      run->jumpGuard = jumpGuard;
+      run->crushGuard = crushGuard;
+      int negatives = 0;
+      if (converged) UnstableEquation(run, &negatives);
+      if (converged && negatives == 0) {
+        const SofteningJump j = LargestSofteningSpan(*run);
+        char text[1400];
+        std::snprintf(text, sizeof text,
+                      "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
+                      "state near the last one, a limit point of the path under its prescribed displacements\n"
+                      "(where the structure snaps back). The structure snaps through there: pushed along the\n"
+                      "motion of least stiffness of that state (largest at %s), the iterations\n"
+                      "reached a stable state at the end of the combination, where%s\n"
+                      "has crossed %.3g of its softening branch. A slower loading under a control that\n"
+                      "follows the snap-back (ARC_LENGTH) passes the states between.",
+                      run->c, done, where.c_str(), j.element != 0 ? j.Where().c_str() : " no point",
+                      j.span);
+        warnmsg(text, 0);
+        return true;
+      }
+      BackToConvergedState(run, run->nl.aFPrev, R0);
+    }
+  return false;
 }
 
 // A combination that passed the iteration limit, taken again from its start in parts of
@@ -1537,26 +2161,62 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // set the same end again, and the division would go round for ever).
   bool jumpSpent = false;
   int stage = 0;  // of kDivisionStages
+  // The motion of the last converged part (at first the combination before), and whether
+  // the jump of a limit point has been sought.
+  std::vector<double> lastPart(run->daPrev, run->daPrev + nF + 1);
+  bool snapSought = run->arcPhase;
+  if (!run->jumpAF.empty()) KeepConvergedNLMM_HD(1, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
   // The share of the combination's loads that the converged parts applied (under arc length
   // the sum of their load factors times their shares, else `done`), and the sum of their
   // arc-length radii.
   double loadDone = 0.0, radiusDone = 0.0;
+  run->shareDone = 0.0;
+  // Where the last pass ran out (-1: it has not, or before any part converged), and the
+  // converged motion of the part before.
+  double ranOut = -1.0;
+  std::vector<double> pathBefore;
   while (done < 1.0) {
-    const int nextStage = NextDivisionStage(*run, stage);
+    int nextStage = NextDivisionStage(*run, stage);
+    // A model whose points the holds and the turning terms leave alone ends its division at
+    // the collapse as soon as the parts show it: no other pass finds a state of a load
+    // that the structure does not carry.
+    PathEndFacts end;
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !ModelTakesBranchHolds(run->mesh) &&
+        DivisionEnd(*run, failure, &end) &&
+        (end.end == PathEnd::kCollapse || end.end == PathEnd::kLimitPoint))
+      nextStage = kDivisionStageCount;
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.
       stage = nextStage;
       const DivisionStage& next = kDivisionStages[stage];
+      // The motion before is that of a converged part of this combination, under the same
+      // loads: the increment of the combination before may go another way.
+      if (done > 0.0) ranOut = done;
       part = 1.0 - done;
       run->holding = next.holding;
       run->damping = next.damping;
       run->positiveTurning = next.positiveTurning;
     }
     const bool widened = stage > 0;  // the attempts hold the reversals too
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !snapSought) {
+      // Every way of dividing it spent: the structure snaps through, if it can.
+      snapSought = true;
+      const LastFailure last = KeepLastFailure(*run);
+      run->holding = run->damping = run->positiveTurning = false;
+      if (TakeKeptJump(run, s, R0, done) || SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
+      GiveBackLastFailure(last, run);
+    }
     if (part < 1.0 / 1024.0) {
-      if (jumpTo == 0.0)
-        CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there",
-                          ExhaustedDivisionAdvice(*run, failure));
+      if (jumpTo == 0.0) {
+        std::string advice = ExhaustedDivisionAdvice(*run, &failure);
+        if (advice.empty() && MechanismUnderLoad(*run, failure)) {
+          PathEndFacts end = CollapseFacts(*run);
+          end.shown = "Past the last converged state the load forms a mechanism, a motion that nothing holds\n"
+                      "and on which the load does work:\n";
+          advice = PathEndWords(end);
+        }
+        CombinationFailed(*run, failure, "divided down to 1/1024 of its increment, it still fails there", advice);
+      }
       part = jumpTo - done;
       jumpTo = 0.0;
       retaken = true;
@@ -1571,6 +2231,12 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     else
       std::printf("Combination %d divided: from %.6g to %.6g of its increment%s%s\n", run->c, done, to, search,
                   positive);
+    // How the part is taken, for the words of a path left.
+    std::string pass = run->holding   ? std::string("with the softening ") + (widened ? "and unloading " : "") +
+                                              "points that flip branch held"
+                       : run->damping ? "with a line search"
+                                      : "in larger parts";
+    if (run->positiveTurning) pass += " and the shear stiffness of turning crack axes kept positive";
     SetPartIncrement(run, s, rF0, rP0, run->arcPhase ? loadDone + f : to, f);
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
@@ -1587,10 +2253,24 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       continue;
     }
     if (converged) {
+      if (to < 1.0 && SofteningInStep(*run)) {
+        char what[120];
+        std::snprintf(what, sizeof what, "Combination %d, from %.6g to %.6g of its increment,", run->c, done, to);
+        int unstable = -1;
+        if (!LeaveUnstableState(run, iterations, &unstable, what) && unstable > 0)
+          NoteUnstableState(run, unstable, true);
+      }
       if (!run->jumpGuard) WarnSnapThrough(*run, done, to);
+      if (ranOut == done) {
+        WarnLeftPath(*run, done, to, pathBefore, pass.c_str());
+        ranOut = -1.0;
+      }
+      pathBefore = PartMotion(*run);
+      copyd1(lastPart.data(), run->daComb, nF);
       loadDone = run->arcPhase ? loadDone + f * run->eta : to;
       if (run->arcPhase) radiusDone += run->radius;
       done = to;
+      run->shareDone = done;
       if (jumpTo <= done) jumpTo = 0.0;
       if (done == 1.0) break;
       AcceptHistory(&nl);
@@ -1614,6 +2294,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       part = std::fmin(2.0 * part, 1.0 - done);
     } else {
       if (run->startTangentFailed) StartTangentFailed(*run, failure);
+      StopAtRoundingFloor(*run, failure);
       BackToConvergedState(run, nl.aFPrev, R0);
       if (run->jumped && !jumpSpent && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
       if (holdNext)
@@ -1627,6 +2308,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     if (RadiusConstraint(*run)) run->radius = radiusDone;
   }
   EndPartIncrements(run, s);
+  run->shareDone = 0.0;
+  FreeNLMM_HD(0, &run->jumpStart, nl.NLMM_HD_Count);
   run->laterPart = false;
   run->jumpGuard = false;
   run->wholeReference = 0.0;
@@ -1650,8 +2333,105 @@ void RetakeCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   run->jumpGuard = false;
   if (!converged) {
     if (run->startTangentFailed) StartTangentFailed(*run, failure);
-    DivideCombination(run, s, iterations, std::move(failure));
+    if (!ApproachCombination(run, s, iterations)) DivideCombination(run, s, iterations, std::move(failure));
   }
+}
+
+// Pushes along the unstable motion of a converged state that is not stable, in turn: the
+// largest displacement of the motion as a share of the largest displacement increment of
+// the combination.
+constexpr double kUnstablePushes[] = {0.25, 1.0, 4.0, 16.0};
+
+// A converged state that is not stable stands on a path that the smallest imperfection
+// leaves: past the peak, a symmetric structure whose cracks open alike on both sides of
+// its axis, or points that soften together where one of them must unload. A real
+// structure leaves it along its unstable motion. The run does the same: from the state,
+// pushed along the motion of negative energy of its tangent (with the falling slopes as
+// they are), the iterations go on at the combination's loads and prescribed
+// displacements, larger pushes in turn, until they converge on a state with fewer
+// negative pivots: the branch the structure follows, taken with a warning. Where none
+// does, the state is kept as it was (false) and the run warns of it. *unstable: the
+// equation of the unstable motion of the state (-1: not checked yet), on return that of
+// the state kept (0: stable).
+// `what` names the combination, or the part of it, whose state it is.
+bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what) {
+  if (*unstable == 0) return false;
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  int negatives = 0;
+  const int eq = UnstableEquation(run, &negatives);
+  *unstable = eq;
+  const double step = LargestMagnitude(run->daComb, nF);
+  if (eq == 0 || !(step > 0.0) || negatives <= run->pushesFailedAt) return false;
+  const std::vector<double> mode = run->unstableMode;
+  const std::string where = EquationDofText(&run->w, eq);
+  std::vector<double> aF(nl.aF, nl.aF + nF + 1), daComb(run->daComb, run->daComb + nF + 1), R(nl.R, nl.R + nP + 1);
+  const double reference = run->reference;
+  const bool holding = run->holding, jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  // Back to the state as it converged.
+  const auto back = [&] {
+    copyd1(nl.aF, aF.data(), nF);
+    copyd1(run->daComb, daComb.data(), nF);
+    copyd1(nl.R, R.data(), nP);
+    EvaluateIterate(run);
+    run->reference = reference;
+  };
+  // The state pushed by `push` along the motion, iterated (holding the softening points
+  // that flip branch where `hold`) to convergence at the same loads.
+  const auto attempt = [&](double push, bool hold) {
+    for (int i = 1; i <= nF; i++) run->da[i] = push * mode[static_cast<size_t>(i)];
+    zerod1(run->inc.deltaP, nP);
+    try {
+      IterateFaultScope scope;
+      UpdateIterate(run);
+    } catch (IterateFailure& f) {
+      std::printf("The pushed state failed:%s%s\n", f.context.c_str(), f.message.c_str());
+      return false;
+    }
+    IterateFailure failure;
+    run->referenceFloor = reference;
+    run->keep = KeepsHeldMatrices(*run);
+    run->holding = hold;
+    run->jumpGuard = run->crushGuard = false;  // the state it reaches lies across a branch by nature
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->holding = holding;
+    run->jumpGuard = jumpGuard;
+    run->crushGuard = crushGuard;
+    run->referenceFloor = 0.0;
+    return converged;
+  };
+  for (const double share : kUnstablePushes) {
+    const double push = share * step;
+    std::printf("%s converged on a state that is not stable (%d negative pivot%s): pushed\n"
+                "along its unstable motion by %.6g, largest at %s, and iterated again\n",
+                what.c_str(), negatives, negatives == 1 ? "" : "s", push, where.c_str());
+    bool converged = attempt(push, holding);
+    if (!converged && !holding && run->flipped) {
+      back();
+      std::printf("The same push again with the softening points that flip branch held\n");
+      converged = attempt(push, true);
+    }
+    int left = negatives;
+    const int next = converged ? UnstableEquation(run, &left) : 0;
+    if (converged && left < negatives) {
+      char text[1200];
+      std::snprintf(text, sizeof text,
+                    "%s converged on a state that is not stable: with the falling slopes of its\n"
+                    "softening points the stiffness has %d negative pivot%s, a motion that releases energy,\n"
+                    "largest at %s. A real structure leaves such a state as the smallest\n"
+                    "imperfection decides; the run left it along that motion (pushed by %.3g) and follows\n"
+                    "the branch it reached, %s.",
+                    what.c_str(), negatives, negatives == 1 ? "" : "s", where.c_str(), push,
+                    left == 0 ? "which is stable" : "with fewer negative pivots");
+      warnmsg(text, 0);
+      *unstable = next;
+      return true;
+    }
+    back();
+  }
+  run->unstableMode = mode;
+  run->pushesFailedAt = negatives;
+  return false;
 }
 
 // transient: the time advances by the step duration of each combination.
@@ -1662,6 +2442,7 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
   for (run.c = run.first; run.c <= run.last; run.c++) {
     ApplyLoadIncrement(&run);
     run.nl.Restart.driverValue = 0.0;
+    run.pushesFailedAt = 0;
     const char* undivided = UndividedBecause(run);
     const bool divisible = undivided == nullptr;
     CombinationStart start{};
@@ -1670,20 +2451,31 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     IterateFailure failure;
     run.keep = divisible && KeepsHeldMatrices(run);
     run.jumpGuard = divisible;
-    const bool converged = IterateToConvergence(&run, &iterations, &failure);
+    run.keepJump = divisible && !run.geometric && !run.arcPhase && SpringsKeepNoHistory(run);
+    bool converged = IterateToConvergence(&run, &iterations, &failure);
     run.jumpGuard = false;
+    run.keepJump = false;
     if (!converged) {
       if (run.startTangentFailed) StartTangentFailed(run, failure);
+      StopAtRoundingFloor(run, failure);
       if (!divisible) CombinationFailed(run, failure, (std::string("it cannot be divided: ") + undivided).c_str());
-      DivideCombination(&run, start, &iterations, std::move(failure));
+      converged = ApproachCombination(&run, start, &iterations);
+      if (!converged) DivideCombination(&run, start, &iterations, std::move(failure));
     }
     const bool passed = divisible && PeakPassedInStep(run);
     int unstable = -1;
     if (converged && passed && LowerForUnstableState(&run, &unstable)) RetakeCombination(&run, start, &iterations);
+    const bool softening = passed || (divisible && SofteningInStep(run));
+    const bool pushed =
+        softening && !LeaveUnstableState(&run, &iterations, &unstable, "Combination " + std::to_string(run.c)) &&
+        unstable > 0;
     run.it = iterations;
     AcceptConvergedCombination(&run);
-    if (passed) WarnUnstableState(&run, unstable);
+    if (softening) WarnUnstableState(&run, unstable, passed, pushed);
     if (divisible) FreeCombinationStart(&start);
+    run.jumpAF.clear();
+    run.jumpComb.clear();
+    run.jumpR.clear();
   }
   ShutDownRun(&run);
 }

@@ -374,7 +374,7 @@ void SetUpThermalRun(const DriverInput& in, long posAfterMesh, ThermalRun* run) 
 
   NonlinearWorkArrays& nl = run->nl;
   InitializeNonlinearThermalAnalysis(run->r, mesh->nPoints, run->nF, run->nP, in.job, mesh, run->t.w.ElemPropIndex,
-                                     &nl);
+                                     &nl, &run->set);
   CheckNonlinearThermalRun(mesh, nl.NLMM_HD_Count);
   NonlinearResultFiles& f = run->files;
   OpenThermalResultFiles(&f.fpDR, &f.fpEP, &f.fpIF, &f.hdFiles, run->r, run->nF, run->nP, nl.NLMM_HD_Count, in.job);

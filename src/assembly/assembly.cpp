@@ -10,6 +10,7 @@
 
 #include "assembly/assembly.h"
 #include "assembly/mechanisms.h"
+#include "assembly/reduced_rule_modes.h"
 #include "assembly/solvers.h"
 #include "assembly/summary.h"
 #include "elements/kernel.h"
@@ -683,6 +684,9 @@ namespace {
 [[noreturn]] void UnheldRow(const char* what, int eq, const MainWorkArrays* w, const MeshData* mesh) {
   char msg[128];
   std::snprintf(msg, sizeof msg, "%s\nEquation n. %d", what, eq);
+  // Elements under too few points may leave the dof without stiffness: the rule is the cause.
+  const std::string rule = mesh != nullptr ? ReducedRuleRowNote(w, eq) : "";
+  if (!rule.empty()) errexit((msg + rule).c_str(), 0);
   std::string text = msg + UnheldEquationNote(w, eq);
   const std::string missing = mesh != nullptr ? MissingHoldText(mesh, w, eq) : "";
   if (!missing.empty()) text += "\n" + missing;

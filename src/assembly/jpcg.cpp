@@ -42,6 +42,7 @@ static FILE* OpenIterationHistory(const char* job, const char* tag, const char* 
 // the run naming its equation, a negative one is warned of.
 static void JacobiScaling(int nF, const int* count, int** cols, double** vals, double* M,
                           const MainWorkArrays* dofs) {
+  int firstNegative = 0, negative = 0;
   for (int i = 1; i <= nF; i++) {
     // An empty row leaves its unknown free to take any value: the matrix is singular.
     if (count[i] == 0) {
@@ -52,7 +53,7 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
     if (cols[i][1] != i) NullDiagonalFault(i, dofs);
     double d = vals[i][1];
     if (d < 0.0) {
-      warnmsg("Negative value in the main diagonal of the global stiffness matrix.", 0);
+      if (negative++ == 0) firstNegative = i;
       d = -d;
     }
     // No floor: the scaling by the diagonal itself makes the iterations the same in any
@@ -60,6 +61,7 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
     if (d == 0.0) NullDiagonalFault(i, dofs);
     M[i] = 1.0 / std::sqrt(d);
   }
+  WarnOfEquations(kNegativeDiagonal, firstNegative, negative, dofs);
 }
 
 // A search direction of no positive curvature: the matrix is not positive definite. In a

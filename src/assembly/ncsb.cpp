@@ -31,7 +31,7 @@ void NullDiagonalFault(int eq, const MainWorkArrays* dofs) {
 
 void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
                    SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast,
-                   const MainWorkArrays* dofs) {
+                   const MainWorkArrays* dofs, bool diagonalWarnings) {
   if (KFF->n != nF) InternalError(__FILE__, __LINE__);
   const int* count = KFF->count;
   int** cols = KFF->cols;
@@ -40,10 +40,11 @@ void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last
     if (count[i] == 0) continue;
     if (cols[i][1] != i) NullDiagonalFault(i, dofs);
   }
-  std::vector<double> scale(static_cast<size_t>(nF) + 1);
-  CouplingDiagonalScales(KFF, scale.data());
-  for (int i = 1; i <= nF; i++)
-    if (count[i] > 0) WarnOfDiagonal(KFF->vals[i][1], scale[i]);
+  if (diagonalWarnings) {
+    std::vector<double> scale(static_cast<size_t>(nF) + 1);
+    CouplingDiagonalScales(KFF, scale.data());
+    WarnOfDiagonals(KFF, scale.data(), nullptr, dofs);
+  }
   const int64_t terms = OrderedProfileEnds(nF, count, cols, eqOfRow, last);
   *nTerms = terms;
   if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') {
@@ -101,7 +102,8 @@ bool CouplingGraph(const SparseRowMatrix* K, std::vector<int>& count, std::vecto
 }  // namespace
 
 void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last,
-                   SparseRowMatrix* KFF, double*** A, const int* spareLast, const MainWorkArrays* dofs) {
+                   SparseRowMatrix* KFF, double*** A, const int* spareLast, const MainWorkArrays* dofs,
+                   bool diagonalWarnings) {
   if (KFF->n != nF) InternalError(__FILE__, __LINE__);
   OrderMemo& m = Memo();
   std::vector<int> count, cols;
@@ -118,18 +120,19 @@ void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last
     gettimes(&wall1, &cpu1);
     if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') std::printf("\nProfile-reducing order: %.6f s\n", wall1 - wall0);
   }
-  CopyKFFToNCSB(nF, nTerms, OutputControl, last, KFF, A, m.order.data(), spareLast, dofs);
+  CopyKFFToNCSB(nF, nTerms, OutputControl, last, KFF, A, m.order.data(), spareLast, dofs, diagonalWarnings);
 }
 
 namespace {
 
 // In a Newton iterate the failure is the iterate's: a smaller step may leave the tangent
 // regular. `note` follows the equation's line.
-[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note, bool unheld) {
+[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note, bool unheld,
+                               std::vector<double> motion = {}) {
   char msg[256];
   std::snprintf(msg, sizeof msg, "Gaussian elimination failed - pivot (p) is %s\nEquation n. %d", why,
                 equation);
-  IterateFault("", (msg + note).c_str(), unheld ? equation : 0);
+  IterateFault("", (msg + note).c_str(), unheld ? equation : 0, unheld ? std::move(motion) : std::vector<double>{});
 }
 
 void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRow, int level, bool* available,
@@ -149,15 +152,16 @@ void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRo
       // The motion of the vanished pivot tells the modes of a reduced rule from a mechanism;
       // only a mechanism leaves a dof that a support or a link would hold.
       std::string note;
+      std::vector<double> y;
       if (dofs != nullptr && dofs->mesh != nullptr) {
-        std::vector<double> y(static_cast<size_t>(nF) + 1);
+        y.assign(static_cast<size_t>(nF) + 1, 0.0);
         ProfileRefusedPivotVector(A, nF, last, r.row, y.data());
         note = ReducedRulePivotNote(dofs, eq, y.data());
       }
       const bool unheld = note.empty();
       if (unheld) note = UnheldEquationNote(dofs, eq);
       PivotFailure("too small.\nabs(p) <= 1.0e-13 times its diagonal term before elimination (singular matrix)", eq,
-                   note, unheld);
+                   note, unheld, std::move(y));
     }
     default:
       InternalError(__FILE__, __LINE__);

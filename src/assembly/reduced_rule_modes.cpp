@@ -14,6 +14,7 @@
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "elements/kernel.h"
+#include "model/material.h"
 #include "elements/stiffness_rule.h"
 #include "model/mesh.h"
 #include "model/outputcontrol.h"
@@ -32,30 +33,88 @@ constexpr double kWithoutEnergy = 1e-6;
 // Elements the motion moves by less than this share of its largest value are not looked at.
 constexpr double kMoved = 1e-9;
 
-// The model with the full rule in place of every reduced one: the model's records and, as
-// record nIntegrations + 1, one of 3 points along every direction of every part.
-struct FullRuleModel {
+// The model as the note measures it: the model's records, with every group under a reduced
+// rule given one of its own (the rule it takes) or the full rule (3 points along every
+// direction of every part, as record nIntegrations + 1). A layered shell's group stands
+// in as the linear shell of its type and rule, of an elastic material (E 1, nu 0.3) and
+// the layers' thickness: the strains that vanish at the points of a rule are the same
+// whatever the material, so the linear element tells its modes.
+struct RuleModel {
   MeshData mesh;
   std::vector<NumericalIntegration> integrations;
   std::vector<ElementProperty> props;
+  std::vector<MaterialRecord> elastic;
+  std::vector<LaminateThickness> thicknesses;
 };
 
-void BuildFullRuleModel(const MeshData* mesh, const std::vector<char>& reduced, FullRuleModel* f) {
-  const int ni = mesh->nIntegrations;
+// The layers' total thickness at the first node of the first element of group g.
+double LayersThickness(const MeshData* mesh, const MainWorkArrays* w, int g) {
+  int e = 1;
+  while (e < mesh->nElements && w->ElemPropIndex[e] != g) e++;
+  const int n = mesh->ElemNodeCount[e], nL = mesh->LayerPatterns[mesh->ElemProps[g].MaterialNumber].nLayers;
+  std::vector<double> N(static_cast<size_t>(n) + 1, 0.0), zb(static_cast<size_t>(nL) + 1), zm(zb), zt(zb), h(zb);
+  N[1] = 1.0;
+  double total = 0.0;
+  CalcLayerGeomProp(nL, mesh->ElemProps[g].MaterialNumber, n, &total, N.data(), zb.data(), zm.data(), zt.data(),
+                    h.data(), mesh->GeomPatterns, mesh->LamThicks, mesh->LayerPatterns, mesh->LayerProps);
+  return total;
+}
+
+void BuildRuleModel(const MeshData* mesh, const MainWorkArrays* w, const std::vector<char>& reduced, bool full,
+                    RuleModel* f) {
+  const int ni = mesh->nIntegrations, nIso = mesh->nMaterials[MAT_LIN_ISO], nT = mesh->nLamThicks;
   f->integrations.assign(static_cast<size_t>(ni) + 2, NumericalIntegration{});
   for (int k = 1; k <= ni; k++) f->integrations[static_cast<size_t>(k)] = mesh->Integrations[k];
-  NumericalIntegration& full = f->integrations[static_cast<size_t>(ni) + 1];
-  std::snprintf(full.Name, sizeof full.Name, "full rule");
-  for (int k = 2; k <= 17; k++) full.v[k] = 3;  // triangle points, then G, M, B, S, T along s1, s2, s3
+  NumericalIntegration& all = f->integrations[static_cast<size_t>(ni) + 1];
+  std::snprintf(all.Name, sizeof all.Name, "full rule");
+  for (int k = 2; k <= 17; k++) all.v[k] = 3;  // triangle points, then G, M, B, S, T along s1, s2, s3
+  f->elastic.assign(static_cast<size_t>(nIso) + 2, MaterialRecord{});
+  for (int k = 1; k <= nIso; k++) f->elastic[static_cast<size_t>(k)] = mesh->Materials[MAT_LIN_ISO][k];
+  MaterialRecord& unit = f->elastic[static_cast<size_t>(nIso) + 1];
+  std::snprintf(unit.Name, sizeof unit.Name, "stand-in of the layers");
+  unit.nValues = 4;
+  unit.Value[3] = 1.0;  // E, after the density and the expansion coefficient
+  unit.Value[4] = 0.3;
+  for (int k = 1; k <= 4; k++) unit.ValueType[k] = 'd';
+  f->thicknesses.assign(static_cast<size_t>(nT) + 1, LaminateThickness{});
+  for (int k = 1; k <= nT; k++) f->thicknesses[static_cast<size_t>(k)] = mesh->LamThicks[k];
   f->props.assign(static_cast<size_t>(mesh->nElemProps) + 1, ElementProperty{});
   for (int g = 1; g <= mesh->nElemProps; g++) {
-    f->props[static_cast<size_t>(g)] = mesh->ElemProps[g];
-    if (reduced[static_cast<size_t>(g)]) f->props[static_cast<size_t>(g)].IntegrationNumber = ni + 1;
+    ElementProperty& p = f->props[static_cast<size_t>(g)];
+    p = mesh->ElemProps[g];
+    if (!reduced[static_cast<size_t>(g)]) continue;
+    if (p.MaterialKind == MAT_LAY_PATT) {
+      LaminateThickness t{};
+      std::snprintf(t.Name, sizeof t.Name, "layers of group %d", g);
+      t.Thickness = LayersThickness(mesh, w, g);
+      f->thicknesses.push_back(t);
+      if (!full) {
+        // The linear shell under the layered one's rule in every part.
+        NumericalIntegration own{};
+        std::snprintf(own.Name, sizeof own.Name, "rule of group %d", g);
+        for (int d = 1; d <= 2; d++) {
+          const int c = p.IntegrationNumber == 0 ? 3 : IntegPoints(mesh->Integrations[p.IntegrationNumber], 'G', d);
+          for (int part = 0; part < 5; part++) own.v[3 + 3 * part + d - 1] = c;
+        }
+        for (int part = 0; part < 5; part++) own.v[3 + 3 * part + 2] = 2;  // through the Ahmad shell's thickness
+        f->integrations.push_back(own);
+        p.IntegrationNumber = static_cast<int32_t>(f->integrations.size()) - 1;
+      }
+      p.MaterialKind = MAT_LIN_ISO;
+      p.MaterialNumber = nIso + 1;
+      p.GeometryKind = GEOM_LAM_THICK;
+      p.GeometryNumber = static_cast<int32_t>(f->thicknesses.size()) - 1;
+    }
+    if (full) p.IntegrationNumber = ni + 1;
   }
   f->mesh = *mesh;
-  f->mesh.nIntegrations = ni + 1;
+  f->mesh.nIntegrations = static_cast<int32_t>(f->integrations.size()) - 1;
   f->mesh.Integrations = f->integrations.data();
   f->mesh.ElemProps = f->props.data();
+  f->mesh.nMaterials[MAT_LIN_ISO] = nIso + 1;
+  f->mesh.Materials[MAT_LIN_ISO] = f->elastic.data();
+  f->mesh.nLamThicks = static_cast<int32_t>(f->thicknesses.size()) - 1;
+  f->mesh.LamThicks = f->thicknesses.data();
 }
 
 // reduced[g] set for the property records whose active elements take a reduced rule;
@@ -91,8 +150,9 @@ std::string ReducedRuleModeNote(const MeshData* mesh, const MainWorkArrays* w, c
 
   std::vector<char> reduced;
   if (!ReducedGroups(mesh, w, &reduced)) return "";
-  FullRuleModel full;
-  BuildFullRuleModel(mesh, reduced, &full);
+  RuleModel own, full;
+  BuildRuleModel(mesh, w, reduced, false, &own);
+  BuildRuleModel(mesh, w, reduced, true, &full);
 
   // The motion at the points, in the components of their equations.
   double** U;
@@ -119,7 +179,7 @@ std::string ReducedRuleModeNote(const MeshData* mesh, const MainWorkArrays* w, c
     for (int i = 1; i <= n; i++) amax = std::fmax(amax, std::fabs(a[i]));
     if (amax > kMoved * ymax) {
       double **Kown, **Kfull;
-      Calc_Kg(e, nn, g, noPrint, mesh, w->ElemPropIndex, &Kown, w->PointTypes, w->PointElemAdjacency);
+      Calc_Kg(e, nn, g, noPrint, &own.mesh, w->ElemPropIndex, &Kown, w->PointTypes, w->PointElemAdjacency);
       Calc_Kg(e, nn, g, noPrint, &full.mesh, w->ElemPropIndex, &Kfull, w->PointTypes, w->PointElemAdjacency);
       double measure = 0.0;
       for (int i = 1; i <= n; i++) measure += std::fabs(Kfull[i][i]) * a[i] * a[i];
@@ -164,6 +224,13 @@ std::string ReducedRulePivotNote(const MainWorkArrays* w, int eq, const double* 
   if (note.empty()) return "";
   const std::string dof = EquationDofText(w, eq);
   return (dof.empty() ? "" : "\nIt is " + dof + ".") + note;
+}
+
+std::string ReducedRuleRowNote(const MainWorkArrays* w, int eq) {
+  if (w == nullptr || eq < 1 || eq > w->nF) return "";
+  std::vector<double> y(static_cast<size_t>(w->nF) + 1, 0.0);
+  y[static_cast<size_t>(eq)] = 1.0;
+  return ReducedRulePivotNote(w, eq, y.data());
 }
 
 void CheckReducedRuleModesHeld(const MainWorkArrays* w, const SparseRowMatrix* KFF) {

@@ -18,7 +18,8 @@ struct MainWorkArrays;
 
 // The words that name the cause where it is the modes of reduced rules: y[1..nF], a null
 // vector of KFF in the free equations of w. Each element of linear material under a
-// reduced rule that the motion moves is given the motion: where its energy under the full
+// reduced rule (a layered shell as the linear shell of its rule) that the motion moves is
+// given the motion: where its energy under the full
 // rule is not nil and under its own rule is, it deforms in a mode of its rule. The words
 // name the element that deforms most, its type, nodes, property record and rule, how many
 // elements deform so and the full rule to give; "" where no element deforms so (a
@@ -29,6 +30,11 @@ std::string ReducedRuleModeNote(const MeshData* mesh, const MainWorkArrays* w, c
 // vector is y: "\nIt is dof u3 of point n. 24." and ReducedRuleModeNote, or "" where that
 // is empty or w names no model.
 std::string ReducedRulePivotNote(const MainWorkArrays* w, int eq, const double* y);
+
+// The same for a row of KFF without stiffness (free equation eq): its motion is the dof
+// alone. One point per direction leaves the corner nodes of an 8- or 9-node element no
+// stiffness at all (the derivatives of their shape functions vanish at the centre).
+std::string ReducedRuleRowNote(const MainWorkArrays* w, int eq);
 
 // Set-up of a run whose solver never meets the stiffness alone (the dynamic drivers
 // factorise K with mass and damping, which carry a motion without strain energy: it would

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembly/mechanisms.h"
@@ -62,13 +63,14 @@ void JacobiScale(int n, const int* count, int** cols, double** vals, double* D) 
 
 // The stop of a singular or ill-conditioned system: the quantity measured, its value,
 // the kind of bound and the bound.
-[[noreturn]] void RefuseSingularSystem(const char* quantity, double value, const char* bound, double limit) {
+[[noreturn]] void RefuseSingularSystem(const char* quantity, double value, const char* bound, double limit,
+                                       std::vector<double> motion = {}) {
   char msg[400];
   std::snprintf(msg, sizeof msg,
                 "The system of equations is singular or ill-conditioned: the %s is %.3le\n(%s %.3le).", quantity,
                 value, bound, limit);
   // In a Newton iterate: a tangent that a smaller step may leave regular.
-  IterateFault("", msg);
+  IterateFault("", msg, 0, std::move(motion));
 }
 
 }  // namespace
@@ -417,10 +419,15 @@ void CheckConditionNCSB(int n, const SparseRowMatrix* K, const int* last, double
   for (int i = 1; i <= n; i++) w[i] = (i % 2 == 1 ? 1.0 : -1.0) * (1.0 + (n > 1 ? (i - 1.0) / (n - 1.0) : 0.0));
   for (int i = 1; i <= n; i++) x[i] = 1.0 / n;
   double est = 0.0;
+  // The first solve is a step of inverse iteration: where the matrix is near singular its
+  // solution is the motion of the smallest pivots, which a refusal hands on.
+  std::vector<double> motion(static_cast<size_t>(n) + 1, 0.0);
   for (int step = 1; step <= 2; step++) {
     copyd1(y, x, n);
     double* first[2] = {y, w};
     SolveScaled(n, last, A, D, first, step == 1 ? 2 : 1);
+    if (step == 1)
+      for (int i = 1; i <= n; i++) motion[static_cast<size_t>(i)] = D[i] * y[i];
     const double norm = Norm1(n, y);
     if (!std::isfinite(norm)) {
       est = HUGE_VAL;
@@ -452,7 +459,8 @@ void CheckConditionNCSB(int n, const SparseRowMatrix* K, const int* last, double
   const double limit = 1.0 / (10.0 * DBL_EPSILON);
   const double kappa = normB * est;
   if (!(kappa <= limit))
-    RefuseSingularSystem("estimated condition number of the Jacobi-scaled stiffness matrix", kappa, "limit", limit);
+    RefuseSingularSystem("estimated condition number of the Jacobi-scaled stiffness matrix", kappa, "limit", limit,
+                         std::move(motion));
   // Well below the limit the solution keeps its digits, but so ill-conditioned a matrix
   // is most often a model with a spurious mode (reduced integration, a nearly free part)
   // that dominates the displacements: said once per run.

@@ -49,15 +49,17 @@ std::string EquationDofText(const MainWorkArrays* dofs, int eq);
 // With spareLast, *A is on entry the store of an earlier copy of nF equations (or null)
 // whose rows end at spareLast: it serves again when the rows end alike, else it is
 // released (RenewOrderedProfile).
+// The diagonal warnings (WarnOfDiagonals) name KFF's equations; a caller whose KFF is a
+// part of a larger system warns of that system itself and passes diagonalWarnings false.
 void Calc_NCSB_KFF(int nF, int64_t* nTerms, const char* OutputControl, int* last,
                    SparseRowMatrix* KFF, double*** A, const int* spareLast = nullptr,
-                   const MainWorkArrays* dofs = nullptr);
+                   const MainWorkArrays* dofs = nullptr, bool diagonalWarnings = true);
 
 // Calc_NCSB_KFF with a given order: row k of the store holds equation eqOfRow[k]
 // (a permutation of 1..nF).
 void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
                    SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast = nullptr,
-                   const MainWorkArrays* dofs = nullptr);
+                   const MainWorkArrays* dofs = nullptr, bool diagonalWarnings = true);
 
 // Factorises a store made by Calc_NCSB_KFF in place (timed); *seconds receives the
 // wall-clock seconds.

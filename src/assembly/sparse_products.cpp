@@ -1,6 +1,9 @@
 // Products, combinations and release of sparse row-list matrices.
 #include <cmath>
+#include <functional>
+#include <string>
 
+#include "assembly/solvers.h"
 #include "assembly/sparse_rows.h"
 #include "numcore/numcore.h"
 
@@ -224,10 +227,29 @@ void CouplingDiagonalScales(const SparseRowMatrix* K, double* s) {
   }
 }
 
-void WarnOfDiagonal(double d, double s) {
-  if (d < 0.0) warnmsg("Negative value in the main diagonal of the global stiffness matrix.", 0);
-  if (d < 1e-8 * s || d < 0.0)
-    warnmsg("Value in the main diagonal of the global stiffness matrix is too small.", 0);
+void WarnOfEquations(const char* what, int first, int count, const MainWorkArrays* dofs) {
+  if (count < 1) return;
+  std::string text = std::string(what) + "\nEquation n. " + std::to_string(first);
+  const std::string dof = EquationDofText(dofs, first);
+  if (!dof.empty()) text += " (" + dof + ")";
+  if (count > 1)
+    text += "; " + std::to_string(count - 1) + (count == 2 ? " further equation alike." : " further equations alike.");
+  else
+    text += ".";
+  warnmsg(text.c_str(), 0);
+}
+
+void WarnOfDiagonals(const SparseRowMatrix* K, const double* s, const std::function<bool(int)>& take,
+                     const MainWorkArrays* dofs) {
+  int firstNegative = 0, negative = 0, firstSmall = 0, small = 0;
+  for (int i = 1; i <= K->n; i++) {
+    if (K->count[i] < 1 || (take && !take(i))) continue;
+    const double d = K->vals[i][1];
+    if (d < 0.0 && negative++ == 0) firstNegative = i;
+    if ((d < 1e-8 * s[i] || d < 0.0) && small++ == 0) firstSmall = i;
+  }
+  WarnOfEquations(kNegativeDiagonal, firstNegative, negative, dofs);
+  WarnOfEquations("Value in the main diagonal of the global stiffness matrix is too small.", firstSmall, small, dofs);
 }
 
 void SymSparseMatAbsRowSums(int n, const int* count, int** cols, double** vals, const double* M, double* s) {

@@ -7,6 +7,10 @@
 // count 0 and null lists.
 #pragma once
 
+#include <functional>
+
+struct MainWorkArrays;
+
 struct SparseRowMatrix {
   int n;         // number of rows
   int* count;    // [n] stored terms per row
@@ -66,9 +70,16 @@ void SymSparseMatAbsRowSums(int n, const int* count, int** cols, double** vals, 
 // positive definite matrix has K_ii >= s[i]; the measure is the same in any units.
 void CouplingDiagonalScales(const SparseRowMatrix* K, double* s);
 
-// The warnings of a diagonal term K_ii before a factorisation: negative, and too small
-// (below 1e-8 of what its couplings s_i ask of a positive definite matrix).
-void WarnOfDiagonal(double d, double s);
+// The warnings of the diagonal terms K_ii before a factorisation, of the rows with terms
+// that `take` selects (every one when empty): negative, and too small (below 1e-8 of what
+// its couplings s_i ask of a positive definite matrix). One warning of each kind for the
+// whole matrix, naming the first such equation (its point and dof where `dofs` has them)
+// and counting the others.
+constexpr const char* kNegativeDiagonal = "Negative value in the main diagonal of the global stiffness matrix.";
+void WarnOfDiagonals(const SparseRowMatrix* K, const double* s, const std::function<bool(int)>& take,
+                     const MainWorkArrays* dofs);
+// One warning `what` for `count` equations, the first of them named (nothing when count is 0).
+void WarnOfEquations(const char* what, int first, int count, const MainWorkArrays* dofs);
 
 // y += alpha x.
 void AddScaledVector(int n, double alpha, const double* x, double* y);

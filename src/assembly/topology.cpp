@@ -42,6 +42,40 @@ void ShellNormalAtNode(const MeshData* mesh, int e, int type, int localNode, dou
   CalcShellNodeNormal(e, type, mesh->ElemNodeCount[e], localNode, mesh->ElemNodes, mesh->PointCoord, normal);
 }
 
+// Whether shell quadrilaterals a and b, whose normals at a shared point are opposite,
+// lie on each other (folded back over their common edge or point) rather than side by
+// side with one numbered the other way: the centre of one, seen along the other's normal
+// n, falls within the outline of the other's boundary nodes.
+bool CentreWithin(const MeshData* mesh, int a, int b, const double* n) {
+  // Axes of the plane across n.
+  double u[4], v[4], ax[4] = {0.0, 1.0, 0.0, 0.0};
+  if (std::fabs(n[1]) > 0.6) {
+    ax[1] = 0.0;
+    ax[2] = 1.0;
+  }
+  crossd1(u, n, ax);
+  normalized1(u, 3);
+  crossd1(v, n, u);
+  const int nb = mesh->ElemNodeCount[b], outline = mesh->ElemNodeCount[a] == 4 ? 4 : 8;
+  double c[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int k = 1; k <= nb; k++)
+    for (int j = 1; j <= 3; j++) c[j] += mesh->PointCoord[mesh->ElemNodes[b][k]][j] / nb;
+  // Crossings of a ray from the centre along u with the outline's edges.
+  bool inside = false;
+  for (int k = 1; k <= outline; k++) {
+    const double* p = mesh->PointCoord[mesh->ElemNodes[a][k]];
+    const double* q = mesh->PointCoord[mesh->ElemNodes[a][k % outline + 1]];
+    double dp[4], dq[4];
+    for (int j = 1; j <= 3; j++) {
+      dp[j] = p[j] - c[j];
+      dq[j] = q[j] - c[j];
+    }
+    const double pu = dotd1(dp, u, 3), pv = dotd1(dp, v, 3), qu = dotd1(dq, u, 3), qv = dotd1(dq, v, 3);
+    if ((pv > 0.0) != (qv > 0.0) && pu + (qu - pu) * (0.0 - pv) / (qv - pv) > 0.0) inside = !inside;
+  }
+  return inside;
+}
+
 }  // namespace
 
 void CalcElemPropIndex(int phase, const MeshData* mesh, int* ElemPropIndex) {
@@ -104,36 +138,52 @@ int CalcPointType(const MeshData* mesh, const int* ElemPropIndex, const PointLis
     if (beam) continue;
     int nMindlin = 0, nAhmad = 0;
     std::vector<std::array<double, 4>> normals;
+    std::vector<int> shells;
     for (int i = 1; i <= adj.count; i++) {
       const int e = adj.items[i].element;
       const int t = TypeOfElement(mesh, ElemPropIndex, e);
       if (t != _MINDLIN_SHELL_QUAD && t != _AHMAD_SHELL_QUAD) continue;
       (t == _MINDLIN_SHELL_QUAD ? nMindlin : nAhmad)++;
       normals.emplace_back();
+      shells.push_back(e);
       ShellNormalAtNode(mesh, e, t, adj.items[i].node, normals.back().data());
     }
-    // Every pair of shells within the angle; a pair turned over, a flat mesh numbered
-    // both ways.
+    // Every pair of shells within the angle; a pair turned over: a flat mesh numbered
+    // both ways, or two shells folded back onto each other.
     double least = 1.0;
-    bool kink = false, flipped = false;
+    bool kink = false;
+    size_t flipped[2] = {0, 0};  // the first pair turned over, 1-based
     for (size_t i = 0; i < normals.size(); i++)
       for (size_t j = i + 1; j < normals.size(); j++) {
         const double c = dotd1(normals[i].data(), normals[j].data(), 3);
-        if (c >= kCosCoplanar)
+        if (c >= kCosCoplanar) {
           least = std::fmin(least, c);
-        else if (c <= -kCosOneDegree)
-          flipped = true;
-        else
+        } else if (c <= -kCosOneDegree) {
+          if (flipped[0] == 0) flipped[0] = i + 1, flipped[1] = j + 1;
+        } else {
           kink = true;
+        }
       }
     // Where both families meet, only within 1 degree (refused below).
     if (nMindlin > 0 && nAhmad > 0 && !(least >= kCosOneDegree)) kink = true;
     if (nMindlin + nAhmad == 0 || kink) continue;
-    if (flipped)
+    if (flipped[0] != 0) {
+      const int a = shells[flipped[0] - 1], b = shells[flipped[1] - 1];
+      const double* n = normals[flipped[0] - 1].data();
+      if (CentreWithin(mesh, a, b, n) || CentreWithin(mesh, b, a, n)) {
+        char msg[400];
+        std::snprintf(msg, sizeof msg,
+                      "Shell elements n. %d and n. %d lie on each other: they are folded back onto\n"
+                      "each other at this point (their normals opposite within 1 degree) and the one\n"
+                      "covers the other. Two shells cannot take the same place.\nThe mesh must be changed.",
+                      a, b);
+        PointFault(p, msg);
+      }
       PointFault(p,
                  "In this coplanar point, some shell elements are numbered\nclockwise and the others are numbered "
                  "anticlockwise.\nIn coplanar points, all adjacent elements must have their\nnodes numbered in a "
                  "consistent manner.\nThe mesh must be changed.");
+    }
     if (nMindlin > 0 && nAhmad > 0)
       PointFault(p,
                  "In a coplanar point, Mindlin shell elements and Ahmad\nshell elements cannot coexist.\nThe mesh "
@@ -294,6 +344,7 @@ void InitializeMainWorkArrays(int phase, const MeshData* mesh, MainWorkArrays* w
   CheckElementGroups(mesh, w->ElemPropIndex);
   ValidateElementNodeCounts(mesh, w->ElemPropIndex);
   CheckQuadraticElementShapes(mesh, w->ElemPropIndex);
+  CheckLayeredShellSections(mesh, w->ElemPropIndex);
   CalcPointElemAdjacency(mesh, w->ElemPropIndex, &w->PointElemAdjacency);
   CalcPointDofCodes(phase, mesh, w->ElemPropIndex, w->PointDofCodes);
   CheckPointLinkDofs(mesh, w->PointDofCodes);

@@ -347,12 +347,12 @@ void Calc_KII_KIX_KXX(const char* OutputControl, const ContactDofs* cd, const Sp
     if (EFF->count[i] == 0) continue;
     if (EFF->cols[i][1] != i) errexit("Null value in the main diagonal of the global stiffness matrix.", 0);
   }
-  // The I rows are checked again, with the same warnings, as the profile store takes them.
+  // Every row is checked here, in the numbering of EFF; the profile store of the I rows
+  // does not warn again in its own.
   double* scale;
   allocd1(&scale, nF);
   CouplingDiagonalScales(EFF, scale);
-  for (int i = 1; i <= nF; i++)
-    if (EFF->count[i] > 0 && cd->FreeDofClass[i] == 'X') WarnOfDiagonal(EFF->vals[i][1], scale[i]);
+  WarnOfDiagonals(EFF, scale, nullptr, nullptr);
   freed1(scale);
   allocd2(&pm->KIX, nI, nX);
   allocd2(&pm->KXX, nX, nX);
@@ -402,7 +402,7 @@ void Calc_KII_KIX_KXX(const char* OutputControl, const ContactDofs* cd, const Sp
   std::memcpy(oc, OutputControl, kOutputControlSize);
   oc[OC_PRINT_GAUSS_ELIM_INFO] = 'N';
   alloci1(&pm->last, nI);
-  Calc_NCSB_KFF(nI, &pm->nTermsKII, oc, pm->last, &KII, &pm->KII);
+  Calc_NCSB_KFF(nI, &pm->nTermsKII, oc, pm->last, &KII, &pm->KII, nullptr, nullptr, false);
   if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') {
     std::printf("\nN. of rows in the nonconstant width semi-banded matrix (KII) = %d\n", nI);
     std::printf("\nN. of terms in the nonconstant width semi-banded matrix (KII) = %lld\n",

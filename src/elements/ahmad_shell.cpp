@@ -255,6 +255,13 @@ void CalcLayerGeomProp_Ahmad(int nL, int layerPattern, int nn, double* T, const 
   freed1(tau);
 }
 
+void CalcLayerThicknessPoints_Ahmad(double T, double z, double tL, double* s3, double* w) {
+  const double mid = 2.0 * z / T, half = tL / T;
+  s3[1] = mid - half / std::sqrt(3.0);
+  s3[2] = mid + half / std::sqrt(3.0);
+  *w = half;
+}
+
 void CalcStiffAhmadShellQuad(int ndof, int elem, int nn, int propIndex, const char* OutputControl,
                              const MeshData* mesh, const int* ElemPropIndex, double** K, const char* PointTypes,
                              const PointList* PointElementList) {
@@ -462,27 +469,36 @@ constexpr AhmadJacobianTexts kForceTexts[3] = {
 
 // One call of the layered Ahmad shell: the element, what is asked of it, its layer stack
 // and its work arrays. X, Tgn, t the nodes, their directors and thicknesses; z, tL the
-// layers' middle and thickness at the in-plane point; Xl, Jl, J2inv, dNdxl the lamina-axes
-// geometry of the point for Oliver's band of the crack layers.
+// layers' middle and thickness at the in-plane point; Bm the strain rows at a nonlinear
+// layer's middle surface, B those at a point through a layer; Dt the layer's tangent of
+// the pass; Xl, Jl, J2inv, dNdxl the lamina-axes geometry of the point for Oliver's band of
+// the crack layers.
 struct AhmadLayered {
   LayerStackCall call;
   const double *da, *a;
   double** K;
   double* F;
   int n3 = 0;
-  double **X{}, **dNds{}, **J{}, **Jinv{}, **Jw{}, **G{}, **theta{}, **B{}, **DB{}, **De{}, **Dse{}, **Dt{}, **Xl{},
-      **Jl{}, **J2inv{}, **dNdxl{};
+  double **X{}, **dNds{}, **J{}, **Jinv{}, **Jw{}, **G{}, **theta{}, **Bm{}, **B{}, **DB{}, **De{}, **Dse{}, **Dt{},
+      **Xl{}, **Jl{}, **J2inv{}, **dNdxl{};
   double ***Tgn{}, *t{}, *N{}, *z{}, *tL{};
   QuadCrackBand bands[2]{};
   LayeredRules rules{};
 };
 
-// A sampling point: pass (1 membrane-bending, 2 transverse shear), rule indices, number
-// in the record order, layer; its natural coordinates and the in-plane determinant.
+// A layer at an in-plane point: pass (1 membrane-bending, 2 transverse shear), its strain
+// rows m, rule indices, the point's number in the record order, the layer; the natural
+// coordinates of the in-plane point and of the layer's middle surface.
 struct AhmadPoint {
   int pass, m, i1, i2, ip, L;
   double s2d[3], s[4];
-  double d2;
+};
+
+// A layer's material at the point and, for the forces of a nonlinear layer, the strain and
+// the stress of its middle surface (3 membrane or 2 transverse-shear components).
+struct AhmadLayerState {
+  bool linear;
+  double eps[4], sig[4];
 };
 
 void AllocAhmadLayered(AhmadLayered& el) {
@@ -495,6 +511,7 @@ void AllocAhmadLayered(AhmadLayered& el) {
   allocd2(&el.Jw, 3, 3);
   allocd2(&el.G, 3, el.n3);
   allocd2(&el.theta, 3, 3);
+  allocd2(&el.Bm, 3, ndof);
   allocd2(&el.B, 3, ndof);
   allocd2(&el.DB, 3, ndof);
   allocd2(&el.De, 3, 3);
@@ -518,23 +535,22 @@ void FreeAhmadLayered(AhmadLayered& el) {
   freed3(el.Tgn);
   FreeQuadCrackBand(&el.bands[1]);
   FreeQuadCrackBand(&el.bands[0]);
-  for (double** A : {el.dNdxl, el.J2inv, el.Jl, el.Xl, el.Dt, el.Dse, el.De, el.DB, el.B, el.theta, el.G, el.Jw,
-                     el.Jinv, el.J, el.dNds, el.X})
+  for (double** A : {el.dNdxl, el.J2inv, el.Jl, el.Xl, el.Dt, el.Dse, el.De, el.DB, el.B, el.Bm, el.theta, el.G,
+                     el.Jw, el.Jinv, el.J, el.dNds, el.X})
     freed2(A);
 }
 
-// Jacobians, the displacement derivatives G and the lamina axes at the point of layer L.
-void AhmadLayerGeometry(AhmadLayered& el, const AhmadPoint& pt, const AhmadJacobianTexts& msg, double* d2) {
+// The Jacobian at s (checked as the linear element's), the displacement derivatives G and
+// the strain rows of the pass in the lamina axes theta of the point into B; det J.
+double AhmadStrainRows(AhmadLayered& el, const double* s, int pass, double** B) {
   const LayerStackCall& c = el.call;
-  *d2 = CalcInplaneDet_AhmadShell(c.elem, c.nNodes, c.oc[OC_PRINT_MAT_T_QUAD], pt.s, el.N, el.dNds, el.X, el.Tgn,
-                                  el.t, el.theta, el.Xl, el.Jl);
-  if (JacobianIsNull(*d2, 2, 2, el.Jl)) AhmadLayerFault(c.context, c.elem, msg.null);
-  if (*d2 < 0.0) AhmadLayerFault(c.context, c.elem, msg.negative);
-  CalcMat_J_AhmadShell(3, c.nNodes, el.dNds, el.J, el.N, pt.s, el.Tgn, el.X, el.t);
-  copyd2(el.Jw, el.J, 3, 3);
-  if (!invertd2(el.Jinv, el.Jw, 3)) AhmadLayerFault(c.context, c.elem, msg.invert);
-  CalcMat_du_ds_AhmadShell(c.elem, el.n3, 3, c.ndof, 6, 3, c.nNodes, c.mesh->ElemNodes, el.dNds, el.G, el.N, pt.s,
+  CalcMat_J_AhmadShell(3, c.nNodes, el.dNds, el.J, el.N, s, el.Tgn, el.X, el.t);
+  const double d = CalcInvJacobian(c.elem, c.context, 3, el.J, el.Jinv);
+  CalcMat_du_ds_AhmadShell(c.elem, el.n3, 3, c.ndof, 6, 3, c.nNodes, c.mesh->ElemNodes, el.dNds, el.G, el.N, s,
                            el.Tgn, el.t, c.PointTypes);
+  CalcMat_B_AhmadShell(3, c.ndof, el.n3, 1, 6, 6, 3, c.nNodes, pass == 1 ? 3 : 2, pass == 1 ? 'M' : 'S', B, el.G,
+                       el.theta, el.Jinv);
+  return d;
 }
 
 // Oliver's band at the point, for a crack layer that measures it on the element: dN/dx'
@@ -552,62 +568,85 @@ const CrackBandGeometry* AhmadLayerBand(AhmadLayered& el, const AhmadPoint& pt, 
   return QuadCrackBandAt(&el.bands[oliver - 4], at, el.Xl, el.dNdxl, pt.s2d, wp);
 }
 
-// The layer's tangent (K) or its stresses into the forces (F): linear layers and the
-// transverse shear from the total displacement, the in-plane input of the nonlinear laws
-// from the increment.
-void AhmadLayerContribution(AhmadLayered& el, const AhmadPoint& pt, const PointContext& pc, int code,
-                            const MaterialRecord& mat, bool linear, int r, double w) {
+// The layer at its middle surface: the lamina axes and the in-plane checks there, its
+// elastic matrices in those axes and its tangent of the pass into Dt (the elastic matrix of
+// a linear layer). For the forces of a nonlinear layer its record is advanced there first:
+// in the plane by the strain increment, in transverse shear from the total strain.
+AhmadLayerState AhmadLayerMiddle(AhmadLayered& el, const AhmadPoint& pt, const AhmadJacobianTexts& msg) {
   const LayerStackCall& c = el.call;
-  const int m = pt.m;
-  double** Del = pt.pass == 1 ? el.De : el.Dse;
-  if (c.stiffness) {
-    if (linear)
-      copyd2(el.Dt, Del, m, m);
-    else if (pt.pass == 1)
-      ShellLayerTangent(code, pc, mat, c.hd, r, el.De, el.Dt);
-    else
-      ShellLayerShearTangent(code, pc, mat, c.hd, r, el.Dse, el.Dt);
-    AddScaledBtDB(m, c.ndof, w, el.B, el.Dt, el.DB, el.K);
-    return;
+  const double d2 = CalcInplaneDet_AhmadShell(c.elem, c.nNodes, c.oc[OC_PRINT_MAT_T_QUAD], pt.s, el.N, el.dNds, el.X,
+                                              el.Tgn, el.t, el.theta, el.Xl, el.Jl);
+  if (JacobianIsNull(d2, 2, 2, el.Jl)) AhmadLayerFault(c.context, c.elem, msg.null);
+  if (d2 < 0.0) AhmadLayerFault(c.context, c.elem, msg.negative);
+  const int q = c.mesh->LayerPatterns[c.pattern].Layer[pt.L];
+  const int code = c.mesh->LayerProps[q].MaterialKind;
+  const MaterialRecord& mat = MaterialOf(c.mesh, code, c.mesh->LayerProps[q].MaterialNumber);
+  CalcMat_D_MindlinShell_NL(c.elem, q, code, 3, 2, 3, 2, el.De, el.Dse, el.theta, c.mesh);
+  AhmadLayerState ls{};
+  ls.linear = LinearElasticity(code) != kElasticNone;
+  if (ls.linear) {
+    copyd2(el.Dt, pt.pass == 1 ? el.De : el.Dse, pt.m, pt.m);
+    return ls;
   }
-  double e[4], sig[4];
-  multd2d1(e, el.B, linear || pt.pass == 2 ? el.a : el.da, m, c.ndof);
-  if (linear)
-    multd2d1(sig, Del, e, m, m);
-  else if (pt.pass == 1)
-    ShellLayerStress(code, pc, mat, c.hd, r, el.De, e, sig);
+  const int r = LayerPointRecord(c.indexHD, c.elemToHD, c.elem, pt.ip, pt.L);
+  const PointContext at{pt.ip, c.comb, c.elem, c.iter, pt.L};
+  if (!c.stiffness) {
+    AhmadStrainRows(el, pt.s, pt.pass, el.Bm);
+    multd2d1(ls.eps, el.Bm, el.a, pt.m, c.ndof);
+    if (pt.pass == 1) {
+      PointContext pc = at;
+      const int oliver = LayerOliverOption(code, mat);
+      if (oliver != 0) pc.band = AhmadLayerBand(el, pt, oliver, code, msg);
+      double de[4];
+      multd2d1(de, el.Bm, el.da, 3, c.ndof);
+      ShellLayerStress(code, pc, mat, c.hd, r, el.De, de, ls.sig);
+    } else {
+      ShellLayerShearStress(code, at, mat, c.hd, r, el.Dse, ls.eps, ls.sig);
+    }
+  }
+  if (pt.pass == 1)
+    ShellLayerTangent(code, at, mat, c.hd, r, el.De, el.Dt);
   else
-    ShellLayerShearStress(code, pc, mat, c.hd, r, el.Dse, e, sig);
-  for (int k = 1; k <= c.ndof; k++) {
-    double f = 0.0;
-    for (int i = 1; i <= m; i++) f += el.B[i][k] * sig[i];
-    el.F[k] += w * f;
-  }
+    ShellLayerShearTangent(code, at, mat, c.hd, r, el.Dse, el.Dt);
+  return ls;
 }
 
-// Layer L at the in-plane point of the pass.
+// Layer L at the in-plane point of the pass, integrated through its thickness by two Gauss
+// points. A linear layer's stress there is the elastic one of the total strain; a
+// nonlinear layer's is the stress of its middle surface carried across the layer by its
+// tangent, sigma_m + Dt (eps - eps_m), so that the layer bends with the stiffness of its
+// state; its tangent is Dt at both points.
 void AhmadLayerPoint(AhmadLayered& el, AhmadPoint& pt, double T, const AhmadJacobianTexts& msg) {
   const LayerStackCall& c = el.call;
-  const int L = pt.L;
+  const int L = pt.L, m = pt.m;
   if (!(std::fabs(T) >= kSmall)) LayerThicknessFault(c.context, c.elem, pt.ip, L);
   pt.s[0] = 0.0;
   pt.s[1] = pt.s2d[1];
   pt.s[2] = pt.s2d[2];
   pt.s[3] = 2.0 * el.z[L] / T;
-  AhmadLayerGeometry(el, pt, msg, &pt.d2);
-  const int q = c.mesh->LayerPatterns[c.pattern].Layer[L];
-  const int code = c.mesh->LayerProps[q].MaterialKind;
-  const MaterialRecord& mat = MaterialOf(c.mesh, code, c.mesh->LayerProps[q].MaterialNumber);
-  CalcMat_D_MindlinShell_NL(c.elem, q, code, 3, 2, 3, 2, el.De, el.Dse, el.theta, c.mesh);
-  CalcMat_B_AhmadShell(3, c.ndof, el.n3, 1, 6, 6, 3, c.nNodes, pt.m, pt.pass == 1 ? 'M' : 'S', el.B, el.G, el.theta,
-                       el.Jinv);
-  const double w = el.rules.w1[pt.i1] * el.rules.w2[pt.i2] * pt.d2 * el.tL[L];
-  const bool linear = LinearElasticity(code) != kElasticNone;
-  PointContext pc{pt.ip, c.comb, c.elem, c.iter, L};
-  const int r = linear ? 0 : LayerPointRecord(c.indexHD, c.elemToHD, c.elem, pt.ip, L);
-  const int oliver = LayerOliverOption(code, mat);
-  if (!c.stiffness && pt.pass == 1 && oliver != 0) pc.band = AhmadLayerBand(el, pt, oliver, code, msg);
-  AhmadLayerContribution(el, pt, pc, code, mat, linear, r, w);
+  const AhmadLayerState ls = AhmadLayerMiddle(el, pt, msg);
+  double s3[3], h;
+  CalcLayerThicknessPoints_Ahmad(T, el.z[L], el.tL[L], s3, &h);
+  for (int j = 1; j <= 2; j++) {
+    const double s[4] = {0.0, pt.s2d[1], pt.s2d[2], s3[j]};
+    const double w = el.rules.w1[pt.i1] * el.rules.w2[pt.i2] * h * AhmadStrainRows(el, s, pt.pass, el.B);
+    if (c.stiffness) {
+      AddScaledBtDB(m, c.ndof, w, el.B, el.Dt, el.DB, el.K);
+      continue;
+    }
+    double e[4], sig[4];
+    multd2d1(e, el.B, el.a, m, c.ndof);
+    if (!ls.linear)
+      for (int i = 1; i <= m; i++) e[i] -= ls.eps[i];
+    multd2d1(sig, el.Dt, e, m, m);
+    if (!ls.linear)
+      for (int i = 1; i <= m; i++) sig[i] += ls.sig[i];
+    for (int k = 1; k <= c.ndof; k++) {
+      double f = 0.0;
+      for (int i = 1; i <= m; i++) f += el.B[i][k] * sig[i];
+      el.F[k] += w * f;
+    }
+  }
 }
 
 // One pass over the in-plane points in record order (s1 fastest) and their layers.
@@ -615,10 +654,11 @@ void AhmadLayeredPass(AhmadLayered& el, int pass) {
   const LayerStackCall& c = el.call;
   const AhmadJacobianTexts& msg = c.stiffness ? kStiffTexts : kForceTexts[pass];
   zerod2(el.B, 3, c.ndof);
+  zerod2(el.Bm, 3, c.ndof);
   int ip = 0;
   for (int i2 = 1; i2 <= el.rules.c[2]; i2++)
     for (int i1 = 1; i1 <= el.rules.c[1]; i1++) {
-      AhmadPoint pt{pass, pass == 1 ? 3 : 2, i1, i2, ++ip, 0, {0.0, el.rules.a1[i1], el.rules.a2[i2]}, {}, 0.0};
+      AhmadPoint pt{pass, pass == 1 ? 3 : 2, i1, i2, ++ip, 0, {0.0, el.rules.a1[i1], el.rules.a2[i2]}, {}};
       CalcShapeFuncQuad(c.nNodes, el.N, pt.s2d);
       CalcShapeFuncDerivQuad(c.nNodes, el.dNds, pt.s2d);
       double T;

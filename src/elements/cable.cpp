@@ -81,7 +81,7 @@ double CablePoint(const CableType& c, int elem, int ip, const char* context, con
   *As = dotd1(w->N, w->A, n);
   multtd2d1(w->tan, w->X, w->dN, c.d, n);
   const double J = normd1(w->tan, c.d);
-  if (!(J >= kSmall)) {
+  if (LineJacobianIsNull(J, n, c.d, w->X)) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, context, elem);

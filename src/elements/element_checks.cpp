@@ -342,3 +342,77 @@ void CheckQuadraticElementShapes(const MeshData* mesh, const int* ElemPropIndex)
     freed2(X);
   }
 }
+
+// ---- sections of layered shells ----------------------------------------------------
+
+namespace {
+
+// The layers are the shell's section: their thicknesses, not the property's, enter the
+// stiffness, so the two must agree where both are given.
+constexpr double kThicknessAgreement = 1e-3;
+
+[[noreturn]] void SectionFault(int e, int type, int node, int point, const char* msg) {
+  char detail[96];
+  std::snprintf(detail, sizeof detail, "   -> Node: %d (point n. %d)\n", node, point);
+  ElemDataFault(ElemFaultContext{"Element n. %d\n", e, 0, 0}, type, detail, msg);
+}
+
+}  // namespace
+
+void CheckLayeredShellSections(const MeshData* mesh, const int* ElemPropIndex) {
+  std::vector<char> seen(static_cast<size_t>(mesh->nElemProps) + 1, 0);
+  for (int e = 1; e <= mesh->nElements; e++) {
+    const int r = ElemPropIndex[e];
+    if (r == 0) continue;
+    const ElementProperty& p = mesh->ElemProps[r];
+    if (p.MaterialKind != MAT_LAY_PATT) continue;
+    const LayerPattern& lp = mesh->LayerPatterns[p.MaterialNumber];
+    if (seen[static_cast<size_t>(r)] == 0 && lp.nLayers < 1) {
+      char msg[900];
+      std::snprintf(msg, sizeof msg,
+                    "Its layer pattern \"%s\" (<LAYER_PATTERNS> record n. %d) lists no layer: the\n"
+                    "shell has no section. Give the pattern its layers, from the bottom face up\n"
+                    "(<LAYER_PROPERTIES> records, each with its material and thickness).",
+                    lp.Name, p.MaterialNumber);
+      GroupFault(mesh, r, msg);
+    }
+    seen[static_cast<size_t>(r)] = 1;
+    const int n = mesh->ElemNodeCount[e], nL = lp.nLayers;
+    double** X;
+    allocd2(&X, n, 3);
+    CalcMat_ElemNodeCoordXYZ(e, n, mesh->ElemNodes, X, mesh->PointCoord);
+    const double span = ElementSpan(n, 3, X);
+    freed2(X);
+    std::vector<double> N(static_cast<size_t>(n) + 1), zb(static_cast<size_t>(nL) + 1), zm(zb), zt(zb), h(zb);
+    std::vector<double> t(static_cast<size_t>(n) + 1, 0.0);
+    const bool given = p.GeometryKind == GEOM_LAM_THICK || p.GeometryKind == GEOM_PATT;
+    if (given) CalcGeomProp_THICKNESS(n, r, t.data(), mesh->GeomPatterns, mesh->LamThicks, mesh->ElemProps);
+    for (int k = 1; k <= n; k++) {
+      // The layers' thicknesses at node k.
+      for (int i = 1; i <= n; i++) N[static_cast<size_t>(i)] = i == k ? 1.0 : 0.0;
+      double total;
+      CalcLayerGeomProp(nL, p.MaterialNumber, n, &total, N.data(), zb.data(), zm.data(), zt.data(), h.data(),
+                        mesh->GeomPatterns, mesh->LamThicks, mesh->LayerPatterns, mesh->LayerProps);
+      const int point = mesh->ElemNodes[e][k];
+      char msg[1000];
+      if (!(total > kSmall * span)) {
+        std::snprintf(msg, sizeof msg,
+                      "The layers of its layer pattern \"%s\" add up to a thickness of %.6g at this\n"
+                      "node: null against the size of the element (%.6g). Give the layers their\n"
+                      "thicknesses in the unit of the coordinates.",
+                      lp.Name, total, span);
+        SectionFault(e, p.ElementType, k, point, msg);
+      }
+      const double tk = t[static_cast<size_t>(k)];
+      if (given && !(std::fabs(total - tk) <= kThicknessAgreement * tk)) {
+        std::snprintf(msg, sizeof msg,
+                      "The layers of its layer pattern \"%s\" add up to a thickness of %.6g at this\n"
+                      "node, but its element property record n. %d gives the shell a thickness of %.6g\n"
+                      "there. The layers make the section: make them add up to the shell's thickness,\n"
+                      "or give the property no thickness.",
+                      lp.Name, total, r, tk);
+        SectionFault(e, p.ElementType, k, point, msg);
+      }
+    }
+  }
+}

@@ -126,7 +126,7 @@ double EmbPoint(const EmbType& c, int ip, const char* context, const char* oc, E
   *As = dotd1(w->N, w->A, w->nCable);
   multtd2d1(w->tan, w->Xc, w->dN, c.dim, w->nCable);
   const double J = normd1(w->tan, c.dim);
-  if (!(J >= kSmall)) EmbFailure(context, w->cable, w->mother, kNullCableJacobian);
+  if (LineJacobianIsNull(J, w->nCable, c.dim, w->Xc)) EmbFailure(context, w->cable, w->mother, kNullCableJacobian);
   const double* sm = w->natCoords + (ip - 1) * w->nNat;  // sm[1..nNat]
   if (c.dim == 2) {
     CalcMat_T_EmbCable2D(w->cable, w->nCable, s, oc[c.flagT], w->T, w->Xc);

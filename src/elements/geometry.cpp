@@ -60,6 +60,21 @@ bool JacobianIsNull(double det, int d, int m, double** J) {
   return !(std::fabs(det) > kSmall * product) || !(shortest > kSmall * longest);
 }
 
+double ElementSpan(int n, int d, double** X) {
+  double span = 0.0;
+  for (int k = 2; k <= n; k++) {
+    double sq = 0.0;
+    for (int a = 1; a <= d; a++) sq += (X[k][a] - X[1][a]) * (X[k][a] - X[1][a]);
+    span = std::fmax(span, std::sqrt(sq));
+  }
+  return span;
+}
+
+bool LineJacobianIsNull(double norm, int n, int d, double** X) {
+  const double span = ElementSpan(n, d, X);
+  return !(span > 0.0) || !(norm > kSmall * span);
+}
+
 void CalcVectNormalElem(int elem, int dim, int n, double* normal, const double* s, double** X) {
   if (dim != 2) InternalError(__FILE__, __LINE__);
   double **dN, **J;
@@ -88,7 +103,7 @@ void CalcVectTangentElem(int d, int elem, int n, double s, double* t, double** X
   CalcShapeFuncDerivLine(n, s, dN);
   multtd2d1(t, X, dN, d, n);
   freed1(dN);
-  if (!(normd1(t, d) >= kSmall))
+  if (LineJacobianIsNull(normd1(t, d), n, d, X))
     ElementFailure("Calculating the vector that is tangent to the element n. %d\n", elem,
                    "The element is too distorted and must be changed.");
   normalized1(t, d);
@@ -130,7 +145,7 @@ double CalcLineJacobianNorm(int elem, const char* context, int n, int d, double 
   CalcShapeFuncDerivLine(n, s, dN);
   multtd2d1(g, X, dN, d, n);
   const double norm = normd1(g, d);
-  if (!(norm >= kSmall))
+  if (LineJacobianIsNull(norm, n, d, X))
     ElementFailure(context, elem,
                    "Jacobian norm is null:\nelement geometry and/or mesh connectivity must be changed.");
   return norm;

@@ -27,7 +27,7 @@ double InterfaceLinePoint(int d, int elem, int m, double s, const char* context,
   CalcShapeFuncDerivLine(m, s, dN);
   multtd2d1(J, X, dN, d, m);
   const double normJ = normd1(J, d);
-  if (!(normJ >= kSmall)) {
+  if (LineJacobianIsNull(normJ, m, d, X)) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, context, elem);

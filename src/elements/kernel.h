@@ -346,7 +346,14 @@ double PointCartesianDerivWith(int n, int m, double** X, double** dN, double** J
   CalcCartesianDeriv(n, m, dN, Jinv, dNdx);
   return det;
 }
-// |dx/ds| of a line (X n x d) at s; below 1e-8 "Jacobian norm is null: ...".
+// The largest distance of a node of X (n x d) from node 1: the size an element's lengths
+// are measured against.
+double ElementSpan(int n, int d, double** X);
+// |dx/ds| (norm) of a line of nodes X (n x d) is null when it is negligible (1e-8) against
+// the line's span, or the span itself nil: coincident or folded nodes, measured by the
+// shape and not by the size or the units.
+bool LineJacobianIsNull(double norm, int n, int d, double** X);
+// |dx/ds| of a line (X n x d) at s; null (LineJacobianIsNull): "Jacobian norm is null: ...".
 double CalcLineJacobianNorm(int elem, const char* context, int n, int d, double s, double** X);
 
 // ---- matrices N, B, D --------------------------------------------------------------
@@ -508,6 +515,11 @@ const char* GeometryKindKeyword(int kind);
 // analysis, a thermal kind in a thermal one; its geometry kind the one the type reads
 // (or a pattern of it). A fault names the element group, its element type and kind.
 void CheckElementGroups(const MeshData* mesh, const int* ElemPropIndex);
+// The sections of the active layered shells: a layer pattern that lists no layer, layers
+// whose total thickness at a node is null against the element's size, and, where the
+// element property gives the shell a thickness, layers that do not add up to it (within
+// 0.1 %) are refused, naming the element, the node and both thicknesses.
+void CheckLayeredShellSections(const MeshData* mesh, const int* ElemPropIndex);
 // Refuses an active 8- or 9-node quadrilateral (plane, slab, shell) or 20-node hexahedron
 // that is folded or whose nodes are not in the element's order: each mid-side node within
 // the middle half of its edge's chord, det J positive (against its mean) at the nodes and

@@ -1,6 +1,8 @@
 // Shared parts of the two-node members: fault context of the mass, length.
 #include "elements/members.h"
 
+#include <cmath>
+
 #include "numcore/numcore.h"
 
 const char* const kCtxMass = "Calculating the mass matrix of element n. %d\n";
@@ -13,6 +15,9 @@ double MemberLength(const ElemFaultContext& ctx, int typeCode, int elem, int** e
   double dx[4];
   for (int i = 1; i <= 3; i++) dx[i] = X[2][i] - X[1][i];
   const double L = normd1(dx, 3);
-  if (!(L >= kSmall)) ElemDataFault(ctx, typeCode, nullptr, "The element is too distorted and must be changed.");
+  // Null against the coordinates' own size: nodes that coincide to their rounding.
+  double size = 0.0;
+  for (int i = 1; i <= 3; i++) size = std::fmax(size, std::fmax(std::fabs(X[1][i]), std::fabs(X[2][i])));
+  if (!(L > 1e-12 * size)) ElemDataFault(ctx, typeCode, nullptr, "The element is too distorted and must be changed.");
   return L;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "elements/behaviour.h"
 #include "elements/kernel.h"
@@ -81,7 +82,7 @@ void CheckShellKinematicDescription(const MeshData* mesh) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, "Calculating the stiffness matrix: _MindlinShellQuad_NLMG\n");
-    errexit("This option (_UPDATED_LAGRANGIAN) is not avaiable. Please use for the\n KINEMATIC_DESCRIPTION the "
+    errexit("This option (_UPDATED_LAGRANGIAN) is not available. Please use for the\n KINEMATIC_DESCRIPTION the "
             "_TOTAL_LAGRANGIAN .",
             0);
   }
@@ -158,25 +159,25 @@ void SlopeRows(LayeredShell& el) {
 // The membrane strains of the slopes on the initial axes of each point hold for slopes up
 // to 0.1: a rigid turn by theta leaves a membrane strain of -theta^4/8, 1.25e-5 at 0.1 (an
 // eighth of the cracking strain of concrete), and a strip bent to the slope theta deflects
-// theta^2/12 more than the elastica. An iterate beyond that stops the run.
+// theta^2/12 more than the elastica. An iterate beyond that is a failed one: the first
+// iterate of a large step may overshoot a state within the range (a membrane that stiffens
+// as it deflects), which a divided step reaches; a state beyond it stops the run.
 void CheckSlope(const LayeredCall& c, const LayeredWork& w, const SlopeWork& g, const SectionPoint& pt) {
   constexpr double kSlopeLimit = 0.1;
   double p[3];
   multd2d1(p, g.G, w.ul, 2, c.ndof);  // the slopes (w,1, w,2) of the iterate
   const double slope = std::sqrt(p[1] * p[1] + p[2] * p[2]);
   if (slope <= kSlopeLimit) return;
-  std::fflush(stdout);
-  std::fprintf(stderr, "\n");
-  std::fprintf(stderr, c.context, c.elem);
-  std::fprintf(stderr, "   -> Element type: _MINDLIN_SHELL_QUAD\n");
-  std::fprintf(stderr, "   -> Combination: %d\n", c.comb);
-  std::fprintf(stderr, "   -> Iteration: %d\n", c.iter);
-  std::fprintf(stderr, "   -> Sampling point: %d\n", pt.ip);
-  std::fprintf(stderr, "   -> Slope of the deflection: %.4g\n", slope);
-  errexit("The deflection of the shell turns it beyond a slope of 0.1, the range of its\n"
-          "large-deflection strains (the membrane strains of the slopes on the initial axes of\n"
-          "each point): the results would be wrong. Model the member with hexahedra.",
-          0);
+  char line[96], at[200];
+  std::snprintf(line, sizeof line, c.context, c.elem);
+  std::snprintf(at, sizeof at,
+                "   -> Element type: _MINDLIN_SHELL_QUAD\n   -> Combination: %d\n   -> Iteration: %d\n"
+                "   -> Sampling point: %d\n   -> Slope of the deflection: %.4g\n",
+                c.comb, c.iter, pt.ip, slope);
+  IterateFault("\n" + std::string(line) + at,
+               "The deflection of the shell turns it beyond a slope of 0.1, the range of its\n"
+               "large-deflection strains (the membrane strains of the slopes on the initial axes of\n"
+               "each point): the results would be wrong. Model the member with hexahedra.");
 }
 
 // Large deflections: the membrane strain 1/2 (w,)^2 of the current iterate joins e6, its

@@ -213,6 +213,10 @@ void CalcNodeElementThick_Layered(int nL, int layerPattern, int nn, double* t, c
 void CalcLayerGeomProp_Ahmad(int nL, int layerPattern, int nn, double* T, const double* N, double* z, double* tL,
                              const GeometryPattern* geomPatterns, const LaminateThickness* lamThicks,
                              const LayerPattern* layerPatterns, const LayerProperty* layerProps);
+// A layer of thickness tL whose middle surface is at z in a stack of thickness T spans
+// s3 = 2 (z -+ tL / 2) / T: the two Gauss points through it, s3[1..2], and the weight *w of
+// each in s3 (its half span, to be multiplied by det J and the in-plane weights).
+void CalcLayerThicknessPoints_Ahmad(double T, double z, double tL, double* s3, double* w);
 // Nodal triads Tgn of a shell quadrilateral (Ahmad or Mindlin): at a general point ('G')
 // the element's own normal triad at the node (printed under printFlag), at a coplanar one
 // ('A', 'M') the point's coplanar axes (CalcMat_T_GCStoCCS_Point), shared by its shells.
@@ -301,9 +305,11 @@ void CalcInt_Fg_MindlinShellQuad_NLMG(int comb, int ndof, int elem, int iter, in
 // displacements a: with (p1, p2) = G a, the rows (p1 G1, p2 G2, p2 G1 + p1 G2), so that
 // 1/2 B_NL(a) a = 1/2 (w,1^2, w,2^2, 2 w,1 w,2).
 void CalcMat_BNL_MindlinShellQuad_NLMG(double** BNL, double** G, const double* a, int ndof);
-// The Ahmad shell samples each layer at its middle surface, weighted by its thickness and
-// the in-plane Jacobian determinant in the lamina axes, membrane-bending and transverse
-// shear in two passes over the same points.
+// The Ahmad shell integrates each layer through its thickness by two Gauss points with the
+// volume Jacobian, as the linear element does the whole thickness; a nonlinear layer's
+// state (one history record per in-plane point and layer) is that of its middle surface,
+// carried across the layer by its tangent. Membrane-bending and transverse shear in two
+// passes over the same points.
 void CalcStiffAhmadShellQuad_NL(int comb, int ndof, int elem, int iter, int nn, int prop, const char* oc,
                                 const Index_HD* indexHD, const MeshData* mesh, NLMM_HD* hd, const int* elemToHD,
                                 const int* ElemPropIndex, double** K, const char* PointTypes,

@@ -16,19 +16,19 @@ bool PartsOfType(int type, StiffnessRule* r) {
   switch (type) {
     case _PLANE_STRESS_QUAD:
     case _PLANE_STRAIN_QUAD:
-      *r = StiffnessRule{type, 0, 2, 1, {0, 'G', 0, 0}, {}, {}};
+      *r = StiffnessRule{type, 0, 2, 1, {0, 'G', 0, 0}, {}, {}, false};
       return true;
     case _MINDLIN_SLAB_QUAD:
-      *r = StiffnessRule{type, 0, 2, 2, {0, 'B', 'S', 0}, {}, {}};
+      *r = StiffnessRule{type, 0, 2, 2, {0, 'B', 'S', 0}, {}, {}, false};
       return true;
     case _MINDLIN_SHELL_QUAD:
-      *r = StiffnessRule{type, 0, 2, 3, {0, 'M', 'B', 'S'}, {}, {}};
+      *r = StiffnessRule{type, 0, 2, 3, {0, 'M', 'B', 'S'}, {}, {}, false};
       return true;
     case _AHMAD_SHELL_QUAD:  // membrane-bending (its M counts, equal to its B counts) and shear
-      *r = StiffnessRule{type, 0, 3, 2, {0, 'M', 'S', 0}, {}, {}};
+      *r = StiffnessRule{type, 0, 3, 2, {0, 'M', 'S', 0}, {}, {}, false};
       return true;
     case _SOLID_HEXA:
-      *r = StiffnessRule{type, 0, 3, 1, {0, 'G', 0, 0}, {}, {}};
+      *r = StiffnessRule{type, 0, 3, 1, {0, 'G', 0, 0}, {}, {}, false};
       return true;
     default:
       return false;
@@ -39,11 +39,21 @@ bool PartsOfType(int type, StiffnessRule* r) {
 
 bool ElementStiffnessRule(const MeshData* mesh, int property, int nNodes, StiffnessRule* r) {
   const ElementProperty& p = mesh->ElemProps[property];
-  // Layered and nonlinear materials take rules of their own.
+  const bool quadratic = p.ElementType == _SOLID_HEXA ? nNodes == 20 : nNodes == 8 || nNodes == 9;
+  if (p.MaterialKind == MAT_LAY_PATT) {
+    // The layered shells: the G counts in the plane for membrane, bending and shear alike.
+    if (p.ElementType != _MINDLIN_SHELL_QUAD && p.ElementType != _AHMAD_SHELL_QUAD) return false;
+    *r = StiffnessRule{p.ElementType, nNodes, 2, 1, {0, 'G', 0, 0}, {}, {}, true};
+    for (int d = 1; d <= 2; d++) {
+      r->count[1][d] = p.IntegrationNumber == 0 ? 3 : IntegPoints(mesh->Integrations[p.IntegrationNumber], 'G', d);
+      r->full[1][d] = quadratic ? 3 : 2;
+    }
+    return true;
+  }
+  // The other nonlinear materials take rules of their own.
   if (p.MaterialKind != MAT_LIN_ISO && p.MaterialKind != MAT_LIN_ORTHO) return false;
   if (!PartsOfType(p.ElementType, r)) return false;
   r->nNodes = nNodes;
-  const bool quadratic = p.ElementType == _SOLID_HEXA ? nNodes == 20 : nNodes == 8 || nNodes == 9;
   for (int k = 1; k <= r->parts; k++)
     for (int d = 1; d <= r->dims; d++) {
       r->count[k][d] =
@@ -100,6 +110,7 @@ std::string StiffnessRuleCounts(const StiffnessRule& r) {
 std::string StiffnessRuleRemedy(const StiffnessRule& r) {
   const int c[4] = {0, 3, 3, r.type == _AHMAD_SHELL_QUAD ? 2 : 3};
   const std::string full = Counts(r.dims, c) + " points";
+  if (r.layered) return full + " (_G_S1_k, _G_S2_k of a <NUMERICAL_INTEGRATION> record)";
   switch (r.type) {
     case _SOLID_HEXA: return full + " (_G_S1_k, _G_S2_k, _G_S3_k of a <NUMERICAL_INTEGRATION> record)";
     case _PLANE_STRESS_QUAD:

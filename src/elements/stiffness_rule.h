@@ -3,7 +3,8 @@
 // direction of one of its parts than integrate the element's stiffness in full. A reduced
 // rule leaves the element modes of deformation whose strains vanish at every point (modes
 // without strain energy): 1 for the 8-node quadrilateral under 2 x 2 points, 3 for the
-// 9-node one, 6 for the 20-node hexahedron under 2 x 2 x 2.
+// 9-node one, 6 for the 20-node hexahedron under 2 x 2 x 2. The layered shells take one
+// rule (the G counts, 3 x 3 by default) for every part, with a point per layer.
 #pragma once
 
 #include <string>
@@ -18,10 +19,12 @@ struct StiffnessRule {
   char pattern[4];   // [1..parts] letters of the "<NUMERICAL_INTEGRATION>" counts: G, M, B or S
   int count[4][4];   // [part][direction] the counts the element routine takes
   int full[4][4];    // [part][direction] the least counts that leave no mode without energy
+  bool layered;      // a layered shell: one rule in the plane for every part
 };
 
 // The rule of property `property` for elements of nNodes nodes; false for a type whose
-// stiffness takes no such rule (lines, triangles, interfaces, layered shells).
+// stiffness takes no such rule (lines, triangles, interfaces) and for the other nonlinear
+// materials.
 bool ElementStiffnessRule(const MeshData* mesh, int property, int nNodes, StiffnessRule* r);
 // Some count below the full one.
 bool StiffnessRuleReduced(const StiffnessRule& r);

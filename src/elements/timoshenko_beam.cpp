@@ -143,7 +143,7 @@ void CalcStiffTimoshenkoBeam3D(int nDof, int elem, int nNodes, int prop, const c
       for (int j = 1; j <= 11; j++) sv[j] = dotd1(N, S[j], nNodes);
       multtd2d1(tan, X, dN, 3, nNodes);
       const double J = normd1(tan, 3);
-      if (!(J >= kSmall)) {
+      if (LineJacobianIsNull(J, nNodes, 3, X)) {
         std::fflush(stdout);
         std::fprintf(stderr, "\n");
         std::fprintf(stderr, kCtxStiffness, elem);

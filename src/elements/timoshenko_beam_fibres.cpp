@@ -324,7 +324,7 @@ double BeamPoint(int elem, int ip, char pass, const char* context, const char* o
   FibresAt(s, w->N, w->Af, w->yf, w->zf);
   multtd2d1(w->tan, w->X, w->dN, 3, n);
   const double J = normd1(w->tan, 3);
-  if (!(J >= kSmall)) {
+  if (LineJacobianIsNull(J, n, 3, w->X)) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, context, elem);

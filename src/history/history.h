@@ -94,6 +94,10 @@ void CopyNLMM_HD(int flag, NLMM_HD* hd, const int* NLMM_HD_Count);
 inline void AcceptNLMM_HD(NLMM_HD* hd, const int* NLMM_HD_Count) { CopyNLMM_HD(1, hd, NLMM_HD_Count); }
 // The current copy starts again from the converged state (an iteration, a failed step).
 inline void RestoreNLMM_HD(NLMM_HD* hd, const int* NLMM_HD_Count) { CopyNLMM_HD(0, hd, NLMM_HD_Count); }
+// A copy of the converged state of a table of mode 1: `copy` (allocated by the first call
+// as a table of mode 0, released by FreeNLMM_HD(0, ...)) takes the converged records
+// (flag != 0), or gives them back (flag 0).
+void KeepConvergedNLMM_HD(int flag, NLMM_HD* hd, NLMM_HD* copy, const int* NLMM_HD_Count);
 // The current copy starts the next iteration of a step from the converged state, each
 // record keeping what its law holds for the whole step (a failed layer stays failed).
 void RestoreInStepNLMM_HD(NLMM_HD* hd, const int* NLMM_HD_Count);

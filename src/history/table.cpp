@@ -145,6 +145,22 @@ void CopyNLMM_HD(int flag, NLMM_HD* hd, const int* NLMM_HD_Count) {
   });
 }
 
+void KeepConvergedNLMM_HD(int flag, NLMM_HD* hd, NLMM_HD* copy, const int* NLMM_HD_Count) {
+  ForSlotsInUse(NLMM_HD_Count, [&](int k, int, int n) {
+    void* conv = hd->Entry[2 * k + 1];
+    if (conv == nullptr) InternalError(__FILE__, __LINE__);
+    if (flag != 0 && copy->Entry[2 * k] == nullptr) {
+      copy->Entry[2 * k] = AllocArray(OpsOf(k), n);
+      InitArray(OpsOf(k), copy->Entry[2 * k], n);
+    }
+    if (copy->Entry[2 * k] == nullptr) InternalError(__FILE__, __LINE__);
+    if (flag != 0)
+      CopyArray(OpsOf(k), n, copy->Entry[2 * k], conv);
+    else
+      CopyArray(OpsOf(k), n, conv, copy->Entry[2 * k]);
+  });
+}
+
 void RestoreInStepNLMM_HD(NLMM_HD* hd, const int* NLMM_HD_Count) {
   ForSlotsInUse(NLMM_HD_Count, [&](int k, int, int n) {
     const RecordOps& ops = OpsOf(k);

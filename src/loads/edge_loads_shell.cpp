@@ -140,7 +140,7 @@ void EdgeLoadQuad(const EdgeFamily& fam, int Size, int RecordNumber, int Element
       for (int j = 1; j <= 3; j++) g[j] += dN[k] * Xe[k][j];
     }
     const double J = normd1(g, 3);
-    if (!(J >= kSmall))
+    if (LineJacobianIsNull(J, m, 3, Xe))
       fault(nullptr, "Jacobian norm is null:\nelement geometry and/or mesh connectivity must be changed.");
     double d[4] = {0, 0, 0, 0}, tan[4], nrm[4];
     for (int j = 1; j <= 3; j++) tan[j] = g[j] / J;

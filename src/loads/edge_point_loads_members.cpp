@@ -284,7 +284,9 @@ void MemberIntPointLoadLocal(int type, int Element, int r, int lc, int n, int Pr
   double off = 0.0;
   for (int j = 2; j <= dim; j++) off += (pl[j] - xl[1][j]) * (pl[j] - xl[1][j]);
   off = std::sqrt(off);
-  if (!(a >= -kSmall && b >= -kSmall && off <= kSmall))
+  // Within 1e-8 of the member's length, in any units.
+  const double within = kSmall * std::fabs(L);
+  if (!(a >= -within && b >= -within && off <= within))
     RefuseLoad(c, line, "The specified auxiliary point is not inside the element.");
   // A point within the tolerance of an end is taken at the end.
   if (a < 0.0) a = 0.0;

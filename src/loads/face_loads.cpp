@@ -59,7 +59,7 @@ void IntegrateFace(const LoadReportContext& c, const FaceLoad& rec, const Loaded
       dA = LoadJacobianInverse(c, 2, J, nullptr);
     } else {
       dA = SurfaceAreaFactor(J);
-      if (!(dA >= kSmall))
+      if (JacobianIsNull(dA, 3, 2, J))
         RefuseLoad(cFace, nullptr,
                    "Jacobian determinant is null:\nelement face geometry and/or mesh connectivity must be changed.");
     }

@@ -169,11 +169,10 @@ void Calc_Fg_GravityLoadAhmadShellQuad_NL(int Size, int Element, int LoadCaseNum
   double* rho;
   const int L = LayeredGravitySetup(Element, _AHMAD_SHELL_QUAD, PropIndex, Mesh, &rho);
   const int P = Mesh->ElemProps[PropIndex].MaterialNumber;
-  double **X, **dN, **theta, **Jl, ***V, *t, *N, *z, *tL;
+  double **X, **dN, **J, ***V, *t, *N, *z, *tL;
   allocd2(&X, nNodes, 3);
   allocd2(&dN, nNodes, 2);
-  allocd2(&theta, 3, 3);
-  allocd2(&Jl, 3, 3);
+  allocd2(&J, 3, 3);
   allocd3(&V, nNodes, 3, 3);
   allocd1(&t, nNodes);
   allocd1(&N, nNodes);
@@ -188,7 +187,8 @@ void Calc_Fg_GravityLoadAhmadShellQuad_NL(int Size, int Element, int LoadCaseNum
                          "missing.");
   for (int d = 1; d <= 2; d++) GetLoadLineRule(ctx, Params->IntegrationType, p[d], &a[d], &w[d]);
   zerod1(Fe, Size);
-  // Each layer weighs with the area factor of its own middle surface.
+  // Each layer weighs through its thickness at the element's two points in it, with the
+  // volume Jacobian of the shell: one layer weighs as the linear element.
   int q = 0;
   for (int i = 1; i <= p[1]; i++)
     for (int j = 1; j <= p[2]; j++) {
@@ -202,24 +202,27 @@ void Calc_Fg_GravityLoadAhmadShellQuad_NL(int Size, int Element, int LoadCaseNum
                                 Mesh->LayerProps);
       for (int k = 1; k <= L; k++) {
         if (!(std::fabs(h) >= kSmall)) LayerThicknessFault(kCtxLayerGravity, Element, q, k);
-        const double s[4] = {0.0, a[1][i], a[2][j], 2.0 * z[k] / h};
-        const double d =
-            CalcInplaneDet_AhmadShell(Element, nNodes, OutputControl[OC_PRINT_MAT_T_QUAD], s, N, dN, X, V, t, theta,
-                                      nullptr, Jl);
-        const char* fault = nullptr;
-        if (JacobianIsNull(d, 2, 2, Jl))
-          fault = "Jacobian determinant is null:\n element geometry and/or mesh connectivity must be changed.";
-        else if (d < 0.0)
-          fault = "Jacobian determinant is negative:\n element geometry and/or mesh connectivity must be changed.";
-        if (fault != nullptr) {
-          std::fflush(stdout);
-          std::fprintf(stderr, "\n");
-          std::fprintf(stderr, kCtxLayerGravity, Element);
-          errexit(fault, 0);
+        double s3[3], half;
+        CalcLayerThicknessPoints_Ahmad(h, z[k], tL[k], s3, &half);
+        for (int m = 1; m <= 2; m++) {
+          const double s[4] = {0.0, a[1][i], a[2][j], s3[m]};
+          CalcMat_J_AhmadShell(3, nNodes, dN, J, N, s, V, X, t);
+          const double d = detd2(J, 3);
+          const char* fault = nullptr;
+          if (JacobianIsNull(d, 3, 3, J))
+            fault = "Jacobian determinant is null:\n element geometry and/or mesh connectivity must be changed.";
+          else if (d < 0.0)
+            fault = "Jacobian determinant is negative:\n element geometry and/or mesh connectivity must be changed.";
+          if (fault != nullptr) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "\n");
+            std::fprintf(stderr, kCtxLayerGravity, Element);
+            errexit(fault, 0);
+          }
+          const double scale = w[1][i] * w[2][j] * half * d * rho[k];
+          for (int n = 1; n <= nNodes; n++)
+            for (int c = 1; c <= 3; c++) Fe[6 * (n - 1) + c] += N[n] * GravityVector[c] * scale;
         }
-        const double scale = w[1][i] * w[2][j] * d * tL[k] * rho[k];
-        for (int n = 1; n <= nNodes; n++)
-          for (int c = 1; c <= 3; c++) Fe[6 * (n - 1) + c] += N[n] * GravityVector[c] * scale;
       }
     }
   freed1(tL);
@@ -227,8 +230,7 @@ void Calc_Fg_GravityLoadAhmadShellQuad_NL(int Size, int Element, int LoadCaseNum
   freed1(N);
   freed1(t);
   freed3(V);
-  freed2(Jl);
-  freed2(theta);
+  freed2(J);
   freed2(dN);
   freed2(X);
   freed1(rho);

@@ -180,7 +180,7 @@ void IntFaceLoadElement(int type, int Size, int Element, int r, int lc, int n, c
     } else {
       dA = SurfaceAreaFactor(J);
     }
-    if (!(dA >= kSmall))
+    if (JacobianIsNull(dA, dim, 2, J))
       RefuseLoad(cc, nullptr,
                  "Jacobian determinant is null:\nelement face geometry and/or mesh connectivity must be changed.");
     SurfaceLoadDirection(c, rec.DirKind, rec.DirCode, A,

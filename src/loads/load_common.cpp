@@ -99,7 +99,7 @@ double LoadLineJacobianNorm(const LoadReportContext& c, int n, int d, double s, 
   CalcShapeFuncDerivLine(n, s, dN);
   multtd2d1(tan, X, dN, d, n);
   const double norm = normd1(tan, d);
-  if (!(norm >= kSmall))
+  if (LineJacobianIsNull(norm, n, d, X))
     RefuseLoad(c, nullptr, "Jacobian norm is null:\nelement geometry and/or mesh connectivity must be changed.");
   return norm;
 }
@@ -204,13 +204,15 @@ void LocateLoadPoint(const LoadReportContext& c, const char* failText, int point
   bool converged;
   bool onSurface = true;
   int nNat;
+  // On the axis or the surface within 1e-8 of the element's span, in any units.
+  const double within = kSmall * ElementSpan(nNodes, d, X);
   switch (ElementType) {
     case _TIMOSHENKO_BEAM_3D: {
       double s1 = 0.0, dist = 0.0;
       converged = Calc_x_to_s_Line(3, kMaxIterations, nNodes, &s1, &dist, failText, X, x);
       s[1] = s1;
       nNat = 1;
-      onSurface = dist <= kSmall;
+      onSurface = dist <= within;
       break;
     }
     case _MINDLIN_SHELL_QUAD:
@@ -218,7 +220,7 @@ void LocateLoadPoint(const LoadReportContext& c, const char* failText, int point
       double dist = 0.0;
       converged = Calc_x_to_s_Quad(3, kMaxIterations, 2, nNodes, failText, &dist, s, X, x);
       nNat = 2;
-      onSurface = dist <= kSmall;
+      onSurface = dist <= within;
       break;
     }
     case _PLANE_STRESS_QUAD:

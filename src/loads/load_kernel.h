@@ -155,7 +155,8 @@ void LoadGlobalDirection(const LoadReportContext& c, char kind, int code, const 
 void SurfaceLoadDirection(const LoadReportContext& c, char kind, int code, int Element, int TypeForT, int nNodes,
                           char PrintT, const double* s, double** X3, const MeshData* Mesh, double** T, double* d);
 // |dx/ds| at s of a line of n nodes X (n x d): dN[1..n] and the tangent tan[1..d] are
-// left for the caller; below 1e-8 "Jacobian norm is null: ..." after the context lines.
+// left for the caller; null against the line's span (LineJacobianIsNull) "Jacobian norm is
+// null: ..." after the context lines.
 double LoadLineJacobianNorm(const LoadReportContext& c, int n, int d, double s, double** X, double* dN, double* tan);
 // At s of an n-node 3-D Timoshenko beam of nodes X (n x 3): the shape functions N, the
 // Jacobian norm (returned; dN and tan as LoadLineJacobianNorm leaves them) and the beam
@@ -192,8 +193,8 @@ void GravityPlate(const LoadReportContext& ctx, int Size, int nNodes, const doub
 // family (the line for the beam, the nearest surface point for the shells, the element's
 // own space otherwise; at most 10000 Newton steps). failText goes to the inverse mapping
 // (printed when a step is singular). No convergence, a natural coordinate above 1.00001
-// in magnitude, or (beam, shells) a distance above 1e-8 from the axis or reference
-// surface stop the run after the context lines and the point line. lineMessage selects
+// in magnitude, or (beam, shells) a distance above 1e-8 of the element's span from the axis
+// or reference surface stop the run after the context lines and the point line. lineMessage selects
 // the beam's wording of the non-convergence message.
 void LocateLoadPoint(const LoadReportContext& c, const char* failText, int point, int ElementType, int Element,
                      int nNodes, const MeshData* Mesh, bool lineMessage, double* s, double* N);

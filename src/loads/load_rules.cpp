@@ -2,9 +2,12 @@
 // services of the integrated load routines: per-node geometry records, nodal thickness
 // of plane elements, Cartesian derivatives of a quadrilateral.
 #include <cstdio>
+#include <string>
 
 #include "elements/kernel.h"
 #include "loads/load_kernel.h"
+#include "loads/loads.h"
+#include "model/material.h"
 
 namespace {
 
@@ -119,4 +122,70 @@ void GetLoadLineRule(const LoadReportContext& c, int IntegrationType, int nPoint
   }
   *a = IntegrationRuleTable.abscissa[IntegrationType][nPoints];
   *w = IntegrationRuleTable.weight[IntegrationType][nPoints];
+}
+
+namespace {
+
+// "2 x 2 x 2 points" of counts c[1..3], with the integration type where `typed`.
+std::string HexaRuleText(const int* c, int type, bool typed) {
+  char buf[16], text[96];
+  std::snprintf(text, sizeof text, "%d x %d x %d points%s%s", c[1], c[2], c[3], typed ? " " : "",
+                typed ? IntegrationTypeKeyword(type, buf, sizeof buf) : "");
+  return text;
+}
+
+}  // namespace
+
+void WarnTemperatureLoadRules(const MeshData* mesh, const LoadCaseData* lc) {
+  const LoadCaseParameters& lp = lc->Params;
+  int load[4] = {0, 3, 3, 3};
+  if (lp.IntegrationName != 0) {
+    if (lp.IntegrationName < 1 || lp.IntegrationName > mesh->nIntegrations) return;  // refused by the load
+    const NumericalIntegration& r = mesh->Integrations[lp.IntegrationName];
+    for (int d = 1; d <= 3; d++) load[d] = IntegPoints(r, 'G', d);
+  }
+  for (int d = 1; d <= 3; d++)
+    if (load[d] < 1) return;  // refused by the load
+  int first = 0, firstProp = 0, more = 0, own[4] = {0, 2, 2, 2};
+  for (int k = 1; k <= lc->nTempVars; k++) {
+    const int e = lc->TempVars[k].Element;
+    if (e < 1 || e > mesh->nElements || mesh->ElemNodeCount[e] != 20) continue;
+    for (int r = 1; r <= mesh->nElemProps; r++) {
+      const ElementProperty& p = mesh->ElemProps[r];
+      if (!ElemPropIsActive(p) || e < p.FirstElement || e > p.LastElement) continue;
+      if (p.ElementType != _SOLID_HEXA || p.MaterialKind == MAT_NLMM_PATT) break;
+      int c[4] = {0, 2, 2, 2};
+      if (p.IntegrationNumber >= 1 && p.IntegrationNumber <= mesh->nIntegrations)
+        for (int d = 1; d <= 3; d++) c[d] = IntegPoints(mesh->Integrations[p.IntegrationNumber], 'G', d);
+      if (c[1] == load[1] && c[2] == load[2] && c[3] == load[3] && p.IntegrationType == lp.IntegrationType) break;
+      if (first == 0) {
+        first = e;
+        firstProp = r;
+        for (int d = 1; d <= 3; d++) own[d] = c[d];
+      } else if (e != first) {
+        more++;
+      }
+      break;
+    }
+  }
+  if (first == 0) return;
+  const int ownType = mesh->ElemProps[firstProp].IntegrationType;
+  const bool typed = ownType != lp.IntegrationType;
+  char buf[16], others[96] = "";
+  if (more > 0)
+    std::snprintf(others, sizeof others, "%d more element%s of the load case %s so.\n", more, more == 1 ? "" : "s",
+                  more == 1 ? "is" : "are");
+  char text[1400];
+  std::snprintf(text, sizeof text,
+                "Load case %d: the temperature load of element n. %d (_SOLID_HEXA, 20 nodes) is integrated\n"
+                "with %s (the load case's rule), its stiffness with %s\n"
+                "(element property record n. %d).\n%s"
+                "Under two rules a body free to expand is not free of stress. Give the load case the\n"
+                "element's rule: a <NUMERICAL_INTEGRATION> record of _G_S1_k, _G_S2_k, _G_S3_k %d, %d, %d\n"
+                "named by INTEGRATION_NAME of its <LOAD_CASE_PARAMETERS> (INTEGRATION_TYPE %s);\n"
+                "or give the elements the load case's rule.",
+                lc->Number, first, HexaRuleText(load, lp.IntegrationType, typed).c_str(),
+                HexaRuleText(own, ownType, typed).c_str(), firstProp, others, own[1], own[2], own[3],
+                IntegrationTypeKeyword(ownType, buf, sizeof buf));
+  warnmsg(text, 0);
 }

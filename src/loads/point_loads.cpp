@@ -107,6 +107,15 @@ void Calc_F_PointLoad(int LoadCaseNumber, const char* OutputControl, const LoadC
         std::fprintf(stderr, "   -> Degree of freedom: %s\n", DofKeywords[d]);
         std::fprintf(stderr, "   -> Load value: %18.10le\n", G[d]);
         if (!finite) errexit("The load value is not a finite number.", 0);
+        // A point of no element has no dofs at all: the point is at fault, not the load.
+        if (PointElemAdjacency[p].count == 0) {
+          char msg[300];
+          std::snprintf(msg, sizeof msg,
+                        "Point %d belongs to no element: it has no degree of freedom to take\n"
+                        "the load. Load a point of the mesh, or connect this point to an element.",
+                        p);
+          errexit(msg, 0);
+        }
         errexit("The type of load is not compatible with the type\nof degree of freedom.", 0);
       }
     }

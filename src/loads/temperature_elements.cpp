@@ -322,7 +322,7 @@ void Calc_Fg_DiffTempVarTimoshenkoBeam3D(int RecordIndex, int nComp, int Element
   // The depth across which the temperature differs: value 9 (along local axis 2) or 10.
   const int depth = rec.Direction == 2 ? 9 : 10;
   for (int k = 1; k <= n; k++)
-    if (!(S[depth][k] >= kSmall)) {
+    if (!(S[depth][k] > 0.0)) {
       std::snprintf(line, sizeof line, "   -> Section depth: %g\n", S[depth][k]);
       RefuseLoad(c, line, "The section depth must be positive for a differential temperature variation.");
     }

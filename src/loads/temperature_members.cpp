@@ -164,7 +164,7 @@ void Calc_Fg_DiffTempVarFrame2D(int Record, int Size, int Element, int LoadCaseN
                   "This type of element takes one differential temperature\nvariation for the whole element.");
   const FrameData f =
       ReadFrame2D(ctx, kWithMaterial, Element, PropIndex, nullptr, nullptr, sections, LinIso, ElemProps);
-  if (!(f.h >= kSmall)) BadDepth(ctx, kFrame2D, f.h);
+  if (!(f.h > 0.0)) BadDepth(ctx, kFrame2D, f.h);
   const double M = f.E * f.I * f.alpha * dT1 / f.h;
   zerod1(Fe, Size);
   Fe[4] = M;
@@ -190,14 +190,14 @@ void Calc_Fg_DiffTempVarFrame3D(int Record, int Size, int Element, int LoadCaseN
   double fl[13] = {0.0};
   const double L = f.L;
   if (r.Direction == 2) {
-    if (!(f.h2 >= kSmall)) BadDepth(ctx, kFrame3D, f.h2);
+    if (!(f.h2 > 0.0)) BadDepth(ctx, kFrame3D, f.h2);
     const double M1 = f.E * f.I3 * f.alpha * dT1 / f.h2, M2 = f.E * f.I3 * f.alpha * dT2 / f.h2;
     fl[2] = (M1 - M2) / L;
     fl[6] = M1;
     fl[8] = (M2 - M1) / L;
     fl[12] = -M2;
   } else if (r.Direction == 3) {
-    if (!(f.h3 >= kSmall)) BadDepth(ctx, kFrame3D, f.h3);
+    if (!(f.h3 > 0.0)) BadDepth(ctx, kFrame3D, f.h3);
     const double M1 = -f.E * f.I2 * f.alpha * dT1 / f.h3, M2 = -f.E * f.I2 * f.alpha * dT2 / f.h3;
     fl[3] = (M2 - M1) / L;
     fl[5] = M1;

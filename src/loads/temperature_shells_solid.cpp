@@ -25,7 +25,7 @@ void NodalThickness(const MeshData* m, int PropIndex, int n, double* t) {
 }
 
 void CheckThickness(const LoadReportContext& c, double h) {
-  if (h >= kSmall) return;
+  if (h > 0.0) return;  // a positive thickness in any units
   char line[64];
   std::snprintf(line, sizeof line, "   -> Thickness: %g\n", h);
   RefuseLoad(c, line, "The thickness of the element must be positive\nfor a differential temperature variation.");

@@ -3,6 +3,9 @@
 #include <map>
 #include <tuple>
 
+#include "model/material.h"
+#include "model/mesh.h"
+
 namespace {
 
 // A direction is held from this iteration on once its branch has flipped: earlier flips
@@ -37,6 +40,8 @@ Table& TheTable() {
 }
 
 }  // namespace
+
+bool ModelTakesBranchHolds(const MeshData* mesh) { return mesh->nMaterials[MAT_NLMM211] > 0; }
 
 void OpenBranchHolds(bool hold, bool reversals, bool falling, bool positiveTurning) {
   Table& t = TheTable();

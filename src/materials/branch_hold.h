@@ -17,6 +17,8 @@
 
 #include "materials/point_context.h"
 
+struct MeshData;
+
 // kFalling: the branch past the kink in its sense (the falling envelope; at a reversal, the
 // rule the direction is on); kUnloading: the branch before it (the line; the next rule).
 enum class HeldBranch { kNone = 0, kFalling = 1, kUnloading = 2 };
@@ -24,6 +26,10 @@ enum class HeldBranch { kNone = 0, kFalling = 1, kUnloading = 2 };
 // directions takes (kFalling: the axes turned past the kink between them).
 constexpr int kAxesBranch = 0;
 
+// The model has records of a kind whose points the holds, the reversals taken as kinks and
+// the positive shear terms of turning crack axes act on: without one, an attempt with any
+// of them is the plain attempt again.
+bool ModelTakesBranchHolds(const MeshData* mesh);
 // Opens the table of an attempt (no holds; with `hold` false the flips are only watched;
 // with `reversals` the reversals are kinks too; with `falling` every stiffness formed while
 // it is open takes the falling slopes as they are; with `positiveTurning` the shear terms of

@@ -332,8 +332,9 @@ struct NLMM151_HD {
 // type of each slot belongs to its model (_NLMM202 uses the NLMM145_HD layout).
 // PathBehavior is the history-data mode the driver built the table for: 1 the records
 // restart from the converged copy at every residual, 2 the current copy carries on from
-// the last iterate (0: no table built). LockingNamed is 1 once the run has named a point
-// whose fixed cracks lock (one warning per run).
+// the last iterate (0: no table built). LockingNamed holds bit 1 once the run has named a point
+// whose fixed cracks lock by their tension, bit 2 once it has named an open crack locked
+// by its shear (one warning of each kind per run).
 struct NLMM_HD {
   void* Entry[2 * kNlmmSlots];
   int32_t PathBehavior;

@@ -333,7 +333,7 @@ R* LockingRecord(int code, NLMM_HD* hd, int record) {
 }
 
 void NameLockedCracks(int code, const PointContext& at, const MaterialRecord& m, NLMM_HD* hd, int record) {
-  if (hd->LockingNamed != 0) return;
+  if (hd->LockingNamed == kLockingNamedAll) return;
   int32_t* named = &hd->LockingNamed;
   if (code == MAT_NLMM104)
     WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM104_HD>(code, hd, record)), "_NLMM104", named);

@@ -33,25 +33,29 @@ std::string PointFaultContext(const PointContext& c, const char* step, const cha
   return "\n" + std::string(step) + PointContextLines(c) + "   -> Nonlinear material model: " + model + "\n";
 }
 
-// msg, and when the point's strain increment is not finite or passes 1 in a component, a
-// note that the load step is far too large.
-std::string WithLoadStepNote(const PointContext& c, const char* msg) {
+// When the point's strain increment is not finite or passes 1 in a component, a note that
+// the load step is far too large (empty otherwise).
+std::string LoadStepNote(const PointContext& c) {
   double largest = 0.0;
   for (int i = 1; c.strainStep != nullptr && i <= c.nStrainStep; i++) {
     const double x = std::fabs(c.strainStep[i]);
     if (!(x <= largest)) largest = x;  // a NaN stays
   }
-  if (!(largest > 1.0)) return msg;
+  if (!(largest > 1.0)) return "";
   char note[240];
   std::snprintf(note, sizeof note,
                 "\nThe strain increment of this iterate at the point reaches %.3g:\n"
                 "the load step is far too large. Apply the load in smaller steps.",
                 largest);
-  return std::string(msg) + note;
+  return note;
+}
+
+void PointIterateFault(const std::string& context, const PointContext& c, const char* msg, bool runaway) {
+  IterateFault(context, msg, LoadStepNote(c), runaway);
 }
 
 void MaterialPointFault(const PointContext& c, const char* step, const char* model, const char* msg) {
-  IterateFault(PointFaultContext(c, step, model), WithLoadStepNote(c, msg).c_str());
+  PointIterateFault(PointFaultContext(c, step, model), c, msg);
 }
 
-void PointFaultExit(const PointContext& c, const char* msg) { IterateFault("", WithLoadStepNote(c, msg).c_str()); }
+void PointFaultExit(const PointContext& c, const char* msg) { PointIterateFault("", c, msg); }

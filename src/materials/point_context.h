@@ -48,8 +48,14 @@ std::string PointFaultContext(const PointContext& c, const char* step, const cha
 // ("   -> Nonlinear material model: <model>"); then the run ends with msg. A fault of an
 // iterate: a driver that holds an IterateFaultScope takes the iterate back instead.
 [[noreturn]] void MaterialPointFault(const PointContext& c, const char* step, const char* model, const char* msg);
-// msg, with a note that the load step is far too large when the point's strain increment
-// is not finite or passes 1 in a component (no law of small strains takes that in one step).
-std::string WithLoadStepNote(const PointContext& c, const char* msg);
+// A note that the load step is far too large when the point's strain increment is not
+// finite or passes 1 in a component (no law of small strains takes that in one step);
+// empty otherwise.
+std::string LoadStepNote(const PointContext& c);
+// A fault of an iterate at the point: the context lines, msg and the note (kept apart in
+// the failure, for a driver that knows the step was not the cause); `runaway`: the point's
+// strain passed the law's own limit.
+[[noreturn]] void PointIterateFault(const std::string& context, const PointContext& c, const char* msg,
+                                    bool runaway = false);
 // A fault of an iterate at the point (context already printed): msg with that note.
 [[noreturn]] void PointFaultExit(const PointContext& c, const char* msg);

@@ -150,6 +150,15 @@ bool SofteningSpanWatched(int code) {
   }
 }
 
+bool SmearedCrackKind(int code) {
+  switch (code) {
+    case MAT_NLMM211: case MAT_NLMM101: case MAT_NLMM104: case MAT_NLMM141: case MAT_NLMM142: case MAT_NLMM102:
+    case MAT_NLMM111: case MAT_NLMM151:
+      return true;
+    default: return false;
+  }
+}
+
 double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
   switch (code) {
     case MAT_NLMM124: {

@@ -11,6 +11,9 @@
 // the fixed cracks, plane (_NLMM101, _NLMM104, _NLMM141, _NLMM142) and solid (_NLMM102,
 // _NLMM111, _NLMM151) (the tension softening of each crack).
 bool SofteningSpanWatched(int code);
+// A watched kind that cracks (the smeared and fixed cracks, _NLMM211): every one but the
+// frictional plasticity of _NLMM124.
+bool SmearedCrackKind(int code);
 
 // Share 0..1 of the softening branch that point `record` of kind `code` crossed from the
 // converged record (the step's start) to the current one; 0 for kinds not watched and

@@ -58,6 +58,7 @@ void ReadLoadCase(FILE* fp, int expected, const MeshData* mesh, LoadCaseData* lc
   lc->Number = expected;
   ReadString(lc->Params.Title, kBinStringMax, fp);
   lc->Params.Group = ReadInt32(fp);
+  const int64_t actsFrom = TellFile(fp);
   lc->Params.IntegrationType = ReadInt32(fp);
   lc->Params.IntegrationName = ReadInt32(fp);
   ReadBlockHeader(fp, "<GRAVITY_LOAD>", kDataFileSuffix);
@@ -135,6 +136,7 @@ void ReadLoadCase(FILE* fp, int expected, const MeshData* mesh, LoadCaseData* lc
                     r.Element = ReadInt32(fp);
                     r.Value = ReadDouble(fp);
                   });
+  if (!FileRangeCrc32(fp, actsFrom, TellFile(fp), &lc->Crc)) InvalidBinaryFile(fp);
   ValidateLoadCase(mesh, lc);
 }
 
@@ -168,6 +170,7 @@ void ReadCombinations(FILE* fp, const MeshData* mesh, CombinationData** combinat
     if (ReadInt32(fp) != c) InvalidBinaryFile(kDataFileSuffix);
     ReadString(cd.Params.Title, kBinStringMax, fp);
     cd.Params.Group = ReadInt32(fp);
+    const int64_t actsFrom = TellFile(fp);
     cd.Params.Phase = ReadInt32(fp);
     cd.Params.StepDuration = ReadDouble(fp);
     ReadRecordBlock(fp, "<LOAD_CASE_FACTORS>", 12, &cd.nFactors, &cd.Factors, [fp](LoadCaseFactor& r) {
@@ -178,6 +181,7 @@ void ReadCombinations(FILE* fp, const MeshData* mesh, CombinationData** combinat
     cd.nContactCases = ReadCount(fp, 4);
     alloci1(&cd.ContactCases, cd.nContactCases);
     ReadInt32s(fp, cd.ContactCases, cd.nContactCases);
+    if (!FileRangeCrc32(fp, actsFrom, TellFile(fp), &cd.Crc)) InvalidBinaryFile(fp);
   }
   ValidateCombinations(mesh, *combinations, n);
 }

@@ -115,6 +115,7 @@ struct VolumetricHeatGeneration {  // "<VOLUMETRIC_INTERNAL_HEAT_GENERATION>"
 
 struct LoadCaseData {
   int32_t Number;                 // the load case's number (checked when read)
+  uint32_t Crc;                   // CRC-32 of its bytes from the integration type on: all it applies, title and group aside
   double Gravity[4];              // "<GRAVITY_LOAD>" [1..3]
   int32_t nDiffTempVars;
   DiffTemperatureVariationRecord* DiffTempVars;
@@ -173,6 +174,7 @@ struct CombinationParameters {    // "<COMBINATION_PARAMETERS>" (the number is o
 
 struct CombinationData {
   CombinationParameters Params;
+  uint32_t Crc;                   // CRC-32 of its bytes from the phase on (title and group aside)
   int32_t nFactors;               // "<LOAD_CASE_FACTORS>"
   LoadCaseFactor* Factors;
   int32_t nContactCases;          // "<CONTACT_CASES>"

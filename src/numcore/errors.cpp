@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 void errexit(const char* msg, int line) {
   std::fflush(stdout);
@@ -45,9 +46,17 @@ int faultScopes = 0;  // IterateFaultScopes held
 IterateFaultScope::IterateFaultScope() { faultScopes++; }
 IterateFaultScope::~IterateFaultScope() { faultScopes--; }
 
-void IterateFault(const std::string& context, const char* msg, int equation) {
-  if (faultScopes > 0) throw IterateFailure{context, msg, equation};
+void IterateFault(const std::string& context, const char* msg, int equation, std::vector<double> motion) {
+  if (faultScopes > 0) throw IterateFailure{context, msg, equation, std::move(motion), "", false};
   std::fflush(stdout);
   std::fputs(context.c_str(), stderr);
   errexit(msg, 0);
+}
+
+void IterateFault(const std::string& context, const std::string& msg, const std::string& stepNote, bool runaway) {
+  const std::string whole = msg + stepNote;
+  if (faultScopes > 0) throw IterateFailure{context, whole, 0, {}, stepNote, runaway || !stepNote.empty()};
+  std::fflush(stdout);
+  std::fputs(context.c_str(), stderr);
+  errexit(whole.c_str(), 0);
 }

@@ -34,6 +34,15 @@ struct IterateFailure {
   std::string context;  // the lines before the message ("\n" first), as printed
   std::string message;
   int equation = 0;     // the free equation a singular global matrix leaves unheld, 0: none
+  // Where the solver found it, the motion that nothing holds there, or that a near-singular
+  // matrix amplifies the most (free equations 1..n, entry 0 unused); empty otherwise.
+  std::vector<double> motion;
+  // The note on the size of the load step that ends the message, where the fault added one
+  // (a driver that knows the step was not the cause leaves it out).
+  std::string stepNote;
+  // The iterate ran away: a strain far beyond any step of the laws (with the note, or past
+  // a law's own strain limit), not a point whose iterations failed at a sound strain.
+  bool runaway = false;
 };
 class IterateFaultScope {
  public:
@@ -42,7 +51,12 @@ class IterateFaultScope {
   IterateFaultScope(const IterateFaultScope&) = delete;
   IterateFaultScope& operator=(const IterateFaultScope&) = delete;
 };
-[[noreturn]] void IterateFault(const std::string& context, const char* msg, int equation = 0);
+[[noreturn]] void IterateFault(const std::string& context, const char* msg, int equation = 0,
+                               std::vector<double> motion = {});
+// The same, the message followed by a note on the size of the load step (kept apart in the
+// IterateFailure); a note, or `runaway`, marks an iterate that ran away.
+[[noreturn]] void IterateFault(const std::string& context, const std::string& msg, const std::string& stepNote,
+                               bool runaway = false);
 // A state the program must never reach, tested where it could arise: the internal error
 // with the file and line of the test.
 #define GUARD(bad)                              \

@@ -1012,6 +1012,37 @@ void EliminateOnThread(Elimination& E, int tid, Meeting& meet) {
 
 }  // namespace
 
+namespace {
+
+// The work arrays of the last elimination on this thread, kept with their pages: a
+// nonlinear run factorises a matrix of the same profile at every iteration, and fresh
+// arrays of a block's rows cost their page faults every time (on a small model most of
+// the time of its run).
+struct KeptEliminationArrays {
+  std::vector<double> work, mult, own, tri;
+};
+
+// Lends the kept arrays to an elimination and takes them back at its end.
+class LentEliminationArrays {
+ public:
+  explicit LentEliminationArrays(Elimination& E) : E_(E) { Swap(); }
+  ~LentEliminationArrays() { Swap(); }
+  LentEliminationArrays(const LentEliminationArrays&) = delete;
+  LentEliminationArrays& operator=(const LentEliminationArrays&) = delete;
+
+ private:
+  void Swap() {
+    thread_local KeptEliminationArrays kept;
+    E_.work.swap(kept.work);
+    E_.mult.swap(kept.mult);
+    E_.own.swap(kept.own);
+    E_.tri.swap(kept.tri);
+  }
+  Elimination& E_;
+};
+
+}  // namespace
+
 bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int level, int threads,
                    ProfileFactorResult* result) {
   Elimination E;
@@ -1076,6 +1107,7 @@ bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int 
   E.threads = T;
   const int R = std::min(kBlockRows, std::max(1, (n + kLoadRows - 1) / kLoadRows) * kLoadRows);
   E.rows = R;
+  const LentEliminationArrays lent(E);
   E.work.assign(static_cast<size_t>(ld) * R, 0.0);
   E.mult.assign(static_cast<size_t>(std::max<int64_t>(nsrcMax, 1)) * R, 0.0);
   E.own.assign(static_cast<size_t>(R) * R, 0.0);
@@ -1113,6 +1145,56 @@ void ProfileRefusedPivotVector(double** A, int n, const int* last, int row, doub
   }
   for (int i = 1; i <= n; i++) y[i] = 0.0;
   for (int j = 1; j <= row; j++) y[ProfileEquationOfRow(A, n, j)] = z[static_cast<size_t>(j)];
+}
+
+namespace {
+
+// x[1..n] scaled to a largest magnitude of 1, the first of its largest terms (to a
+// rounding) positive, so that the same motion leaves with the same sign on any run.
+void ScaleToLargestTerm(int n, double* x) {
+  double largest = 0.0;
+  for (int i = 1; i <= n; i++) largest = std::max(largest, std::fabs(x[i]));
+  if (!(largest > 0.0)) return;
+  int first = 0;
+  for (int i = 1; i <= n && first == 0; i++)
+    if (std::fabs(x[i]) >= (1.0 - 1e-9) * largest) first = i;
+  const double f = (x[first] > 0.0 ? 1.0 : -1.0) / largest;
+  for (int i = 1; i <= n; i++) x[i] *= f;
+}
+
+double Energy(double** A, int n, const int* last, const double* x) {
+  std::vector<double> y(static_cast<size_t>(n) + 1);
+  ProfileProduct(A, n, last, y.data(), x);
+  double e = 0.0;
+  for (int i = 1; i <= n; i++) e += x[i] * y[static_cast<size_t>(i)];
+  return e;
+}
+
+}  // namespace
+
+double ProfileNegativeMode(double** A, int n, const int* last, int row, int steps, double* x) {
+  ProfileRefusedPivotVector(A, n, last, row, x);
+  ScaleToLargestTerm(n, x);
+  double energy = Energy(A, n, last, x);
+  std::vector<double> next(static_cast<size_t>(n) + 1);
+  for (int k = 0; k < steps; k++) {
+    std::copy(x + 1, x + n + 1, next.begin() + 1);
+    SolveProfile(A, n, last, next.data());
+    ScaleToLargestTerm(n, next.data());
+    const double e = Energy(A, n, last, next.data());
+    if (!(e < 0.0)) break;
+    std::copy(next.begin() + 1, next.end(), x + 1);
+    energy = e;
+  }
+  return energy;
+}
+
+double ProfileSoftestMode(double** A, int n, const int* last, int steps, double* x) {
+  for (int k = 0; k < steps; k++) {
+    SolveProfile(A, n, last, x);
+    ScaleToLargestTerm(n, x);
+  }
+  return Energy(A, n, last, x);
 }
 
 double ProfileFactorBytes(int n, const int* last) {

@@ -82,6 +82,18 @@ bool FactorProfile(double** A, int n, const int* last, int rule, char echo, int 
 // the whole matrix (its energy y^T K y is the refused pivot): the motion that nothing
 // holds.
 void ProfileRefusedPivotVector(double** A, int n, const int* last, int row, double* y);
+// A motion of negative energy of a factorised store with negative pivots, row the row of
+// one: from ProfileRefusedPivotVector of that row (its energy x^T A x is the pivot), up to
+// `steps` passes of inverse iteration x := A^-1 x, which stretch the motions of least
+// stiffness in magnitude (a falling branch's beside the elastic ones), each pass kept
+// while its energy stays negative. x[1..n] leaves scaled to a largest magnitude of 1, the
+// first of its largest terms positive. Returns the energy of the scaled x (negative).
+double ProfileNegativeMode(double** A, int n, const int* last, int row, int steps, double* x);
+// The motion of least stiffness in magnitude of a factorised store: `steps` passes of
+// inverse iteration x := A^-1 x from x[1..n] (a start that holds some of it: the last
+// step's motion near a limit point of a path). x leaves scaled as by ProfileNegativeMode.
+// Returns its energy x^T A x.
+double ProfileSoftestMode(double** A, int n, const int* last, int steps, double* x);
 // Bytes the elimination moves between the store and its work rows: the terms of the
 // earlier rows read for each block of rows, and the block's own rows read and written.
 double ProfileFactorBytes(int n, const int* last);

@@ -121,15 +121,17 @@ double HexaFaceArea(const HexaFace& f, const double* s, double* N, const std::st
   for (int i = 0; i <= 8; i++) dN[i] = dNbuf[i];
   CalcShapeFuncQuad(f.nf, N, s);
   CalcShapeFuncDerivQuad(f.nf, dN, s);
-  double g[3][4] = {};
+  double jb[4][3] = {};  // J (3 x 2): the face's tangents along s1, s2 as columns
+  double* J[4] = {nullptr, jb[1], jb[2], jb[3]};
   for (int b = 1; b <= 2; b++)
     for (int d = 1; d <= 3; d++)
-      for (int i = 1; i <= f.nf; i++) g[b][d] += f.Xf[i][d] * dN[i][b];
-  const double c1 = g[1][2] * g[2][3] - g[1][3] * g[2][2];
-  const double c2 = g[1][3] * g[2][1] - g[1][1] * g[2][3];
-  const double c3 = g[1][1] * g[2][2] - g[1][2] * g[2][1];
+      for (int i = 1; i <= f.nf; i++) J[d][b] += f.Xf[i][d] * dN[i][b];
+  const double c1 = J[2][1] * J[3][2] - J[3][1] * J[2][2];
+  const double c2 = J[3][1] * J[1][2] - J[1][1] * J[3][2];
+  const double c3 = J[1][1] * J[2][2] - J[2][1] * J[1][2];
   const double dA = std::sqrt(c1 * c1 + c2 * c2 + c3 * c3);
-  if (dA < 1e-8) FaceFault(areaCtx, "Jacobian determinant is null:\nelement face geometry and/or mesh connectivity must be changed.");
+  // Null against the lengths of the tangents: a face of any size in any units.
+  if (JacobianIsNull(dA, 3, 2, J)) FaceFault(areaCtx, "Jacobian determinant is null:\nelement face geometry and/or mesh connectivity must be changed.");
   return dA;
 }
 

@@ -34,7 +34,8 @@ void FaceNodeValues(const HexaFace& f, int m, const double* values, const std::s
 
 // Face rule: intType with pattern 0 -> 3 x 3, else _G_S1_k x _G_S2_k of the pattern; a
 // count of 0 stops the run after patternCtx and the pattern's name. At each point
-// fn(N[1..nf], w dA) is called; dA < 1e-8 stops the run after areaCtx.
+// fn(N[1..nf], w dA) is called; a null dA (against the lengths of the face's tangents) stops the
+// run after areaCtx.
 template <class F>
 void IntegrateHexaFace(const MeshData* mesh, const HexaFace& f, int intType, int intNumber,
                        const std::string& patternCtx, const std::string& areaCtx, F fn);

@@ -18,6 +18,7 @@
 #include "linear_model.h"
 #include "model/material.h"
 #include "model/mesh.h"
+#include "numcore/fault_probe.h"
 #include "support/datafile_writer.h"
 #include "support/material_driver.h"
 #include "support/nonlinear_run.h"
@@ -171,17 +172,26 @@ TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
   // Past the limit the run stops with a message of the iterations or of the law,
   // never as a fault of the program, and keeps the converged combinations. On the Tresca
   // cylinder the parts of the last combination stop at the iteration limit with an
-  // out-of-balance force that stands along the load: the stop says that the pressure
-  // passes what the cylinder carries, and names the arc-length control.
+  // out-of-balance force that stands along the load: the stop names the limit point of the
+  // load-controlled path and the displacement control that passes it, and gives the last
+  // pressure the cylinder carried, between the last combination and the limit.
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
   EXPECT_EQ(over.records.size(), p.size() - 1);
   if (c.criterion == 1) {
-    EXPECT_NE(run.err.find("The out-of-balance force did not fall in the iterations and stands along the load:\n"
-                           "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
-                           "the path to the peak and past it with the arc-length control (ARC_LENGTH)."),
+    EXPECT_NE(run.err.find("The out-of-balance force did not fall in the iterations and stands along the load.\n"
+                           "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
+                           "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
+                           "point here, a peak of the load, and smaller steps stop at the same load."),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("A displacement control passes it"), std::string::npos) << run.err;
+    const std::string key = "of the way from combination 10 to 11:\nload case 1 times ";
+    const size_t at = run.err.find(key);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const double last = std::strtod(run.err.c_str() + at + key.size(), nullptr);
+    EXPECT_GT(last, 0.98 * c.limit);
+    EXPECT_LT(last, 1.02 * c.limit);
   }
 }
 
@@ -293,6 +303,93 @@ TEST_F(ContinuumRun, PerfectlyPlasticBarCarriesAreaTimesYieldStress) {
               << strains[k];
       }
   }
+}
+
+namespace {
+
+// A plane-stress patch 1 x 1 (t 1) of four squares of perfectly plastic Drucker-Prager
+// (_NLMM124, E 30000, nu 0.2, c 50, phi 30 degrees, the cone of `criterion`), held along x2
+// at x2 = 0 and across at x3 = 0, its end x2 = 1 shortened by the factor: points 3, 6, 9.
+Job DruckerPragerPatch(int criterion) {
+  Job j;
+  j.model.main.title = "Drucker-Prager patch";
+  tw::AddRecord(j.model, "<NLMM124>", Nlmm124(30000.0, 0.2, 50.0, 3.14159265358979323846 / 6.0, criterion));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
+  std::vector<tw::Rec> end;
+  for (int k = 0; k <= 2; k++)
+    for (int i = 0; i <= 2; i++) {
+      const std::string fix = std::string("0") + (i != 1 ? "1" : "0") + (k == 0 ? "1" : "0") + "000";
+      const int p = linmodel::AddPoint2D(j, 0.5 * i, 0.5 * k, linmodel::kPlaneMask, fix);
+      if (i == 2) end.push_back(tw::PrescribedDisplacement(p, 2, -1.0));
+    }
+  for (int k = 0; k < 2; k++)
+    for (int i = 0; i < 2; i++) tw::AddElement(j.model, {3 * k + i + 1, 3 * k + i + 2, 3 * k + i + 5, 3 * k + i + 4});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 4, 10, MAT_NLMM124, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, end)};
+  return j;
+}
+
+// The fault probe: a singular pivot in the elimination of combination 2, iteration 2.
+int probedCombination = 0, probedIteration = 0;
+bool SingularPivotInCombination2(FaultSite site, int a, int b) {
+  if (site == FaultSite::kIterate) {
+    probedCombination = a;
+    probedIteration = b;
+  }
+  return site == FaultSite::kElimination && probedCombination == 2 && probedIteration == 2;
+}
+
+}  // namespace
+
+// The perfectly plastic patch in uniaxial compression to twice its yield strain, in steps
+// and in one step: its end carries the uniaxial compressive strength of the cone, k /
+// (1/sqrt(3) - alpha), 60 sqrt(3) for the inner cone (2) and 100 sqrt(3) for the outer one
+// (3), to 1e-9 with path-independent history. With _DEPENDENT history the law
+// takes the iterates' path: a point that an iterate took past the state of the end flows,
+// and the correction that brings it back unloads it, so the patch ends inside the surface,
+// never above its plateau (2.7 % below it in one step, 0.17 % in four). A singular pivot in
+// a loaded state names the laws that lost their stiffness, not a support.
+TEST_F(ContinuumRun, PerfectlyPlasticDruckerPragerPatchHoldsItsPlateau) {
+  const double root3 = std::sqrt(3.0);
+  for (int criterion : {2, 3}) {
+    const double plateau = (criterion == 2 ? 60.0 : 100.0) * root3, ey = plateau / 30000.0;
+    for (int path : {1, 2})
+      for (const std::vector<double>& steps : {std::vector<double>{0.5, 1.2, 1.5, 2.0}, std::vector<double>{2.0}}) {
+        SCOPED_TRACE(testing::Message() << "criterion " << criterion << ", path " << path << ", " << steps.size()
+                                        << " steps");
+        Job j = DruckerPragerPatch(criterion);
+        Nonlinear(j, path);
+        std::vector<double> f;
+        for (double x : steps) f.push_back(x * ey);
+        Factors(j.model, f);
+        const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "patch");
+        ASSERT_EQ(dr.records.size(), f.size());
+        for (size_t k = 0; k < f.size(); k++) {
+          const double R = -Reaction(dr.records[k], j, {3, 6, 9}, 2), exact = std::min(steps[k], 1.0) * plateau;
+          if (path == 1 || steps[k] < 1.0) {
+            EXPECT_NEAR(R, exact, 1e-9 * plateau) << steps[k];
+          } else {
+            EXPECT_LE(R, exact * (1.0 + 1e-9)) << steps[k];
+            EXPECT_GE(R, 0.97 * exact) << steps[k];
+          }
+        }
+      }
+  }
+  Job j = DruckerPragerPatch(2);
+  Nonlinear(j, 2);
+  Factors(j.model, {0.5 * 60.0 * root3 / 30000.0, 2.0 * 60.0 * root3 / 30000.0});
+  nonlinrun::UseSolver(j.model.main, kSolvers[0]);
+  const ChildResult run = StartWithProbe(j.model, "probed", SingularPivotInCombination2);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("which the supports and links of the unloaded model hold:\nthe laws of the elements around "
+                         "it have lost their stiffness in the state reached"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Under PATH_BEHAVIOR _DEPENDENT a point that flowed in the last iterate"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("nothing holds this dof"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Combination 2: it cannot be divided: the history is path-dependent."), std::string::npos)
+      << run.err;
 }
 
 TEST_F(ContinuumRun, UncrackedCubeOfTheCrackModelIsTheLinearCube) {

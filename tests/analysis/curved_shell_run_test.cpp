@@ -2,7 +2,8 @@
 // twisted beam, the pinched hemisphere and the pinched cylinder against their published
 // values and against the Ahmad shell on the same mesh; the 9-node shells with the full
 // rule; the layered Mindlin shell of one elastic layer (materially nonlinear, and with
-// large deflections) against the linear element; the same numbers with the model turned
+// large deflections) against the linear element, and the layered Ahmad shell of elastic
+// layers against the linear one on the Raasch hook; the same numbers with the model turned
 // in space; faceted roofs, whose folds of a few degrees leave the answer to approach the
 // curved one from above as the facets multiply; a heated cylinder that expands freely and
 // the bending of a roof by a temperature difference across it; the vibration modes.
@@ -162,6 +163,38 @@ Bench Pinched(int type, int nn, int nAround, int nAlong) {
   return b;
 }
 
+// Raasch hook: a strip 20 wide, t 2, E 3300, nu 0.35, along an arc of R 14 over 60 degrees
+// and on, curving the other way, an arc of R 46 over 150 degrees; clamped at one end, a
+// unit shear across the strip (along x3) spread over the other: 5.027 there. nx elements
+// along (a sixth of them on the first arc), ny across.
+Bench Hook(int type, int nn, int nx, int ny) {
+  const double a1 = kPi / 3.0, a2 = 5.0 * kPi / 6.0;
+  const double c2x = 60.0 * std::sin(a1), c2y = 14.0 - 60.0 * std::cos(a1);
+  Bench b{linmodel::QuadMesh(
+              type, nn, nx, ny,
+              [=](double u, double v) {
+                const double z = 20.0 * v - 10.0;
+                if (u <= 1.0 / 6.0) {
+                  const double th = 6.0 * a1 * u;
+                  return std::array<double, 3>{14.0 * std::sin(th), 14.0 - 14.0 * std::cos(th), z};
+                }
+                const double psi = a1 - a2 * (u - 1.0 / 6.0) * 1.2;
+                return std::array<double, 3>{c2x - 46.0 * std::sin(psi), c2y + 46.0 * std::cos(psi), z};
+              },
+              3300.0, 0.35, 0.0, 2.0, [](int I, int, int) { return std::string(I == 0 ? "111111" : "000000"); }),
+          0,
+          {0.0, 0.0, 1.0},
+          5.027};
+  std::vector<tw::Rec> loads;
+  for (int J = 0; J <= 2 * ny; J++) {
+    const double share = (J % 2 == 1 ? 4.0 : (J == 0 || J == 2 * ny ? 1.0 : 2.0)) / (6.0 * ny);
+    loads.push_back(tw::PointLoad(b.lj.At(2 * nx, J), {0, 0, share, 0, 0, 0}));
+  }
+  b.lj.job.model.loadCases = {linmodel::ElementLoads(loads)};
+  b.point = b.lj.At(2 * nx, ny);
+  return b;
+}
+
 class CurvedShellRun : public staticrun::LinearStaticRun {
  protected:
   // The displacement of the bench's point along its direction, after a sound linear run.
@@ -191,20 +224,25 @@ class CurvedShellRun : public staticrun::LinearStaticRun {
   }
 };
 
-// The element's own layered section: one elastic layer of the element's material and
-// thickness, the rule of `points` x `points` (0: the layered shell's own 3 x 3), a
-// materially nonlinear run (with large deflections when geometric) of one combination of
-// the load case times `factor`.
-void Layered(Job& j, int points, bool geometric, double factor) {
-  tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("elastic").I(MAT_LIN_ISO).I(1).I(GEOM_LAM_THICK).I(1));
-  tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("one layer").IList({1}));
+// The element's own layered section: `layers` equal elastic layers of the element's
+// material making up its thickness t, the rule of `points` x `points` (0: the layered
+// shell's own 3 x 3), a materially nonlinear run (with large deflections when geometric) of
+// one combination of the load case times `factor`.
+void Layered(Job& j, int points, bool geometric, double factor, int type = kMindlin, int layers = 1, double t = 0.0) {
+  int ply = 1;  // the element's own thickness record
+  if (layers > 1) {
+    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("ply", t / layers));
+    ply = static_cast<int>(j.model.blocks["<LAMINATE_THICKNESSES>"].size());
+  }
+  tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("elastic").I(MAT_LIN_ISO).I(1).I(GEOM_LAM_THICK).I(ply));
+  tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("layers").IList(std::vector<int32_t>(layers, 1)));
   int rule = 0;
   if (points != 0) {
     tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("G", {points, points, 0}));
     rule = static_cast<int>(j.model.blocks["<NUMERICAL_INTEGRATION>"].size());
   }
   const int n = static_cast<int>(j.model.elements.size());
-  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, n, kMindlin, MAT_LAY_PATT, 1, 0, 0, 1, rule)};
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, n, type, MAT_LAY_PATT, 1, 0, 0, 1, rule)};
   j.model.main.materNonlinear = 1;
   j.model.main.geomNonlinear = geometric ? 1 : 0;
   j.model.main.tolerance = 1e-9;
@@ -282,6 +320,30 @@ TEST_F(CurvedShellRun, LayeredShellOfAnElasticLayerGivesTheLinearElementsNumbers
     Bench b = Roof(kMindlin, 8, 6, 6);
     Layered(b.lj.job, c.points, c.geometric, c.factor);
     EXPECT_NEAR(NonlinearDisplacement(b, c.factor) / c.expected, 1.0, c.geometric ? 1e-4 : 1e-8);
+  }
+}
+
+// The layered Ahmad shell integrates each layer through its thickness: n equal elastic
+// layers give the linear Ahmad shell's numbers under the same rule on the Raasch hook of
+// 12 x 2 elements (R/t 7 and 23), with 2 x 2 points (the linear element's default) and
+// with the layered default of 3 x 3 (the linear element with 3 x 3 x 2 points, which locks
+// in membrane on this mesh). Its layers sampled at their middle surfaces, one layer
+// stopped the 2 x 2 run for a support missing at the loaded end and gave 64 times the
+// deflection at 3 x 3; n layers 1/(1 - 1/n^2) of it.
+TEST_F(CurvedShellRun, LayeredAhmadShellOfElasticLayersGivesTheLinearElementsNumbers) {
+  for (int points : {2, 0}) {
+    Bench lin = Hook(kAhmad, 8, 12, 2);
+    if (points == 0) FullRule(lin.lj.job, kAhmad);
+    const double linear = Displacement(lin);
+    if (points == 2) {
+      EXPECT_NEAR(linear / lin.published, 1.0, 0.03) << linear;
+    }
+    for (int layers : {1, points == 2 ? 16 : 3}) {
+      SCOPED_TRACE(std::to_string(points) + " points, " + std::to_string(layers) + " layers");
+      Bench b = Hook(kAhmad, 8, 12, 2);
+      Layered(b.lj.job, points, false, 1.0, kAhmad, layers, 2.0);
+      EXPECT_NEAR(NonlinearDisplacement(b, 1.0) / linear, 1.0, 1e-3);
+    }
   }
 }
 

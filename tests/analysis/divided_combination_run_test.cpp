@@ -1,13 +1,13 @@
-// A combination divided after a failed iterate starts every part from the converged state:
-// each kind of failure (the conjugate gradient, the profile elimination, a return mapping,
-// an inverted element, the iteration limit), made to happen at each iteration of a
-// combination through the fault probe of the library, gives the run whose parts are given
-// as combinations of their own, record for record. A failure of the tangent of iteration 1
-// (the converged start's, which no smaller step changes) stops the run at once.
-//
-// The runs take a loose tolerance (1e-4): a state that a failed attempt leaves behind
-// changes the course of the iterations after it, and the converged answer then differs by
-// much more than 1e-9, where the same iterations repeated agree to the rounding.
+// A combination divided after a failed iterate ends where the undivided one ends: each
+// kind of failure (the conjugate gradient, the profile elimination, a return mapping, an
+// inverted element, the iteration limit), made to happen at each iteration of a
+// combination through the fault probe of the library, gives the run without the failure,
+// record for record, its parts taking every point from the combination's start (the runs
+// converge to 1e-8: the parts reach the combination's state by other iterates than the
+// undivided attempt, and the two agree to what that accuracy leaves). In a model of crack
+// laws the parts are combinations of their own, and the run is that of its parts given as
+// combinations. A failure of the tangent of iteration 1 (the converged start's, which no
+// smaller step changes) stops the run at once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -89,6 +89,7 @@ struct Subject {
   int c;
   std::vector<double> factors;
   int element;
+  bool cracks = false;  // a crack law: the parts are combinations of their own
 };
 
 // Plane-stress cantilever 3 x 1 (t 0.1) of von Mises plasticity (_NLMM124 cone 2
@@ -121,7 +122,7 @@ Subject CrackingBar() {
   crackbars::PlaneBar bar(MAT_NLMM104, 1, 2, 2.97, 1, {1.0});
   bar.job.model.blocks["<NLMM104>"] = {crackbars::P1(MAT_NLMM104, 1, 3.0, 1, 30000.0, 10.0),
                                        crackbars::P1(MAT_NLMM104, 1, 2.97, 1, 30000.0, 10.0)};
-  return {"cracking bar", bar.job, 2, {0.02, 0.06, 0.1}, 1};
+  return {"cracking bar", bar.job, 2, {0.02, 0.06, 0.1}, 1, true};
 }
 
 // A job of plane-stress Owen-Figueiras concrete (_NLMM121: E 30000, nu 0.2, fc 30,
@@ -202,10 +203,10 @@ class DividedCombination : public nonlinrun::RunFixture {
   }
 
   // The records of two runs of one model agree, record k of `a` with record k + shift of
-  // `b` from record `from` on (records before it with the same number), to 1e-9 of each
-  // record's largest value.
+  // `b` from record `from` on (records before it with the same number), to `tolerance` of
+  // each record's largest value.
   static void ExpectSameRecords(const resultfile::DisplReactFile& a, const resultfile::DisplReactFile& b, int from,
-                                int shift) {
+                                int shift, double tolerance = 1e-9) {
     ASSERT_EQ(a.records.size() + static_cast<size_t>(shift), b.records.size());
     for (size_t k = 0; k < a.records.size(); k++) {
       const std::vector<double> x = Values(a.records[k]);
@@ -213,13 +214,17 @@ class DividedCombination : public nonlinrun::RunFixture {
       ASSERT_EQ(x.size(), y.size());
       double scale = 0.0;
       for (double v : y) scale = std::max(scale, std::fabs(v));
-      for (size_t i = 0; i < x.size(); i++) EXPECT_NEAR(x[i], y[i], 1e-9 * scale) << "record " << k + 1 << ", " << i;
+      for (size_t i = 0; i < x.size(); i++)
+        EXPECT_NEAR(x[i], y[i], tolerance * scale) << "record " << k + 1 << ", " << i;
     }
   }
 
   // Each case on the subject: every iteration of its combination c made to fail (the
   // first two and the last where the stiffness is not rebuilt in each; the limit once),
-  // the run against the one with combination c given as its two halves.
+  // the run against the one without the failure; on a crack law, against the one with
+  // combination c given as its two halves (converged to 1e-4: a state that a failed attempt
+  // leaves behind would change the course of the iterations after it by much more than
+  // 1e-9, where the same iterations repeated agree to the rounding).
   void CheckEveryFailure(const Subject& subject, const std::vector<Case>& cases) const {
     const int c = subject.c;
     const int nF = subject.job.layout.nF, nP = subject.job.layout.nP;
@@ -227,23 +232,27 @@ class DividedCombination : public nonlinrun::RunFixture {
       SCOPED_TRACE(std::string(subject.name) + ", " + k.name);
       tw::Model m = subject.job.model;
       nonlinrun::UseSolver(m.main, k.solver);
-      nonlinrun::Iterate(m.main, 1e-4, 60);
+      nonlinrun::Iterate(m.main, subject.cracks ? 1e-4 : 1e-8, 60);
       m.main.iterativeAlgorithm = k.strategy;
       m.main.geomNonlinear = k.geometric ? 1 : 0;
       m.main.addUnbalancedForces = k.carry ? 1 : 0;
       nonlinrun::Factors(m, subject.factors);
-      tw::Model parts = m;
-      std::vector<double> halves = subject.factors;
-      const double before = c > 1 ? subject.factors[static_cast<size_t>(c - 2)] : 0.0;
-      halves.insert(halves.begin() + c - 1, 0.5 * (before + subject.factors[static_cast<size_t>(c - 1)]));
-      nonlinrun::Factors(parts, halves);
-      const ChildResult ref = RunWithProbe(parts, "parts", false);
-      ASSERT_EQ(ref.status, 0) << ref.err;
-      const resultfile::DisplReactFile split = Results("parts", nF, nP);
+      resultfile::DisplReactFile split;
+      if (subject.cracks) {
+        tw::Model parts = m;
+        std::vector<double> halves = subject.factors;
+        const double before = c > 1 ? subject.factors[static_cast<size_t>(c - 2)] : 0.0;
+        halves.insert(halves.begin() + c - 1, 0.5 * (before + subject.factors[static_cast<size_t>(c - 1)]));
+        nonlinrun::Factors(parts, halves);
+        const ChildResult ref = RunWithProbe(parts, "parts", false);
+        ASSERT_EQ(ref.status, 0) << ref.err;
+        split = Results("parts", nF, nP);
+      }
       const ChildResult whole = RunWithProbe(m, "whole", false);
       ASSERT_EQ(whole.status, 0) << whole.err;
       const std::string divided = "Combination " + std::to_string(c) + " divided";
       ASSERT_EQ(whole.out.find(divided), std::string::npos);
+      const resultfile::DisplReactFile undivided = Results("whole", nF, nP);
       const std::vector<int> iterations = IterationsOf(whole.out);
       ASSERT_EQ(iterations.size(), subject.factors.size());
       const int n = iterations[static_cast<size_t>(c - 1)];
@@ -275,9 +284,13 @@ class DividedCombination : public nonlinrun::RunFixture {
         if (k.site != FaultSite::kConvergence) {
           EXPECT_NE(run.out.find("Iteration " + std::to_string(it) + " failed:"), std::string::npos) << run.out;
         }
-        for (const char* part : {": from 0 to 0.5 of its increment\n", ": from 0.5 to 1 of its increment\n"})
-          EXPECT_NE(run.out.find(divided + part), std::string::npos);
-        ExpectSameRecords(records, split, c, 1);
+        const std::string end = subject.cracks ? "\n" : ", every point from its start\n";
+        for (const char* part : {": from 0 to 0.5 of its increment", ": from 0.5 to 1 of its increment"})
+          EXPECT_NE(run.out.find(divided + part + end), std::string::npos) << run.out;
+        if (subject.cracks)
+          ExpectSameRecords(records, split, c, 1);
+        else
+          ExpectSameRecords(records, undivided, 1, 0, 1e-6);
       }
     }
   }
@@ -286,17 +299,19 @@ class DividedCombination : public nonlinrun::RunFixture {
 }  // namespace
 
 // The plastic hinge of a cantilever: every kind of failure at every iteration of a
-// combination gives the run of its two halves, at every record to 1e-9, with the full
-// Newton-Raphson method and with the initial stiffness, whose parts carry the residual
-// on only where the combinations do. A failure in the tangent or the solve of iteration 1
-// stops the run at once, the records before kept.
-TEST_F(DividedCombination, PlasticHingeFailingAtEveryIterationGivesTheRunOfItsParts) {
+// combination gives the run without the failure, at every record to 1e-6, with the full
+// Newton-Raphson method and with the initial stiffness (the plastic flow of the hinge
+// bends its points' paths, and parts whose points went from their own starts would end
+// elsewhere). A failure in the tangent or the solve of iteration 1 stops the run at once,
+// the records before kept.
+TEST_F(DividedCombination, PlasticHingeFailingAtEveryIterationGivesTheUndividedRun) {
   std::vector<Case> cases = kEveryKind;
   cases.push_back({"return mapping, initial stiffness", FaultSite::kMaterialReturn, kCG, 2, false, false});
   CheckEveryFailure(PlasticCantilever(), cases);
 }
 
-// The same on a cracking bar.
+// On a cracking bar every kind of failure gives the run of the combination's two halves,
+// at every record to 1e-9: a crack law's parts are combinations of their own.
 TEST_F(DividedCombination, CrackFailingAtEveryIterationGivesTheRunOfItsParts) {
   CheckEveryFailure(CrackingBar(), kEveryKind);
 }
@@ -338,7 +353,115 @@ Job OwenFigueirasPlate(bool middleFree) {
   return j;
 }
 
+// The Owen-Figueiras plate of two distorted plane-stress quadrilaterals (t 0.2; E 25000,
+// nu 0.15, fc 25, eps_c1 0.002, alpha0 0.4): points 1 (0, 0), 2 (0.9, 0), 3 (2, 0),
+// 4 (0, 0.5), 5 (1.1, 0.5), 6 (2, 0.5). Load case 1 shortens it along x2 by the unit
+// strain (u2 = -x2 at the end points 3 and 6, 0 at 1 and 4), load case 2 strains it
+// across by the unit strain (u3 = x3 at every point); only u2 of the middle points 2 and
+// 5 is free. Each combination gives the shortening eps and the lateral strain of the
+// uniaxial stress state at eps, so that the exact answer is the uniform uniaxial stress
+// s(eps) of the law: the end carries R2 = -0.1 s, the edge x3 = 0.5 nothing across.
+Job UniaxialPlate() {
+  Job j;
+  j.model.main.title = "Owen-Figueiras plate in uniaxial compression";
+  tw::AddRecord(j.model, "<NLMM121>", tw::Rec().S("concrete").Ds({0.0, 0.0, 0.15, 25000.0, 25.0, 0.002, 0.4, 0.0}));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 0.2));
+  std::vector<tw::Rec> along, across;
+  const double x2[2][3] = {{0.0, 0.9, 2.0}, {0.0, 1.1, 2.0}};
+  for (int k = 0; k <= 1; k++)
+    for (int i = 0; i <= 2; i++) {
+      const int p = linmodel::AddPoint2D(j, x2[k][i], 0.5 * k, linmodel::kPlaneMask, i == 1 ? "001000" : "011000");
+      if (i != 1) along.push_back(tw::PrescribedDisplacement(p, 2, -x2[k][i]));
+      across.push_back(tw::PrescribedDisplacement(p, 3, 0.5 * k));
+    }
+  tw::AddElement(j.model, {1, 2, 5, 4});
+  tw::AddElement(j.model, {2, 3, 6, 5});
+  tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 2, 10, MAT_NLMM121, 1, GEOM_LAM_THICK, 1));
+  j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, along),
+                       linmodel::ElementLoads({}, {}, {}, {}, {0, 0, 0}, across)};
+  // eps: loading past the peak, unloading to 0.0026, reloading, and on.
+  const double eps[8][2] = {{0.0004, 6e-05},
+                            {0.001, 0.00027824182094599687},
+                            {0.002, 0.0008761146496815287},
+                            {0.0025, 0.0012751791401273888},
+                            {0.003, 0.0017462579617834398},
+                            {0.0026, 0.0016862579617834398},
+                            {0.003, 0.0017462579617834398},
+                            {0.0034142135623730953, 0.0021910531599397}};
+  j.model.combinations.clear();
+  for (const auto& e : eps) {
+    tw::Combination c;
+    c.factors = {{1, e[0]}, {2, e[1]}};
+    j.model.combinations.push_back(c);
+  }
+  j.model.main.convergenceCriterion = 2;
+  j.model.main.materNonlinear = 1;
+  j.model.main.tolerance = 1e-6;
+  j.model.main.maxIterations = 50;
+  return j;
+}
+
+// The uniaxial stress of the plate's law at the shortening of each combination: past the
+// initial yield (alpha0 fc = 10 at eps 0.0004) the hardening h = alpha0 fc + (1 - alpha0)
+// fc sqrt(2 x - x^2) of the plastic strain x (eps_c1 - fc/E) up to the peak fc at eps_c1,
+// fc (1 - ((eps - eps_c1) / eps_c1)^2) past it, unloading by E.
+std::vector<double> UniaxialPlateStress() {
+  double lo = 10.0, hi = 25.0;
+  for (int i = 0; i < 200; i++) {
+    const double s = 0.5 * (lo + hi), x = (0.001 - s / 25000.0) / 0.001;
+    (10.0 + 15.0 * std::sqrt(2.0 * x - x * x) > s ? lo : hi) = s;
+  }
+  return {10.0, 0.5 * (lo + hi), 25.0, 23.4375, 18.75, 8.75, 18.75, 12.5};
+}
+
 }  // namespace
+
+// The plate strained uniformly in uniaxial compression through its peak, unloading and
+// reloading: under Gaussian elimination every record is the closed form, and so it stays
+// where an iterate of combination 5 fails (a return mapping made to fail in iteration 2):
+// the combination is divided and its parts take every point from its start, so that it
+// ends where the undivided one ends. (Parts that took their points along the straight line
+// between their prescribed displacements would leave the uniaxial path at the middle of the
+// step, where the lateral strain of the law is not the mean of those at its ends: R2 1.3e-3
+// off and R3 0.5 % of R2 at record 5.) Under the conjugate gradient, combination 5 ends in
+// balance to the rounding after its first iterate; the tangent of the softening state it
+// reaches is not positive definite, and the next combination stops there in the solver's
+// words, the five records before it the closed form.
+TEST_F(DividedCombination, UniaxialPlateEqualsItsClosedFormWhenDivided) {
+  const Job j = UniaxialPlate();
+  const std::vector<double> s = UniaxialPlateStress();
+  const auto expectClosedForm = [&](const std::string& name, size_t records) {
+    const resultfile::DisplReactFile dr = Results(name, j.layout.nF, j.layout.nP);
+    ASSERT_EQ(dr.records.size(), records);
+    for (size_t k = 0; k < records; k++) {
+      EXPECT_NEAR(nonlinrun::Reaction(dr.records[k], j, {3, 6}, 2), -0.1 * s[k], 1e-9 * 0.1 * s[k]) << name << k;
+      EXPECT_NEAR(nonlinrun::Reaction(dr.records[k], j, {4, 5, 6}, 3), 0.0, 1e-9 * 0.1 * s[k]) << name << k;
+    }
+  };
+  tw::Model gauss = j.model;
+  nonlinrun::UseSolver(gauss.main, kGauss);
+  const ChildResult whole = RunWithProbe(gauss, "whole", false);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  expectClosedForm("whole", 8);
+  target = Target{FaultSite::kMaterialReturn, 5, 2, 1};
+  const ChildResult divided = RunWithProbe(gauss, "divided", true);
+  ASSERT_EQ(divided.status, 0) << divided.err;
+  EXPECT_NE(divided.out.find("Iteration 2 failed:"), std::string::npos) << divided.out;
+  EXPECT_NE(divided.out.find("Combination 5 divided: from 0.5 to 1 of its increment, every point from its start\n"),
+            std::string::npos)
+      << divided.out;
+  expectClosedForm("divided", 8);
+  tw::Model cg = j.model;
+  nonlinrun::UseSolver(cg.main, kCG);
+  const ChildResult stopped = RunWithProbe(cg, "cg", false);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.out.find("divided"), std::string::npos) << stopped.out;
+  EXPECT_NE(stopped.err.find("A softening tangent makes it indefinite: Gaussian elimination"), std::string::npos)
+      << stopped.err;
+  EXPECT_NE(stopped.err.find("Combination 6: the tangent stiffness of the state it starts from"), std::string::npos)
+      << stopped.err;
+  expectClosedForm("cg", 5);
+}
 
 // The Owen-Figueiras plate of two plane-stress quadrilaterals, strained uniformly along
 // x2 (every point's u2 prescribed, the lateral edge free) to 0.0004, 0.001, 0.002, 0.0025,
@@ -531,6 +654,45 @@ TEST_F(DividedCombination, AFailedArcLengthCombinationIsDividedAndReachesTheStat
       EXPECT_LT(force(ea.entries[c - 1]), 297.0);
       EXPECT_LT(force(ea.entries[c]), force(ea.entries[c - 1]));
     }
+  }
+}
+
+// Under the radius constraint the snap-back bar's path leaves the sphere of combination 11:
+// the constraint has no real root in an iteration there. That iterate fails as any other,
+// and the combination is divided, each part asking its share of the radius. On this bar no
+// part finds a root either, down to 1/1024 of the increment: the run stops there with the
+// constraint's words and the division's, the ten combinations before it whole, their
+// supports holding what the loads put on the bar.
+TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRunStops) {
+  Job j = SnapBackBar(true);
+  nonlinrun::Factors(j.model, {50.0, 60.0});
+  j.model.main.arcLength = 1;
+  j.model.main.maxArcLengthCombinations = 16;
+  tw::ArcLengthParams& al = j.model.arcLength;
+  al.displDof = 2;
+  al.constantRadius = 1;
+  al.radiusFactor = 0.5;
+  al.forceDisplScaling = 1e-4;
+  const ChildResult run = RunWithProbe(j.model, "radius", false);
+  EXPECT_NE(run.status, 0);
+  const size_t root = run.out.find("Unable to determine real roots of the quadratic equation");
+  ASSERT_NE(root, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Combination 11 divided: from 0 to 0.5 of its increment\n", root), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("Calculating DeltaLambda_Iter:"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Unable to determine real roots of the quadratic equation\nCombination 11: divided down to "
+                         "1/1024 of its increment, it still fails there."),
+            std::string::npos)
+      << run.err;
+  const int nF = j.layout.nF, nP = j.layout.nP;
+  const resultfile::DisplReactFile dr = Results("radius", nF, nP);
+  const resultfile::NonlinearExecParams ep = resultfile::ReadNonlinearExecParams(Path("_ep.bin", "radius"), nF, nP);
+  ASSERT_EQ(dr.records.size(), 10u);
+  for (size_t k = 0; k < dr.records.size(); k++) {
+    const resultfile::CombinationEntry& e = ep.entries[k];
+    const double force = e.path.extF.at(static_cast<size_t>(j.layout.Free(11, 2))) +
+                         e.path.extF.at(static_cast<size_t>(j.layout.Free(12, 2)));
+    EXPECT_NEAR(nonlinrun::Reaction(dr.records[k], j, {1, 2}, 2), -force, 1e-6 * 297.0) << k;
   }
 }
 

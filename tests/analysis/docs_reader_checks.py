@@ -235,7 +235,7 @@ def modes_of_an_earlier_model():
 def unreadable_files():
     """A data file cut inside <MAIN_PARAMETERS>, a missing data file, a job without
     results and a result file that is not one: one sentence each on the error stream,
-    status 1, no traceback."""
+    status 1, no traceback; options and a second name: the usage."""
     d = fresh_dir("unreadable_files")
     cable([5.0]).write(os.path.join(d, "cable"))
     expect("run", volde(d, "cable").returncode, 0)
@@ -255,6 +255,14 @@ def unreadable_files():
         text = err.strip()
         if status != 1 or lines or "\n" in text or words not in text or not text.startswith("volde_results.py: "):
             raise Failure("%s: status %d, %r, %r" % (job, status, lines[:3], err))
+    # Options are no job names: --help and -h print the usage, another option or a second
+    # name the usage line on the error stream.
+    for args, status in ((["--help"], 0), (["-h"], 0), (["-x"], 2), (["cable", "cut"], 2)):
+        r = subprocess.run([sys.executable, os.path.join(DOCS, "volde_results.py")] + args, cwd=d,
+                           capture_output=True, text=True)
+        said = r.stdout if status == 0 else r.stderr
+        if r.returncode != status or not said.startswith("usage: python3 volde_results.py JOB") or "not found" in said:
+            raise Failure("%s: status %d, %r, %r" % (args, r.returncode, r.stdout[:200], r.stderr[:200]))
 
 
 failed = 0

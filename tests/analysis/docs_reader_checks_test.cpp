@@ -16,7 +16,8 @@
 // the run (each file named as of another data file); the modes of a modal analysis left
 // beside a data file refused at read (printed, named as of another data file) and a modal
 // job cut at its end (no file written); a cut, a missing and a bare data file and a result
-// file that is not one (one sentence each, status 1, no traceback).
+// file that is not one (one sentence each, status 1, no traceback); --help, -h, another
+// option and a second job name (the usage).
 TEST(Examples, DocsReaderWarnsOfResultsThatAreNotOfTheDataFile) {
   const std::string python = FindPython3();
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";

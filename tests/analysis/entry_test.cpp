@@ -448,6 +448,30 @@ TEST(ShutDown, ReadsTheCombinationsAndReportsSuccess) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
+// The data file ends at its closing tag: the file written twice, text after it or a
+// single byte are refused at start-up, naming the end of the tag and the bytes after it.
+TEST(ShutDown, BytesAfterTheClosingTagAreRefused) {
+  g_job = TestJobName();
+  const std::vector<uint8_t> whole = testmodel::EncodeDataFile(ModelWithCombinations());
+  std::vector<uint8_t> twice = whole;
+  twice.insert(twice.end(), whole.begin(), whole.end());
+  std::vector<uint8_t> text = whole;
+  for (char c : std::string("\nend\n")) text.push_back(static_cast<uint8_t>(c));
+  std::vector<uint8_t> zero = whole;
+  zero.push_back(0);
+  for (const auto& [bytes, after] : {std::pair{twice, whole.size()}, std::pair{text, size_t{5}}, std::pair{zero, size_t{1}}}) {
+    SCOPED_TRACE(after);
+    testmodel::WriteBytes(g_job + "_gl.bin", bytes);
+    ChildResult r = RunChild("", StartAndShutDown);
+    EXPECT_EQ(r.status, 1);
+    const std::string named = "   -> Closing tag </VOLDE_DATA_FILE_V4.0> ends at byte: " + std::to_string(whole.size()) +
+                              "\n   -> Bytes after it: " + std::to_string(after) +
+                              "\n\nERROR:\nThe data file goes on after its closing tag";
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("End of volde"), std::string::npos);
+  }
+}
+
 // The closing tag is checked at start-up with the rest of the file, before any driver
 // could write: a wrong one fails there, naming its byte.
 TEST(ShutDown, WrongClosingTagFailsAtStartUp) {

@@ -129,7 +129,7 @@ TEST_F(GeometricCrackedShellRun, PanelPulledInItsPlaneFollowsTheCrackCurveOfTheM
     const ChildResult r = Start(g, "updated");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("   -> Element property: 1\n   -> Element type: _MINDLIN_SHELL_QUAD\n\nERROR:\nThis option "
-                         "(_UPDATED_LAGRANGIAN) is not avaiable. Please use for the\n "
+                         "(_UPDATED_LAGRANGIAN) is not available. Please use for the\n "
                          "KINEMATIC_DESCRIPTION the _TOTAL_LAGRANGIAN ."),
               std::string::npos)
         << r.err;
@@ -302,18 +302,25 @@ linmodel::LatticeJob MomentStrip(const std::vector<double>& factors) {
 // (theta the tip slope), theta^2 / 12 more than the circle L (1 - cos theta) / theta of the
 // exact bending (measured 2.1e-4 at 0.05 ... 2.1e-2 at 0.5, 8.3e-4 at the limit 0.1); the
 // tip's shortening L (1 - sin theta / theta) is met to theta^2 / 20. A combination whose
-// slopes pass 0.1 stops the run in words, naming element, combination and sampling point,
-// after the results of the combinations before it.
+// state passes the slope 0.1 is divided as after any failed iterate, down to its smallest
+// part just short of the limit, and stops the run in words, naming element, combination
+// and sampling point, after the results of the combinations before it.
 TEST_F(GeometricCrackedShellRun, StripBentBeyondTheSlopesOfItsLargeDeflectionStrainsStops) {
   const std::vector<double> theta = {0.03, 0.06, 0.09, 0.12};
   linmodel::LatticeJob lj = MomentStrip(theta);
   const ChildResult r = Start(lj.job, "bent");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("element n. 9\n   -> Element type: _MINDLIN_SHELL_QUAD\n   -> Combination: 4\n"),
+  EXPECT_NE(r.err.find("   -> Element type: _MINDLIN_SHELL_QUAD\n   -> Combination: 4\n"), std::string::npos) << r.err;
+  // The last part tried stops just past the limit (printed to four digits).
+  const size_t at = r.err.find("   -> Slope of the deflection: ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const double slope = std::stod(r.err.substr(at + 31));
+  EXPECT_GE(slope, 0.1);
+  EXPECT_LT(slope, 0.1005);
+  EXPECT_NE(r.err.find("ERROR:\nThe deflection of the shell turns it beyond a slope of 0.1"), std::string::npos);
+  EXPECT_NE(r.err.find("Combination 4: divided down to 1/1024 of its increment, it still fails there."),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("   -> Sampling point: 2\n   -> Slope of the deflection: 0.102\n"), std::string::npos);
-  EXPECT_NE(r.err.find("ERROR:\nThe deflection of the shell turns it beyond a slope of 0.1"), std::string::npos);
   const resultfile::DisplReactFile dr =
       resultfile::ReadDisplReact(dir_ + "/bent_dr.bin", lj.job.layout.nF, lj.job.layout.nP);
   ASSERT_EQ(dr.records.size(), 3u);
@@ -324,4 +331,53 @@ TEST_F(GeometricCrackedShellRun, StripBentBeyondTheSlopesOfItsLargeDeflectionStr
     EXPECT_NEAR(Tip(dr.records[c], lj, 3) / circle - 1.0, t * t / 12.0, 0.02 * t * t / 12.0) << t;
     EXPECT_NEAR(-Tip(dr.records[c], lj, 1) / shortening - 1.0, t * t / 20.0, 0.1 * t * t / 20.0) << t;
   }
+}
+
+namespace {
+
+// A strip 10 x 1 of ten 9-node layered shells, five elastic layers 0.1 thick in all,
+// clamped at both ends (x1 = 0 and 10), pulled down at mid-span by the load P in the
+// combinations' factors: a membrane that stiffens as it deflects, so that the first
+// iterate of a large step (the strip's linear deflection) overshoots the state it
+// converges on.
+constexpr double kDividedStripLoad = 0.02;
+linmodel::LatticeJob ClampedStrip(double P, const std::vector<double>& factors) {
+  linmodel::LatticeJob lj = linmodel::QuadMesh(
+      kMindlin, 9, 10, 1, [](double a, double b) { return std::array<double, 3>{10.0 * a, b, 0.0}; }, 1000.0, 0.0,
+      0.0, 1.0, [](int I, int, int) { return std::string(I == 0 || I == 20 ? "111111" : "010101"); });
+  Layers(lj.job, MAT_NLMM121, ElasticNlmm121(), kStripLayers, 0.1, 10);
+  std::vector<tw::Rec> loads;
+  for (int J = 0; J <= 2; J++)
+    loads.push_back(tw::PointLoad(lj.At(10, J), {0, 0, -P * (J == 1 ? 2.0 / 3.0 : 1.0 / 6.0), 0, 0, 0}));
+  lj.job.model.loadCases = {linmodel::ElementLoads(loads)};
+  geomcolumns::Nonlinear(lj.job, 1, factors);
+  return lj;
+}
+
+}  // namespace
+
+// The clamped strip loaded in one combination to a deflection whose slopes stay below
+// 0.1: the first iterate of the step (the strip's linear deflection, some four times the
+// converged one) passes the slope limit, and the step is divided as after any failed
+// iterate. It converges on the state the same load reaches in eight combinations, to the
+// iterations' accuracy.
+TEST_F(GeometricCrackedShellRun, StepWhoseFirstIteratePassesTheSlopeLimitIsDivided) {
+  const double P = kDividedStripLoad;
+  std::vector<double> eight;
+  for (int k = 1; k <= 8; k++) eight.push_back(k / 8.0);
+  const resultfile::DisplReactFile steps = Run(ClampedStrip(P, eight).job, "eight");
+  const linmodel::LatticeJob one = ClampedStrip(P, {1.0});
+  const ChildResult r = Start(one.job, "one");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("   -> Slope of the deflection: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Combination 1 divided: from 0 to 0.5 of its increment"), std::string::npos) << r.out;
+  const resultfile::DisplReactFile dr =
+      resultfile::ReadDisplReact(dir_ + "/one_dr.bin", one.job.layout.nF, one.job.layout.nP);
+  ASSERT_EQ(dr.records.size(), 1u);
+  ASSERT_EQ(steps.records.size(), 8u);
+  const double w = -geomcolumns::Mean(dr.records[0], one.job, {one.At(10, 0), one.At(10, 1), one.At(10, 2)}, 3);
+  const double w8 = -geomcolumns::Mean(steps.records[7], one.job, {one.At(10, 0), one.At(10, 1), one.At(10, 2)}, 3);
+  EXPECT_GT(w, 0.2);                        // some two thicknesses: a membrane
+  EXPECT_LT(w, 0.1 * 10.0 / M_PI);          // its slopes, about pi w / L, below 0.1
+  EXPECT_NEAR(w / w8, 1.0, 1e-7);
 }

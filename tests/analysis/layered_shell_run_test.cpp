@@ -201,8 +201,12 @@ TEST_F(LayeredShellRun, TieOfTwoNearlyEqualCracksYieldsInOneOfThem) {
 
 TEST_F(LayeredShellRun, EquibiaxialBendingReachesThePlasticMomentOfTheLayers) {
   // At sigma = (s, s, 0) the surface gives s_t = 0.636143 fc and s_c = 1.160128 fc; the
-  // twenty mid-layer samples carry, with N = 0, M = 0.061577 per unit length from chi =
-  // 0.3 on (the continuous stress block gives 0.061628).
+  // twenty mid-layer samples of the Mindlin shell carry, with N = 0, M = 0.061577 per unit
+  // length from chi = 0.3 on; the continuous stress block gives 0.061628. The Ahmad shell
+  // bends each layer through its thickness with the tangent of its middle: it carries more
+  // than the mid-layer samples, by less than the layers' elastic bending
+  // 20 E/(1 - nu) chi t_l^3/12 (t_l = 0.005), and within 0.2 % of the stress block at
+  // chi = 0.3 (the two layers at the neutral axis stay elastic across their thickness).
   std::vector<double> moment[2];
   for (int type : {kMindlin, kAhmad}) {
     SCOPED_TRACE(type);
@@ -210,10 +214,15 @@ TEST_F(LayeredShellRun, EquibiaxialBendingReachesThePlasticMomentOfTheLayers) {
     const Job j = Bending(type, &edge);
     const resultfile::DisplReactFile dr = Run(j, "bend");
     if (dr.records.size() != 15) return;
-    for (const auto& r : dr.records) moment[type == kAhmad].push_back(Reaction(r, j, edge, 5));
-    EXPECT_NEAR(std::fabs(moment[type == kAhmad].back()), 0.061577, 0.001 * 0.061577);
+    for (const auto& r : dr.records) moment[type == kAhmad].push_back(std::fabs(Reaction(r, j, edge, 5)));
   }
-  for (size_t k = 0; k < 15; k++) EXPECT_NEAR(moment[1][k], moment[0][k], 1e-6) << k;
+  EXPECT_NEAR(moment[0].back(), 0.061577, 0.001 * 0.061577);
+  EXPECT_NEAR(moment[1].back(), 0.061628, 0.002 * 0.061628);
+  for (size_t k = 0; k < 15; k++) {
+    const double chi = 0.02 * static_cast<double>(k + 1), own = 20.0 * 30000.0 / 0.8 * chi * std::pow(0.005, 3) / 12.0;
+    EXPECT_GT(moment[1][k], moment[0][k]) << k;
+    EXPECT_LT(moment[1][k], moment[0][k] + own) << k;
+  }
 }
 
 TEST_F(LayeredShellRun, BendingRestartedAfterCombinationSixGivesTheUninterruptedRun) {
@@ -371,4 +380,85 @@ TEST_F(LayeredShellRun, FailedPlyStaysFailedInEitherSolverAndPathBehaviour) {
       }
       for (size_t k = 0; k < strains.size(); k++) EXPECT_NEAR(force[0][k], force[1][k], 1e-9) << k;
     }
+}
+
+namespace {
+
+// A square plate 1 x 1 of 2 x 2 layered shells of a type and node count: two elastic
+// layers of 0.005 (E 1000, nu 0.3) under `points` x `points` (0: the default rule), the
+// property's thickness t (0: none given), held at its corners only (enough against its
+// rigid motions), a point load at the middle point.
+Job CornerHeldPlate(int type, int nn, int points, double t, int nL = 2, double layer = 0.005) {
+  linmodel::LatticeJob lj = linmodel::QuadMesh(
+      type, nn, 2, 2, [](double u, double v) { return std::array<double, 3>{u, v, 0.0}; }, 1000.0, 0.3, 0.0, 1.0,
+      [](int I, int J, int) {
+        if (I == 0 && J == 0) return std::string("111000");
+        if (I == 4 && J == 0) return std::string("011000");
+        return std::string((I == 0 || I == 4) && J == 4 ? "001000" : "000000");
+      });
+  Job& j = lj.job;
+  // Record 1 (the property's thickness) read only where t is given.
+  j.model.blocks["<LAMINATE_THICKNESSES>"] = {tw::LaminateThickness("t", t > 0.0 ? t : 1.0),
+                                             tw::LaminateThickness("ply", layer)};
+  tw::AddRecord(j.model, "<LAYER_PROPERTIES>", tw::Rec().S("ply").I(MAT_LIN_ISO).I(1).I(GEOM_LAM_THICK).I(2));
+  tw::AddRecord(j.model, "<LAYER_PATTERNS>", tw::Rec().S("stack").IList(std::vector<int32_t>(nL, 1)));
+  if (points > 0)
+    tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", {points, points, 1}));
+  j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 4, type, MAT_LAY_PATT, 1, t > 0.0 ? GEOM_LAM_THICK : 0,
+                                                                t > 0.0 ? 1 : 0, 1, points > 0 ? 1 : 0)};
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(lj.At(2, 2), {0, 0, -1e-6, 0, 0, 0})})};
+  Nonlinear(j, {1.0});
+  return j;
+}
+
+}  // namespace
+
+// What a layered shell cannot take is refused in words that name it: rules whose modes
+// nothing holds (9-node elements under 2 x 2 points on point supports, one point per
+// direction, which leaves the corner nodes no stiffness), a layer pattern of no layer,
+// layers that add up to half or twice the thickness the property gives, and layers null
+// against the element's size. The same plates under 3 x 3 points, with the layers adding
+// up to the property's thickness, run.
+TEST_F(LayeredShellRun, RulesAndSectionsTheShellCannotTakeAreRefusedInWords) {
+  struct Case {
+    const char* name;
+    Job job;
+    std::vector<std::string> words;
+  };
+  const std::string modes = "\nThe cause is the zero-energy modes of a reduced integration rule: element n. ";
+  const std::string full = "give it the full rule, 3 x 3 points (_G_S1_k, _G_S2_k of a <NUMERICAL_INTEGRATION> record)";
+  const Case cases[] = {
+      {"9-node Mindlin, 2 x 2", CornerHeldPlate(kMindlin, 9, 2, 0.0),
+       {modes, "(_MINDLIN_SHELL_QUAD, 9 nodes) deforms", "takes 2 x 2 points;\n" + full}},
+      {"9-node Ahmad, 2 x 2", CornerHeldPlate(kAhmad, 9, 2, 0.0),
+       {modes, "(_AHMAD_SHELL_QUAD, 9 nodes) deforms", "takes 2 x 2 points;\n" + full}},
+      {"8-node Mindlin, 1 x 1", CornerHeldPlate(kMindlin, 8, 1, 0.0),
+       {modes, "(_MINDLIN_SHELL_QUAD, 8 nodes) deforms", "takes 1 x 1 points;\n" + full}},
+      {"no layer", CornerHeldPlate(kMindlin, 8, 0, 0.0, 0),
+       {"ERROR:\nIts layer pattern \"stack\" (<LAYER_PATTERNS> record n. 1) lists no layer"}},
+      {"layers of half the thickness", CornerHeldPlate(kMindlin, 8, 0, 0.02),
+       {"Element n. 1\n   -> Element type: _MINDLIN_SHELL_QUAD\n   -> Node: 1 (point n. 1)\n",
+        "ERROR:\nThe layers of its layer pattern \"stack\" add up to a thickness of 0.01 at this\nnode, but its "
+        "element property record n. 1 gives the shell a thickness of 0.02\nthere."}},
+      {"layers of twice the thickness", CornerHeldPlate(kAhmad, 8, 0, 0.005),
+       {"add up to a thickness of 0.01 at this\nnode, but its element property record n. 1 gives the shell a "
+        "thickness of 0.005\nthere."}},
+      {"layers 1e-300 thick", CornerHeldPlate(kMindlin, 9, 0, 0.0, 2, 5e-301),
+       {"ERROR:\nThe layers of its layer pattern \"stack\" add up to a thickness of 1e-300 at this\nnode: null "
+        "against the size of the element (0.707107)."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult r = Start(c.job, "refused");
+    EXPECT_EQ(r.status, 1);
+    for (const std::string& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << w << "\n" << r.err;
+    EXPECT_EQ(r.err.find("A support or a link is missing"), std::string::npos) << r.err;
+  }
+  for (int type : {kMindlin, kAhmad}) {
+    SCOPED_TRACE(type);
+    const Job sound = CornerHeldPlate(type, 9, 3, 0.01);
+    const nonlinrun::Outcome o = RunOutcome(sound.model, sound.layout.nF, sound.layout.nP, "sound");
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.dr.records.size(), 1u);
+  }
 }

@@ -286,7 +286,8 @@ namespace {
 
 // The totals a run reached, as fractions of the load case, read from its lines
 // "Combination c divided: from a to b of its increment" on its load factors: a part is
-// accepted when the next part starts at its end or when it ends the combination. An
+// accepted when the next part starts at its end or when it ends the combination. The parts
+// that take every point from the combination's start accept nothing before its end. An
 // undivided run on these factors takes the same path.
 std::vector<double> TotalsReached(const std::string& out, const std::vector<double>& factors) {
   std::vector<double> totals;
@@ -297,6 +298,8 @@ std::vector<double> TotalsReached(const std::string& out, const std::vector<doub
     for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
       double from, to;
       EXPECT_EQ(std::sscanf(out.c_str() + at + head.size(), "%lf to %lf", &from, &to), 2);
+      const std::string startOnly = ", every point from its start\n";
+      if (out.compare(out.find('\n', at) + 1 - startOnly.size(), startOnly.size(), startOnly) == 0) continue;
       parts.push_back({from, to});
     }
     if (parts.empty()) totals.push_back(end);
@@ -314,8 +317,9 @@ std::vector<double> TotalsReached(const std::string& out, const std::vector<doub
 // back and the combinations divided; the run ends well with every array released (the
 // leak check of the run is on): the work arrays of the element routines, of the internal
 // forces and of the iterate that the fault unwound. With path-independent records the
-// divided run is the undivided run through the totals its parts reached: the same
-// displacements and tip force at the end of each combination.
+// divided run is the undivided run through the totals its parts reached (where the parts
+// that take every point from the combination's start reach its end, the combination's
+// own): the same displacements and tip force at the end of each combination.
 TEST_F(PushedCantileverRun, AFailedIterateLeavesNoArrayBehind) {
   for (int kinematic : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "kinematic " << kinematic);
@@ -326,7 +330,7 @@ TEST_F(PushedCantileverRun, AFailedIterateLeavesNoArrayBehind) {
     EXPECT_NE(run.out.find(kinematic == 0 ? "The iterative algorithm did not converge." : "the element is inverted"),
               std::string::npos);
     const std::vector<double> totals = TotalsReached(run.out, {0.5, 1.0});
-    ASSERT_GT(totals.size(), 2u);
+    ASSERT_GE(totals.size(), 2u);
     const resultfile::DisplReactFile divided = Results(p.job, "divided");
     nonlinrun::Factors(p.job.model, totals);
     const resultfile::DisplReactFile path = Run(p.job, "path");

@@ -5,7 +5,9 @@
 // forth that restarts to the uninterrupted run; the tie in a geometrically nonlinear run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,35 @@ TEST_F(PanelRun, TieLeavesTheBarsOnTheirSkeleton) {
     // At the cracking strain both still work elastically: E_c t eps + E_s t_s eps.
     EXPECT_NEAR(EdgeForce(dr.records[0], j), 0.0001 * (30000 * 1.0 + 200000 * 0.01), 1e-3);
   }
+}
+
+// The tie pulled by forces on its right edge: at cracking (3 + 0.2 of the bars) the force
+// falls while the bars take over, and they carry more later (A_s fy = 4). Under load
+// control the path has a local limit point there that no smaller step passes: the stop
+// names the limit point of the load-controlled path and the displacement control that
+// passes it, and neither calls it a collapse load nor blames the size of the step. The
+// same tie under its edge's displacement passes the crack (the test above).
+TEST_F(PanelRun, TiePulledByForcesStopsAtTheLocalLimitOfCrackingInItsWords) {
+  Job j;
+  j.model.main.title = "tie pulled by forces";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(0.003));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
+  const tw::Rec steel = Bars(0);
+  linmodel::AddConcreteSquare(j, 1.0, {"011000", "001000", "000000", "010000"}, &steel, 0.01);
+  j.model.loadCases = {linmodel::ElementLoads({tw::PointLoad(2, {0, 0.5, 0, 0, 0, 0}),
+                                               tw::PointLoad(3, {0, 0.5, 0, 0, 0, 0})})};
+  Combinations(j, Ramp(3.5, 35));
+  j.model.main.maxIterations = 30;
+  ChildResult r;
+  const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "forced", &r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dr.records.size(), 31u);  // 3.1 carried; 3.2 is the peak at cracking
+  for (const char* words : {"its load-controlled path has a limit\npoint here, a peak of the load, and smaller steps "
+                            "stop at the same load", "(where concrete cracks, or a part snaps through)",
+                            "A displacement control passes it"})
+    EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
+  for (const char* wrong : {"collapse load)", "far too large", "smaller steps."})
+    EXPECT_EQ(r.err.find(wrong), std::string::npos) << wrong << "\n" << r.err;
 }
 
 // A 2 x 2 panel of concrete and vertical bars sheared back and forth by its top edge,

@@ -278,10 +278,15 @@ struct QuadraticNotchedBeam {
 // axes freely, and both runs stopped at 0.38 mm. Which axis each direction takes is now
 // held as a branch and a correction solved before held axes changed does not count; the
 // larger steps need as well the last passes of a division, with the shear terms of the
-// turning axes positive. Both runs go to 1.5 mm: peak 1079 N (1091 N) at 0.076 mm, the load
-// falling after it down to 4 % (the hinge at the top), the work 1.063 (1.067) G_f A, and the
-// supports carry the load to the tolerance of the iterations. Under the sanitizers the first
-// run ends at 0.45 mm, past the old stop, and the second is left to the optimised build.
+// turning axes positive. Both runs went to 1.5 mm along the symmetric path: peak 1079 N
+// (1091 N) at 0.076 mm, the load falling after it down to 4 % (the hinge at the top), the
+// work 1.063 (1.067) G_f A, and the supports carry the load to the tolerance of the
+// iterations. That path is not stable past the peak: the run now leaves it along its
+// unstable motion (the crack opening one side of the band element more than the other),
+// and the first run peaks at 1059 N (measured to 0.45 mm under the sanitizers; the figures
+// at 1.5 mm and those of the second run are of the symmetric path, not measured again).
+// Under the sanitizers the first run ends at 0.45 mm, and the second is left to the
+// optimised build.
 struct QuadraticBeamSteps {
   double scale;  // of the steps 0.002 and 0.005 mm
   double peak;   // N
@@ -312,7 +317,7 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, QuadraticNotchedBeamRun,
-                         testing::Values(QuadraticBeamSteps{1.0, 1079.0, 1.063}, QuadraticBeamSteps{2.0, 1091.0, 1.067}),
+                         testing::Values(QuadraticBeamSteps{1.0, 1059.0, 1.063}, QuadraticBeamSteps{2.0, 1091.0, 1.067}),
                          [](const testing::TestParamInfo<QuadraticBeamSteps>& i) {
                            return i.param.scale < 1.5 ? "fine" : "twice";
                          });

@@ -428,15 +428,16 @@ TEST_F(PoissonRun, UniformPanelLowersOneElementAndFollowsOnePathAtEveryStep) {
     for (size_t k = 0; k < weaker.force.size(); k++)
       EXPECT_NEAR(weaker.force[k] / area, fine.force[k] / area, 0.01 * ft) << 1e-5 * static_cast<double>(k + 1);
   }
-  // The 2 x 2 panel of nu 0 at eps_y = 0.7 eps_x leaves its uniform state along a single
-  // motion (one negative pivot), alike at every step: the run only says so.
+  // The 2 x 2 panel of nu 0 at eps_y = 0.7 eps_x has a single motion (one negative pivot)
+  // in its uniform state: the run leaves the state along it and says so.
   ChildResult single;
   Pull(Panel(0.0, 1.0, 0.7, true), Ramp(2e-5, 6), {3, 6, 9}, 2, "single", &single);
   EXPECT_EQ(single.status, 0) << single.err;
-  EXPECT_NE(single.err.find("Combination 5 converged on a state that is not stable: points passed the peak of their\n"
-                            "softening in it, and with their falling slopes the stiffness has a negative pivot"),
+  EXPECT_NE(single.err.find("Combination 5 converged on a state that is not stable: with the falling slopes of its\n"
+                            "softening points the stiffness has 1 negative pivot"),
             std::string::npos)
       << single.err;
+  EXPECT_NE(single.err.find("the run left it along that motion"), std::string::npos) << single.err;
   EXPECT_EQ(single.err.find("lowered"), std::string::npos);
   Job j = Panel(0.1, 1.0, 1.0, true, 4);
   nonlinrun::Factors(j.model, Ramp(2e-5, 10));
@@ -447,24 +448,31 @@ TEST_F(PoissonRun, UniformPanelLowersOneElementAndFollowsOnePathAtEveryStep) {
 
 namespace {
 // Every iterate of combination `failing` fails the convergence test: no part of it converges.
-int probedCombination, failing;
-bool FailCombination(FaultSite site, int a, int) {
-  if (site == FaultSite::kIterate) probedCombination = a;
+// So does every iterate of combination 5 after its first attempt: the pushes off its state
+// that is not stable find no other state, and the run goes on from it.
+int probedCombination, failing, attemptsAt5;
+bool FailCombination(FaultSite site, int a, int b) {
+  if (site == FaultSite::kIterate) {
+    probedCombination = a;
+    if (a == 5 && b == 1) attemptsAt5++;
+  }
+  if (site == FaultSite::kConvergence && probedCombination == 5 && attemptsAt5 > 1) return true;
   return site == FaultSite::kConvergence && probedCombination == failing;
 }
 }  // namespace
 
 // A run that goes on from a state that is not stable may end where that path ends: the
 // stop names the state and the way off that path. The panel of nu 0 at eps_y = 0.7 eps_x
-// passes such a state at combination 5; the stop of combination 7 (made by the probe)
-// points back at it, that of combination 4, before it, does not.
+// passes such a state at combination 5, which the probe keeps it on; the stop of
+// combination 7 (made by the probe) points back at it, that of combination 4, before it,
+// does not.
 TEST_F(PoissonRun, StopAfterAnUnstableStateNamesIt) {
   Job j = Panel(0.0, 1.0, 0.7, true);
   nonlinrun::Factors(j.model, Ramp(2e-5, 8));
   nonlinrun::Iterate(j.model.main, 1e-6, 100);
   for (int c : {7, 4}) {
     SCOPED_TRACE(c);
-    probedCombination = 0;
+    probedCombination = attemptsAt5 = 0;
     failing = c;
     const ChildResult run = StartWithProbe(j.model, "stopped", FailCombination);
     EXPECT_NE(run.status, 0);
@@ -478,6 +486,10 @@ TEST_F(PoissonRun, StopAfterAnUnstableStateNamesIt) {
       continue;
     }
     ASSERT_NE(note, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Pushed along that motion, the iterations found no state with fewer negative pivots\n"
+                           "near it, and the run goes on from this one."),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("and the run went on along that path.\nA real structure leaves it, and it may end here: "
                            "where the model and its loads are\nsymmetric, make the model slightly unsymmetric",
                            note),

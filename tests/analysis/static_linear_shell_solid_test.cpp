@@ -177,6 +177,51 @@ TEST_F(LinearStaticShellSolid, TwentyNodeCantileverInPureBendingAndHanging) {
   }
 }
 
+// A unit cube of 2 x 2 x 2 curved 20-node hexahedra (the lattice mapped by x + 0.2 x y^2,
+// y + 0.2 y z^2, z + 0.2 z x^2, whose planes x, y, z = 0 stay planes) on rollers on those
+// planes, heated by 100 (alpha 1e-5): free to expand, every point moves by alpha dT x. It
+// does so to rounding when the load case takes the elements' own 2 x 2 x 2 points (load
+// case 2); under the load case's default 3 x 3 x 3 points (load case 1) the load is not
+// the one the stiffness takes back, the body is off by some 1e-3 of the expansion, and
+// the set-up warns, naming the element, both rules and the record to give.
+TEST_F(LinearStaticShellSolid, TwentyNodeBodyExpandsFreelyUnderItsOwnRule) {
+  LatticeJob lj = linmodel::HexaBlock(20, {2, 2, 2}, {1.0, 1.0, 1.0}, 0.0, 0.0, 2e5, 0.3, 0.0, false,
+                                      [](int I, int J, int K) {
+                                        return std::string(I == 0 ? "1" : "0") + (J == 0 ? "1" : "0") +
+                                               (K == 0 ? "1" : "0") + "000";
+                                      });
+  lj.job.model.blocks["<LINEAR_ISOTROPIC_MATERIALS>"] = {tw::LinIsoMaterial("solid", 0.0, 1e-5, 2e5, 0.3)};
+  linmodel::MovePoints(lj.job, [](const std::array<double, 3>& x) {
+    return std::array<double, 3>{x[0] + 0.2 * x[0] * x[1] * x[1], x[1] + 0.2 * x[1] * x[2] * x[2],
+                                 x[2] + 0.2 * x[2] * x[0] * x[0]};
+  });
+  tw::AddRecord(lj.job.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("own", {2, 2, 2}));
+  std::vector<tw::Rec> heat;
+  for (int e = 1; e <= 8; e++) heat.push_back(tw::TemperatureVariation(e, {100.0}));
+  tw::LoadCase byDefault = linmodel::ElementLoads({}, {}, {}, heat), own = byDefault;
+  own.integrationName = 1;
+  lj.job.model.loadCases = {byDefault, own};
+  const Outcome o = Run(lj.job, kSolvers[0]);
+  ASSERT_EQ(o.run.status, 0) << o.run.err;
+  EXPECT_NE(o.run.err.find("\nWARNING:\nLoad case 1: the temperature load of element n. 1 (_SOLID_HEXA, 20 nodes) is "
+                           "integrated\nwith 3 x 3 x 3 points (the load case's rule), its stiffness with 2 x 2 x 2 "
+                           "points\n(element property record n. 1).\n7 more elements of the load case are so.\n"),
+            std::string::npos)
+      << o.run.err;
+  EXPECT_NE(o.run.err.find("_G_S1_k, _G_S2_k, _G_S3_k 2, 2, 2\nnamed by INTEGRATION_NAME"), std::string::npos);
+  EXPECT_EQ(o.run.err.find("Load case 2"), std::string::npos);
+  ASSERT_EQ(o.dr.records.size(), 2u);
+  double off[2] = {0.0, 0.0};
+  for (int lc = 0; lc < 2; lc++) {
+    Record r{o.dr.records[static_cast<size_t>(lc)], lj.job.layout};
+    for (const auto& [key, p] : lj.at)
+      for (int d = 1; d <= 3; d++)
+        off[lc] = std::max(off[lc], std::fabs(r.U(p, d) - 1e-3 * lj.job.coords[static_cast<size_t>(p - 1)][d - 1]));
+  }
+  EXPECT_GT(off[0], 1e-6) << "the default rule";  // of an expansion of 1.2e-3 at the far corner
+  EXPECT_LT(off[1], 1e-13) << "the element's rule";
+}
+
 // The same cantilever bent by the same moment given as a linear face traction: a
 // "<FACE_LOADS>" record on the free end face with one intensity per face node, -12 x2
 // per unit area. The record is written along global x1 or along the face's outward
@@ -293,6 +338,55 @@ TEST_F(LinearStaticShellSolid, SimplySupportedSquarePlate) {
 }
 
 // ---- shells ------------------------------------------------------------------------
+
+// A 1 x 1 plate of 8 x 8 8-node Mindlin and Ahmad shells (t 0.02, E 210000, nu 0.3),
+// clamped at x1 = 0, under a pressure on every element, a line load along its free edge
+// and a point load inside an element, in units of lengths lambda = 1e-3 and 1e-6 times
+// smaller (the 1 mm plate of 0.125 mm elements in metres; the same in kilometres): every
+// geometry check measures an element against its own size, so each runs, and its
+// displacements are lambda times those of the plate in the first units, its rotations
+// the same, to rounding.
+TEST_F(LinearStaticShellSolid, TinyPlateInLargeUnitsIsThePlateRescaled) {
+  for (int type : {20, 22}) {
+    std::vector<std::vector<double>> answers;
+    for (double lambda : {1.0, 1e-3, 1e-6}) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", lengths x " + std::to_string(lambda));
+      const double stress = 1.0 / (lambda * lambda);
+      LatticeJob lj = linmodel::QuadMesh(
+          type, 8, 8, 8,
+          [lambda](double u, double v) {
+            return std::array<double, 3>{lambda * u, lambda * v, 0.0};
+          },
+          210000.0 * stress, 0.3, 0.0, 0.02 * lambda,
+          [](int I, int, int) { return std::string(I == 0 ? "111111" : "000000"); });
+      const int P = linmodel::AddPoint3D(lj.job, 0.55 * lambda, 0.58 * lambda, 0.0, "000000");  // in element 37
+      tw::LoadCase lc;
+      for (int e = 1; e <= 64; e++) lc.blocks["<FACE_LOADS>"].push_back(tw::FaceLoad(e, 0, 'G', 3, 1, {-1e-3 * stress}));
+      for (int e = 8; e <= 64; e += 8)  // the elements along x2 = 1, their edge 3
+        lc.blocks["<EDGE_LOADS>"].push_back(tw::EdgeLoad(e, 0, 3, 'G', 3, 1, {2e-3 / lambda}));
+      lc.blocks["<INTERNAL_POINT_LOADS>"] = {tw::InternalPointLoad(37, P, {0.0, 0.0, 1e-3, 0.0, 0.0, 0.0})};
+      lj.job.model.loadCases = {lc};
+      Outcome o = Run(lj.job, kSolvers[0]);
+      ExpectSound(o, kSolvers[0], 1);
+      ASSERT_EQ(o.dr.records.size(), 1u);
+      Record r{o.dr.records[0], lj.job.layout};
+      std::vector<double> a;  // the translations over lambda, then the rotations, of every point
+      for (int d = 1; d <= 6; d++)
+        for (int I = 0; I <= 16; I++)
+          for (int J = 0; J <= 16; J++)
+            if (lj.at.count({I, J, 0}) != 0) a.push_back(r.U(lj.At(I, J), d) / (d <= 3 ? lambda : 1.0));
+      answers.push_back(a);
+    }
+    const size_t half = answers[0].size() / 2;
+    double largest[2] = {0.0, 0.0};
+    for (size_t i = 0; i < answers[0].size(); i++)
+      largest[i >= half] = std::max(largest[i >= half], std::fabs(answers[0][i]));
+    EXPECT_GT(largest[0], 1e-3);
+    for (size_t k = 1; k < answers.size(); k++)
+      for (size_t i = 0; i < answers[0].size(); i++)
+        EXPECT_NEAR(answers[k][i], answers[0][i], 1e-9 * largest[i >= half]) << k << ", " << i;
+  }
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -216,30 +217,33 @@ TEST_F(SingularModels, OverflowingSolutionsAreRefused) {
 
 namespace {
 
-// A simply supported deep beam of plane-stress quadrilaterals of 9 nodes, L = 4 along x2,
-// depth 1 along x3 in 4 x 2 elements, t = 0.1, E = 1000, nu = 0.25: a pin at (0, 0), a
-// roller at (4, 0); load case 1 a point load at the top of the first quarter, load case
-// 2 the uniform bending of end moments M = 1 (linear edge loads), whose load no mode of
-// the reduced rule takes (the conjugate gradient solves it under either rule). Record 0:
-// the default 2 x 2 points; 1: 3 x 3. Point (i, k) of the grid of half elements is
-// 5 i + k + 1 (i along x2, k along x3).
-Job NineNodeBeam(int record) {
+// A simply supported deep beam of plane-stress quadrilaterals of 9 (or 8) nodes, L = 4
+// along x2, depth 1 along x3 in 4 x 2 elements, t = 0.1, E = 1000, nu = 0.25: a pin at
+// (0, 0), a roller at (4, 0); load case 1 a point load at the top of the first quarter,
+// load case 2 the uniform bending of end moments M = 1 (linear edge loads), whose load no
+// mode of the reduced rule takes (the conjugate gradient solves it under either rule).
+// Record 0: the default 2 x 2 points; 1: 3 x 3; 2: 1 x 1. Point (i, k) of the grid of half
+// elements of the 9-node beam is 5 i + k + 1 (i along x2, k along x3).
+Job NineNodeBeam(int record, int nn = 9) {
   Job j;
   const double t = 0.1, H = 1.0, I = t * H * H * H / 12.0;
   tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("m", 0.0, 0.0, 1000.0, 0.25));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", t));
   tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("3x3", {3, 3, 3}));
+  tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("1x1", {1, 1, 1}));
+  std::map<std::pair<int, int>, int> at;
   for (int i = 0; i <= 8; i++)
     for (int k = 0; k <= 4; k++)
-      linmodel::AddPoint2D(j, 0.5 * i, 0.25 * k, linmodel::kPlaneMask,
-                           i == 0 && k == 0 ? "011000" : i == 8 && k == 0 ? "001000" : "000000");
-  auto P = [](int i, int k) { return 5 * i + k + 1; };
+      if (nn == 9 || i % 2 == 0 || k % 2 == 0)
+        at[{i, k}] = linmodel::AddPoint2D(j, 0.5 * i, 0.25 * k, linmodel::kPlaneMask,
+                                          i == 0 && k == 0 ? "011000" : i == 8 && k == 0 ? "001000" : "000000");
+  auto P = [&at](int i, int k) { return at.at({i, k}); };
   const int q9[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {0, 0}};
   std::vector<tw::Rec> edges;
   for (int e = 0; e < 4; e++)
     for (int f = 0; f < 2; f++) {
       std::vector<int32_t> nodes;
-      for (const auto& a : q9) nodes.push_back(P(2 * e + 1 + a[0], 2 * f + 1 + a[1]));
+      for (int n = 0; n < nn; n++) nodes.push_back(P(2 * e + 1 + q9[n][0], 2 * f + 1 + q9[n][1]));
       const int32_t elem = tw::AddElement(j.model, nodes);
       // Traction sigma t along the outward normal, sigma = M (x3 - H/2) / I, force per
       // unit length of edge at the edge's nodes (x3 = 0.5 f, + 0.25, + 0.5).
@@ -310,6 +314,63 @@ TEST_F(SingularModels, ReducedRulesWithModesNothingHoldsAreNamed) {
         EXPECT_CLOSE(r.U(41, 3), 0.0, s, sag);             // the roller
       }
     }
+}
+
+namespace {
+
+// A square plate 1 x 1 of 2 x 2 shells of a type and node count, t 0.01, clamped along
+// x1 = 0, a point load at the far corner; `points` per direction in every part.
+Job ClampedPlate(int type, int nn, int points) {
+  linmodel::LatticeJob lj = linmodel::QuadMesh(
+      type, nn, 2, 2, [](double u, double v) { return std::array<double, 3>{u, v, 0.0}; }, 1000.0, 0.3, 0.0, 0.01,
+      [](int I, int, int) { return std::string(I == 0 ? "111111" : "000000"); });
+  const int c = points;
+  tw::AddRecord(lj.job.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", {c, c, 2}, {c, c, 2},
+                                                                                     {c, c, 2}, {c, c, 2}));
+  lj.job.model.blocks["<ELEMENT_PROPERTIES>"] = {
+      tw::ElementProperty(1, 4, type, MAT_LIN_ISO, 1, GEOM_LAM_THICK, 1, 1, 1)};
+  lj.job.model.loadCases = {linmodel::LoadCase({tw::PointLoad(lj.At(4, 4), {0, 0, -1e-3, 0, 0, 0})})};
+  return lj.job;
+}
+
+}  // namespace
+
+// One point per direction gives the corner nodes of 8- and 9-node shells and of 8-node
+// plane quadrilaterals no stiffness at all (the derivatives of their shape functions
+// vanish at the centre): the row of a corner dof is empty before any solver sees it. The
+// stop names the rule, not a missing support; the same models under 3 x 3 points run.
+TEST_F(SingularModels, OnePointRulesThatLeaveNodesWithoutStiffnessAreNamed) {
+  struct Case {
+    Job reduced, full;
+    const char* element;
+    const char* rule;
+    int loadCases;
+  };
+  const Case cases[] = {
+      {ClampedPlate(20, 8, 1), ClampedPlate(20, 8, 3), "(_MINDLIN_SHELL_QUAD, 8 nodes)",
+       "takes membrane 1 x 1, bending 1 x 1, shear 1 x 1 points;\n"
+       "give it the full rule, 3 x 3 points in membrane, bending and shear",
+       1},
+      {ClampedPlate(20, 9, 1), ClampedPlate(20, 9, 3), "(_MINDLIN_SHELL_QUAD, 9 nodes)",
+       "takes membrane 1 x 1, bending 1 x 1, shear 1 x 1 points;\n", 1},
+      {ClampedPlate(22, 8, 1), ClampedPlate(22, 8, 3), "(_AHMAD_SHELL_QUAD, 8 nodes)",
+       "takes membrane-bending 1 x 1 x 2, shear 1 x 1 x 2 points;\n"
+       "give it the full rule, 3 x 3 x 2 points in membrane-bending and shear",
+       1},
+      {NineNodeBeam(2, 8), NineNodeBeam(1, 8), "(_PLANE_STRESS_QUAD, 8 nodes)",
+       "takes 1 x 1 points;\ngive it the full rule, 3 x 3 points", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    const Outcome o = Run(c.reduced, kSolvers[0]);
+    ExpectRefused(o, "\nThe cause is the zero-energy modes of a reduced integration rule: element n. ");
+    EXPECT_NE(o.run.err.find("ERROR:\nNull row in the global stiffness matrix (KFF)\nEquation n. "), std::string::npos)
+        << o.run.err;
+    EXPECT_NE(o.run.err.find(c.element), std::string::npos) << o.run.err;
+    EXPECT_NE(o.run.err.find(c.rule), std::string::npos) << o.run.err;
+    EXPECT_EQ(o.run.err.find("A support or a link is missing"), std::string::npos) << o.run.err;
+    ExpectSound(Run(c.full, kSolvers[0]), kSolvers[0], c.loadCases);
+  }
 }
 
 namespace {

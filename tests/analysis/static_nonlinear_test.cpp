@@ -594,6 +594,70 @@ TEST_F(NonlinearStatic, RestartOfAChangedModelRefusedAddedCombinationsAccepted) 
   }
 }
 
+// A restart goes on from the loads that made its files: the files of a run whose
+// combination 1 or load case differed (a larger factor, a larger load) are refused in
+// words, naming the combination or the load case and the combination that applied it,
+// and are left as they were. The combinations after the restart point, a load case that
+// only they apply and the titles may change: restarted after 2 and again after 3 on its
+// own files, such a run gives the files of the run that had its data from the start.
+TEST_F(NonlinearStatic, RestartOnTheFilesOfOtherLoadsRefused) {
+  const auto build = [](double load, const std::vector<double>& factors) {
+    Job j = linmodel::Cantilever(2, 3.0, 200e9, 0.01, 1e-4);
+    j.model.loadCases = {ElementLoads({tw::PointLoad(3, {0, 0, load, 0, 0, 0})})};
+    MakeNonlinear(j, 2, 1e-8, false);
+    SetFactors(j, factors);
+    return j;
+  };
+  struct Other {
+    const char* what;
+    Job earlier;
+    int r;
+    std::string named;
+  };
+  const Other others[] = {
+      {"combination 1 larger", build(10e3, {0.6, 1.0, 1.5}), 2,
+       "Restarting problem:\n   -> Combination: 1\n   -> N. of combinations before restart: 2\n\nERROR:\n"
+       "This combination of the data file differs from the one the run that wrote the\n"},
+      {"load case larger", build(20e3, {0.5, 1.0, 1.5}), 2,
+       "Restarting problem:\n   -> Load case: 1\n   -> Applied by combination: 1\n"
+       "   -> N. of combinations before restart: 2\n\nERROR:\n"
+       "This load case of the data file differs from the one of the run that wrote the\n"},
+  };
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.what);
+    ExpectSuccess(Run(o.earlier, kGauss), 3);
+    const std::vector<uint8_t> dr = Bytes("job1", "_dr.bin");
+    Job restart = build(10e3, {0.5, 1.0, 1.5});
+    restart.model.main.nCombBeforeRestart = o.r;
+    const Outcome r = Run(restart, kGauss);
+    EXPECT_EQ(r.run.status, 1);
+    EXPECT_NE(r.run.err.find(o.named), std::string::npos) << r.run.err;
+    EXPECT_EQ(Bytes("job1", "_dr.bin"), dr);
+  }
+
+  // Combination 3 changed and a fourth added, a second load case that no combination up
+  // to the restart point applies changed and applied by combination 4, new titles.
+  Job earlier = build(10e3, {0.5, 1.0, 1.5});
+  earlier.model.loadCases.push_back(ElementLoads({tw::PointLoad(3, {0, 0, 1e3, 0, 0, 0})}));
+  Job later = build(10e3, {0.5, 1.0, 1.25, 1.5});
+  later.model.loadCases.push_back(ElementLoads({tw::PointLoad(3, {0, 0, 2e3, 0, 0, 0})}));
+  later.model.loadCases[0].title = "tip load";
+  later.model.combinations[0].title = "first";
+  later.model.combinations[3].factors.push_back({2, 1.0});
+  for (const Solver& s : kSolvers) {
+    SCOPED_TRACE(s.name);
+    const Outcome whole = Run(later, s, "", "whole");
+    ExpectSuccess(whole, 4);
+    ExpectSuccess(Run(earlier, s), 3);
+    for (int r : {2, 3}) {
+      Job restart = later;
+      restart.model.main.nCombBeforeRestart = r;
+      ExpectSuccess(Run(restart, s), 4);
+      ExpectSameFiles("job1", "whole", {"_dr.bin", "_if.bin", "_lcc.aux"});
+    }
+  }
+}
+
 // The saved stiffness read back by a restart refuses columns and counts that do not fit
 // the numbering.
 TEST_F(NonlinearStatic, DamagedStiffnessFileRefused) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "assembly/assembly.h"
+#include "assembly/solvers.h"
+#include "assembly/sparse_rows.h"
 #include "assembly/summary.h"
 #include "elements/kernel.h"
 #include "model/outputcontrol.h"
@@ -433,6 +435,32 @@ TEST(GlobalAssemblyDeath, NullRowAndDiagonalChecks) {
     EXPECT_EXIT(CheckGlobalStiffMatRows(&A.KFF), testing::ExitedWithCode(1),
                 Whole("\nERROR:\nNull diagonal term in the global stiffness matrix (KFF)\nEquation n. 2\n\n"));
   }
+}
+
+// Negative diagonals (a softened tangent) are one warning of each kind for the whole
+// matrix: the first such equation named by its point and dof, the others counted.
+TEST(GlobalAssembly, DiagonalWarningsNameTheFirstEquationAndCountTheRest) {
+  Built b(BarModel());
+  Assembled A;
+  AssembleWith(b, [&](int e, int) {
+    std::vector<double> K = BarMatrix(b, e, 5.0);
+    for (int i = 0; i < 4; i++) K[i * 4 + i] -= 1.0;  // the diagonals across each bar become -1
+    return K;
+  }, &A);
+  int first = 0, negative = 0;
+  for (int i = 1; i <= A.KFF.n; i++)
+    if (A.KFF.count[i] > 0 && A.KFF.vals[i][1] < 0.0 && negative++ == 0) first = i;
+  ASSERT_GE(negative, 3);
+  std::vector<double> scale(static_cast<size_t>(A.KFF.n) + 1);
+  CouplingDiagonalScales(&A.KFF, scale.data());
+  testing::internal::CaptureStderr();
+  WarnOfDiagonals(&A.KFF, scale.data(), nullptr, &b.w);
+  const std::string named = "Equation n. " + std::to_string(first) + " (" + EquationDofText(&b.w, first) + "); " +
+                            std::to_string(negative - 1) + " further equations alike.\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nWARNING:\nNegative value in the main diagonal of the global stiffness matrix.\n" + named +
+                "\nWARNING:\nValue in the main diagonal of the global stiffness matrix is too small.\n" + named);
+  EXPECT_NE(named.find("of point n. "), std::string::npos) << named;
 }
 
 TEST(GlobalAssemblyDeath, NonFiniteElementTermNamesTheElement) {

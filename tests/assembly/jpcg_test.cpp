@@ -163,7 +163,7 @@ TEST(JPCG, NegativeDiagonalIsScaledByItsMagnitude) {
   CgResult r = SolveByCG(TwoByTwo(-4, 3, 4), {2, 6}, 1e-10, flags);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err, "\nWARNING:\nNegative value in the main diagonal of the global stiffness matrix.\n");
+  EXPECT_EQ(err, "\nWARNING:\nNegative value in the main diagonal of the global stiffness matrix.\nEquation n. 1.\n");
   EXPECT_NE(out.find("(initial solution) =   3.162e+00\n"), std::string::npos);
   EXPECT_EQ(r.iterations, 1);
   EXPECT_NEAR(r.x[0], 0.4, 1e-14);

@@ -105,8 +105,8 @@ TEST(NCSB, NegativePivotIsAcceptedWithWarnings) {
   std::vector<double> x = SolveByNCSB(K, {-1, 4});
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "\nWARNING:\nNegative value in the main diagonal of the global stiffness matrix.\n"
-            "\nWARNING:\nValue in the main diagonal of the global stiffness matrix is too small.\n");
+            "\nWARNING:\nNegative value in the main diagonal of the global stiffness matrix.\nEquation n. 1.\n"
+            "\nWARNING:\nValue in the main diagonal of the global stiffness matrix is too small.\nEquation n. 1.\n");
   EXPECT_NEAR(x[0], 1.0, 1e-15);
   EXPECT_NEAR(x[1], 1.0, 1e-15);
 }
@@ -114,17 +114,17 @@ TEST(NCSB, NegativePivotIsAcceptedWithWarnings) {
 // The "too small" warning measures a diagonal against what its couplings ask of a positive
 // definite matrix (K_ii K_jj >= K_ij^2), at any scale of the matrix: a soft dof alone or
 // tied to a stiff one is no warning; a pair of diagonals far below their coupling is one
-// warning for each.
+// warning naming the first and counting the other.
 TEST(NCSB, SmallDiagonalWarningIsTheSameAtAnyScale) {
   const std::string small = "\nWARNING:\nValue in the main diagonal of the global stiffness matrix is too small.\n";
   struct Case {
     const char* name;
     double k11, k12, k22;
-    int warnings;
+    const char* warning;
   };
-  const Case cases[] = {{"soft and alone", 1e-12, 0.0, 1.0, 0},
-                        {"soft spring on a stiff dof", 1e-12, -1e-12, 1.0, 0},
-                        {"far below their coupling", 1e-12, 1.0, 2.0, 2}};
+  const Case cases[] = {{"soft and alone", 1e-12, 0.0, 1.0, ""},
+                        {"soft spring on a stiff dof", 1e-12, -1e-12, 1.0, ""},
+                        {"far below their coupling", 1e-12, 1.0, 2.0, "Equation n. 1; 1 further equation alike.\n"}};
   for (const Case& c : cases)
     for (double scale : {1e-9, 1.0, 1e9}) {
       SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
@@ -132,9 +132,7 @@ TEST(NCSB, SmallDiagonalWarningIsTheSameAtAnyScale) {
       K(1, 1) = c.k11 * scale; K(1, 2) = K(2, 1) = c.k12 * scale; K(2, 2) = c.k22 * scale;
       testing::internal::CaptureStderr();
       SolveByNCSB(K, {0.0, 1.0});
-      std::string expected;
-      for (int k = 0; k < c.warnings; k++) expected += small;
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), *c.warning ? small + c.warning : "");
     }
 }
 

@@ -259,6 +259,14 @@ TEST(TopologyDeath, ShellPointFaults) {
       "are numbered anticlockwise.\nIn coplanar points, all adjacent elements must have their\nnodes numbered in a "
       "consistent manner.\nThe mesh must be changed.\n\n";
   EXPECT_EXIT(Built b(TwoShells(0.0, 20, true)), testing::ExitedWithCode(1), Whole(flipped));
+  // Consistently numbered, the second shell folded back over the first (179.5 and 180
+  // degrees): the normals are opposite too, but the shells lie on each other.
+  const std::string folded =
+      "\nPoint n. 2\n\nERROR:\nShell elements n. 1 and n. 2 lie on each other: they are folded back onto\neach "
+      "other at this point (their normals opposite within 1 degree) and the one\ncovers the other. Two shells "
+      "cannot take the same place.\nThe mesh must be changed.\n\n";
+  for (double degrees : {179.5, 180.0})
+    EXPECT_EXIT(Built b(TwoShells(degrees)), testing::ExitedWithCode(1), Whole(folded)) << degrees;
   const std::string mixed =
       "\nPoint n. 2\n\nERROR:\nIn a coplanar point, Mindlin shell elements and Ahmad\nshell elements cannot "
       "coexist.\nThe mesh must be changed.\n\n";

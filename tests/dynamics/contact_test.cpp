@@ -349,7 +349,7 @@ TEST(ContactDeath, DiagonalChecksOfThePartition) {
                 Whole("\nERROR:\nNull value in the main diagonal of the global stiffness matrix.\n\n"));
     FreeRows(&EFF);
   }
-  for (int row : {2, 3}) {  // an X row and an I row: both warnings, and the run goes on
+  for (int row : {2, 3}) {  // an X row and an I row: both warnings naming it, and the run goes on
     SCOPED_TRACE(row);
     std::vector<double> neg = K;
     neg[(row - 1) * n + row - 1] = -0.5;
@@ -357,9 +357,10 @@ TEST(ContactDeath, DiagonalChecksOfThePartition) {
     PartitionedContactMatrix pm{};
     testing::internal::CaptureStderr();
     Calc_KII_KIX_KXX(oc, &cd, &EFF, &pm);
+    const std::string eq = "Equation n. " + std::to_string(row) + ".\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\nWARNING:\nNegative value in the main diagonal of the global stiffness matrix.\n"
-              "\nWARNING:\nValue in the main diagonal of the global stiffness matrix is too small.\n");
+              "\nWARNING:\nNegative value in the main diagonal of the global stiffness matrix.\n" + eq +
+                  "\nWARNING:\nValue in the main diagonal of the global stiffness matrix is too small.\n" + eq);
     FreeRows(&EFF);
     FreeDynArrays(nullptr, nullptr, &pm);
   }

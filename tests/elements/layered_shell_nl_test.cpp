@@ -164,6 +164,46 @@ void LinearMindlin(const std::vector<std::array<double, 3>>& nodes, double t, do
   CalcStiffMindlinShellQuad(6 * nn, 1, nn, 1, lm.oc, &lm.mesh, K, types.data(), nullptr, nullptr);
 }
 
+// Linear Ahmad shell of the nodal thicknesses t under the rule of c x c points in the plane
+// and 2 through the thickness for both parts.
+void LinearAhmad(const std::vector<std::array<double, 3>>& nodes, const std::vector<double>& t, int c, double** K) {
+  Model m;
+  std::vector<int32_t> pts, thick;
+  for (const auto& x : nodes) pts.push_back(testmodel::AddPoint(m, x[0], x[1], x[2]));
+  testmodel::AddElement(m, pts);
+  testmodel::AddRecord(m, "<LINEAR_ISOTROPIC_MATERIALS>", testmodel::LinIsoMaterial("iso", 1.0, 1e-5, kE, kNu));
+  for (double ti : t) {
+    testmodel::AddRecord(m, "<LAMINATE_THICKNESSES>", testmodel::LaminateThickness("t", ti));
+    thick.push_back(static_cast<int32_t>(thick.size() + 1));
+  }
+  testmodel::AddRecord(m, "<GEOMETRY_PATTERNS>", GeomPattern("nodal", GEOM_LAM_THICK, thick));
+  std::array<int32_t, 21> v{};
+  for (size_t k : {2u, 5u, 8u, 11u}) {  // G, M, B, S
+    v[k] = v[k + 1] = c;
+    v[k + 2] = 2;
+  }
+  testmodel::AddRecord(m, "<NUMERICAL_INTEGRATION>", testmodel::NumericalIntegration("rule", v));
+  testmodel::AddRecord(m, "<ELEMENT_PROPERTIES>",
+                       testmodel::ElementProperty(1, 1, kAhmad, MAT_LIN_ISO, 1, GEOM_PATT, 1, 1, 1));
+  LoadedMesh lm(m, "linA");
+  const int nn = static_cast<int>(nodes.size());
+  const std::string types(static_cast<size_t>(nn + 2), 'G');
+  const int props[2] = {0, 1};
+  CalcStiffAhmadShellQuad(6 * nn, 1, nn, 1, lm.oc, &lm.mesh, props, K, types.data(), nullptr);
+}
+
+// 9-node element on a cylinder R = 1 over a 60 degree arc and a length 1.2.
+std::vector<std::array<double, 3>> CylinderPatch9() {
+  const double kPi = 3.14159265358979323846;
+  const double s[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {0, 0}};
+  std::vector<std::array<double, 3>> q;
+  for (const auto& p : s) {
+    const double phi = p[0] * kPi / 6.0;
+    q.push_back({std::sin(phi), 0.6 * p[1], std::cos(phi)});
+  }
+  return q;
+}
+
 void Stiffness(const ShellCase& s, double** K) {
   LoadedMesh lm(ShellModel(s), "k");
   Shell el(&lm.mesh, s);
@@ -192,6 +232,46 @@ TEST(LayeredShellNL, OneLinearLayerIsTheLinearElementAndTwoHalvesAreOne) {
   const double scale = MaxAbs(KL.a, 24, 24);
   EXPECT_LT(MaxDiff(K.a, KL.a, 24, 24), 1e-12 * scale);
   EXPECT_LT(MaxDiff(K2.a, KL.a, 24, 24), 1e-12 * scale);
+}
+
+// Each layer integrated through its thickness: any stack of layers of one elastic
+// material is the linear Ahmad shell of the stack's thickness under the same rule (the
+// layered default 3 x 3 or 2 x 2 points in the plane, 2 through the thickness). On a flat
+// element to rounding; on a curved one (R 1, t 0.155 to 0.195 over the nodes) one layer to
+// rounding (the same points), more layers to 5e-6 (the through-thickness rule's error).
+// Sampled at their middle surfaces the layers had no bending stiffness for one layer and
+// 1 - 1/n^2 of it for n equal ones.
+TEST(LayeredShellNL, AhmadStackOfElasticLayersIsTheLinearElement) {
+  struct Stack {
+    const char* name;
+    std::vector<double> parts;  // fractions of the thickness, bottom first
+  };
+  const std::vector<Stack> stacks = {
+      {"one", {1.0}}, {"two", {0.5, 0.5}}, {"three unequal", {0.3, 0.6, 0.1}}, {"sixteen", std::vector<double>(16, 0.0625)}};
+  for (bool curved : {false, true})
+    for (int c : {3, 2})
+      for (const Stack& st : stacks) {
+        SCOPED_TRACE(std::string(curved ? "curved " : "flat ") + std::to_string(c) + " x " + std::to_string(c) + " " +
+                     st.name);
+        ShellCase s;
+        s.type = kAhmad;
+        s.nodes = curved ? CylinderPatch9() : TiltedQuad();
+        s.rule = {c == 3 ? 0 : 2, c == 3 ? 0 : 2};
+        const int nn = static_cast<int>(s.nodes.size()), n = 6 * nn;
+        std::vector<double> t;
+        for (int i = 1; i <= nn; i++) t.push_back(curved ? 0.15 + 0.005 * i : 0.2);
+        for (double f : st.parts) {
+          Layer L{MAT_LIN_ISO, 0.0};
+          for (double ti : t) L.nodal.push_back(f * ti);
+          s.layers.push_back(L);
+        }
+        Mat K(n, n), KL(n, n);
+        Stiffness(s, K.a);
+        LinearAhmad(s.nodes, t, c, KL.a);
+        const double scale = MaxAbs(KL.a, n, n);
+        const double tol = curved && st.parts.size() > 1 ? 2e-5 : 1e-12;
+        EXPECT_LT(MaxDiff(K.a, KL.a, n, n), tol * scale) << MaxDiff(K.a, KL.a, n, n) / scale;
+      }
 }
 
 TEST(LayeredShellNL, LinearLayersGiveForcesKu) {
@@ -239,20 +319,22 @@ TEST(LayeredShellNL, ThroughThicknessSumsOfTheStack) {
   const double D = kE / (1.0 - kNu * kNu);
   for (int type : {kMindlin, kAhmad}) {
     SCOPED_TRACE(type);
-    // Two equal plastic layers in their elastic state are sampled at +-t/4: D t^3/16.
+    // Two equal plastic layers in their elastic state: the Ahmad shell bends each through
+    // its thickness with its tangent, D t^3/12; the Mindlin shell samples them at +-t/4,
+    // D t^3/16.
     ShellCase plastic;
     plastic.type = type;
     plastic.nodes = nodes;
     plastic.layers = {{MAT_NLMM121, t / 2}, {MAT_NLMM121, t / 2}};
     Mat K(54, 54);
     Stiffness(plastic, K.a);
-    EXPECT_NEAR(Quad(v, K.a, v, 54), D * t * t * t / 16.0 * k * k, 1e-12 * D * t * t * t * k * k);
+    const double bending = type == kAhmad ? 12.0 : 16.0;
+    EXPECT_NEAR(Quad(v, K.a, v, 54), D * t * t * t / bending * k * k, 1e-12 * D * t * t * t * k * k);
     // Stiffer top layer: a stretch makes a moment t^2/8 (E2 - E1)/(1 - nu^2) e.
     ShellCase stack = plastic;
     stack.layers = {{MAT_LIN_ISO, t / 2}, {MAT_LIN_ISO, t / 2, {}, 2.0 * kE}};
     Stiffness(stack, K.a);
     const double coupling = t * t / 8.0 * kE / (1.0 - kNu * kNu) * e * k;
-    // (The Ahmad shell samples the layers at +-t/4 with weight t/2: the same first moment.)
     EXPECT_NEAR(Quad(v, K.a, u, 54), coupling, 1e-12 * D * t * e);
     stack.layers[1].E = kE;
     Stiffness(stack, K.a);
@@ -339,7 +421,10 @@ TEST(LayeredShellNL, TangentIsTheCentralDifferenceOfTheForcesAfterPlasticFlow) {
       for (int i = 1; i <= n; i++) worst = std::max(worst, std::fabs((Fp.v[i] - Fm.v[i]) / (2 * h) - K.a[i][k]));
     }
     const double scale = MaxAbs(K.a, n, n);
-    EXPECT_LT(worst, 1e-5 * scale);
+    // The Ahmad shell carries a nonlinear layer's middle stress across the layer by the
+    // layer's tangent; its own tangent leaves out how that tangent changes with the strain
+    // (2.5e-4 of the matrix here).
+    EXPECT_LT(worst, (type == kAhmad ? 1e-3 : 1e-5) * scale) << worst / scale;
     // From virgin records the tangent is the elastic one, which the plastic state left.
     LoadedMesh lm2(ShellModel(s), "fd0");
     Shell virgin(&lm2.mesh, s);
@@ -355,10 +440,7 @@ TEST(LayeredShellNL, CurvedAhmadElementDoesNotDependOnItsOrientation) {
   const double s[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {0, 0}};
   ShellCase base;
   base.type = kAhmad;
-  for (const auto& p : s) {
-    const double phi = p[0] * kPi / 6.0;
-    base.nodes.push_back({std::sin(phi), 0.6 * p[1], std::cos(phi)});
-  }
+  base.nodes = CylinderPatch9();
   std::vector<double> t1, t2, t3;
   for (const auto& p : s) {
     t1.push_back(0.05 + 0.01 * p[0]);
@@ -569,6 +651,6 @@ TEST(LayeredShellNLMG, UpdatedLagrangianIsRefusedBeforeAnyWork) {
                                              nullptr, nullptr, nullptr, a.v),
               testing::ExitedWithCode(1),
               StderrIs("\nCalculating the stiffness matrix: _MindlinShellQuad_NLMG\n\nERROR:\nThis option "
-                       "(_UPDATED_LAGRANGIAN) is not avaiable. Please use for the\n KINEMATIC_DESCRIPTION the "
+                       "(_UPDATED_LAGRANGIAN) is not available. Please use for the\n KINEMATIC_DESCRIPTION the "
                        "_TOTAL_LAGRANGIAN .\n\n"));
 }

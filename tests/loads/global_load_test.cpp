@@ -119,6 +119,23 @@ TEST(PointLoadsDeathTest, LoadOnAnAbsentDofAboveTheTolerance) {
                        "The type of load is not compatible with the type\nof degree of freedom.\n\n"));
 }
 
+// A point of no element has no dof to load: the refusal names the point, not the load.
+TEST(PointLoadsDeathTest, LoadOnAPointOfNoElementNamesThePoint) {
+  TwoPoints m("FFFFFF", "FFFFFF");
+  m.t.AddPoint(0, 4, 0);
+  m.t.dofs.push_back("000000");
+  m.t.pointLoads.push_back({3, {1e3, 0, 0, 0, 0, 0}});
+  m.t.Build();
+  Vec FF(m.t.nF), FP(1);
+  const MainWorkArrays mw = m.t.Work();
+  EXPECT_EXIT(Calc_F_PointLoad(1, m.t.oc, &m.t.lc, &m.t.mesh, &mw, FF, FP), testing::ExitedWithCode(1),
+              StderrIs("\nCalculating the point load contribution to the global load vector:\n   -> Load case: 1\n"
+                       "   -> Block name: <POINT_LOAD>\n   -> Point load counter: 1\n   -> Loaded point: 3\n"
+                       "   -> Degree of freedom: _D1\n   -> Load value:   1.0000000000e+03\n\nERROR:\n"
+                       "Point 3 belongs to no element: it has no degree of freedom to take\n"
+                       "the load. Load a point of the mesh, or connect this point to an element.\n\n"));
+}
+
 // A Mindlin shell in the x2-x3 plane: its normal, the coplanar axis 3, is x1.
 struct CoplanarShell {
   TestModel t;

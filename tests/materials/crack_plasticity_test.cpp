@@ -292,7 +292,7 @@ TEST(CrackPlasticity, CrackAfterYieldingAndTheTwoCoupledAlgorithms) {
 
 // The plastic part of the record is refused at set-up in words, naming block and record:
 // a hardening law outside 1 and 2, a strength out of all proportion to the modulus, an
-// initial yield ratio of 1.
+// initial yield ratio of 1, a compressive fracture energy not above 0 (named).
 TEST(CrackPlasticity, PlasticValuesAreCheckedAtSetUp) {
   struct Case {
     CrackMat c;
@@ -303,6 +303,8 @@ TEST(CrackPlasticity, PlasticValuesAreCheckedAtSetUp) {
       {C1(3), "Invalid hardening law: 3"},
       {C1().Set(68, 1e-300), "compressive strength over the modulus of elasticity must lie between 1e-6 and 1"},
       {C1().Set(70, 1.0), "initial yield stress over the compressive strength must be at least 0 and differ from 1"},
+      {C1().Set(71, -0.1), "The compressive fracture energy G_c must be positive: -0.1\\."},
+      {C1().Set(71, 0.0), "The compressive fracture energy G_c must be positive: 0\\."},
   };
   for (const Case& c : cases) {
     MeshData mesh{};

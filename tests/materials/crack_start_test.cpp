@@ -139,6 +139,20 @@ TEST(CrackStart, CriticalFractureEnergyCheck) {
                 "The fracture energy should be greater than the critical fracture energy.")
         << code;
   }
+  // The refusal names the band and the least value in full and says what to change.
+  {
+    Rec r(MAT_NLMM101);
+    EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 0.035), r), testing::ExitedWithCode(1),
+                "critical fracture energy.\nG_f = 0.035 is below the least 0.036 that keeps the softening law from "
+                "snapping\nback over the crack band h = 100 \\(k f_t\\^2 h / E with k = 1.2 of the law and its\n"
+                "shape, f_t = 3, E = 30000\\)\\. Give a larger G_f or make the constant band width "
+                "\\(band option 1\\) smaller\\.");
+    EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 3e-7, 1, 1e-3), r), testing::ExitedWithCode(1),
+                "G_f = 3e-07 is below the least 3.6e-07 ");
+    // Just below the bound the two values still differ as printed.
+    EXPECT_EXIT(Start(CrackConcrete(MAT_NLMM101, 0.036 * (1.0 - 1e-8)), r), testing::ExitedWithCode(1),
+                "G_f = 0.0359999996 is below the least 0.036 ");
+  }
   // _NLMM141 has no check.
   Rec r141(MAT_NLMM141);
   Start(CrackConcrete(MAT_NLMM141, 0.001), r141);
@@ -176,8 +190,10 @@ TEST(CrackStart, UnusableMaterialValuesAreRefusedWithTheirPoint) {
       {MAT_NLMM104, 86, 2, 6, "Invalid crack band option."},
       {MAT_NLMM141, 69, 1, 0.001, "The strain at the compressive peak must be greater"},
       {MAT_NLMM151, 69, 1, 0.001, "The strain at the compressive peak must be greater"},
-      // kappa_u = 3.1 Gc / (h fc) - 11/48 kappa_p with Gc = 0.1: far below kappa_p.
-      {MAT_NLMM142, 71, 1, 0.1, "The compressive fracture energy is too small"},
+      // kappa_u = 3.1 Gc / (h fc) - 11/48 kappa_p with Gc = 0.1: far below kappa_p; the
+      // least Gc is (59/48) kappa_p h fc / 3.1 with kappa_p = 0.0022 - 30 / 30000.
+      {MAT_NLMM142, 71, 1, 0.1, "The compressive fracture energy is too small(.|\n)*"
+                                "G_c = 0.1 is not above the least 1.42742 for the crack band h = 100"},
   };
   for (const Case& k : cases) {
     CrackMat c = CrackConcrete(k.code, 0.1);
@@ -188,6 +204,14 @@ TEST(CrackStart, UnusableMaterialValuesAreRefusedWithTheirPoint) {
     EXPECT_EXIT(Start(c, r), testing::ExitedWithCode(1),
                 std::string("   -> Material: CONCRETE\n   -> Element: 7\n   -> Sampling point: 3\n(.|\n)*") + k.message)
         << k.code << " " << k.slot;
+  }
+  // The least G_c named is the bound: a point starts just above it and not just below.
+  const double leastGc = 59.0 / 48.0 * (0.0022 - 0.001) * 100.0 * 30.0 / 3.1;
+  for (int code : {MAT_NLMM142, MAT_NLMM151}) {
+    Rec above(code), below(code);
+    Start(CrackConcrete(code, 0.1).Set(71, 1.001 * leastGc), above);
+    EXPECT_EXIT(Start(CrackConcrete(code, 0.1).Set(71, 0.999 * leastGc), below), testing::ExitedWithCode(1),
+                "is not above the least 1.42742 ");
   }
   // Shear softening with a retention kind other than constant.
   CrackMat c = CrackConcrete(MAT_NLMM104, 0.1);

@@ -359,6 +359,31 @@ TEST(PlaneCyclicConcrete, PoissonCouplingThroughTheStresses) {
   }
 }
 
+// Both directions pulled past their strength on a first softening branch steeper than
+// E / nu (nu 0.45, G_f 7e-4 just above the least of the band: slope 6.6 E): the sweeps of
+// the coupling x_i = e_i + nu s_j(x_j) / E grow by (nu t / E)^2 = 8.8 each, and the pair is
+// solved by halving instead. Every step gives a state that meets both equations.
+TEST(PlaneCyclicConcrete, PoissonCouplingOfBranchesSteeperThanENu) {
+  const double nu = 0.45;
+  matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(nu, 7e-4));
+  double largest = 0.0;
+  for (int k = 0; k < 60; k++) {
+    std::vector<double> de = {5e-6, 4.9e-6, 0.0};
+    const std::vector<double> s = p.Step(de, {false, false, false});
+    const NLMM211_HD& r = p.Record<NLMM211_HD>();
+    if (r.State == 0) continue;  // the elastic plate: no directions of its own yet
+    const double* e = r.Real2[NLMM211_HD::kPrincipalStrain];
+    const double* x = r.Real3[NLMM211_HD::kDirStrain];
+    const double* sd = r.Real3[NLMM211_HD::kDirStress];
+    const double scale = std::max({std::fabs(x[1]), std::fabs(x[2]), 1e-4});
+    EXPECT_NEAR(x[1], e[1] + nu * sd[2] / 30000, 1e-6 * scale) << k;
+    EXPECT_NEAR(x[2], e[2] + nu * sd[1] / 30000, 1e-6 * scale) << k;
+    for (double v : s) EXPECT_TRUE(std::isfinite(v));
+    largest = std::max(largest, x[1]);
+  }
+  EXPECT_GT(largest, 3e-4);  // past the steep branch
+}
+
 // A crack opened along the first axis, then closed while the strain across it grows past
 // it: the principal strains cross and the sorted axes turn by 90 degrees, but each
 // direction keeps its own history. The direction across never cracked and stays on its

@@ -877,7 +877,8 @@ TEST(CrackEventChoice, FiftyStatusChangesWithinOneIncrementAtMost) {
                   "Calculating the delta stress corresponding to the cracked concrete:\n"
                   "   -> Combination: 2\n   -> Iteration: 4\n   -> Element: 7\n   -> Sampling point: 3\n"
                   "   -> Nonlinear material model: _NLMM101\n"
-                  "The maximum n. of crack status changes was reached.(.|\n)*Execution cannot proceed.");
+                  "(.|\n)*The maximum n. of crack status changes was reached: the point's cracks open, close or "
+                  "reopen\nmore than 50 times within the strain increment.");
     }
   }
 }

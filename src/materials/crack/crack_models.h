@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "materials/crack/softening.h"
 #include "materials/history_data.h"
@@ -364,11 +365,17 @@ CrackView CrackPartView(CrackPart111& r);
 CrackView CrackPartView(CrackPart104& r);
 int CalcNumActiveCr(const CrackView& v);
 // A cracked plane point that carries a principal tension above 1.5 times its tensile
-// strength: its fixed cracks lock (the element cannot open them where they lie). The
-// first such point of a run is named in a warning with the remedy; *named, the run's
-// record of it, is 0 until then.
+// strength: its fixed cracks lock (the element cannot open them where they lie); an open
+// crack that carries a shear stress above 1.5 times it along its plane: the shear
+// retention locks it. The first point of a run of each kind is named in a warning with the
+// remedy; *named, the run's record of them, takes bit 1 (tension) and bit 2 (shear).
+constexpr int32_t kLockingNamedAll = 3;
 void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
                        int32_t* named);
+// A cracked plane point that carries a principal tension above its tensile strength: lines
+// (starting with a newline) that name the locking of its fixed cracks and the remedy, for
+// a fault of the point; empty otherwise.
+std::string LockedCracksLines(const MaterialRecord& m, const CrackView& v);
 // Fracture-energy field of the crack about to form with unit normal `normal` (solid) or
 // the angle `angle` of its normal from x (plane; normal null), and the crack appended to
 // the view (the typed routines of the record kinds call these).

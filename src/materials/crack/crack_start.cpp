@@ -132,8 +132,16 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
     // ... and the compressive softening must end beyond it.
     if (s.damage) {
       const double ku = 3.1 * V(m, s, 71) / (c.h * fc) - (11.0 / 48.0) * kp;
-      if (!(ku > kp))
-        Refuse(m, at, "The compressive fracture energy is too small for the crack band width: the ultimate hardening parameter must be greater than the peak one.");
+      if (!(ku > kp)) {
+        // ku > kp takes G_c above (1 + 11/48) kp h fc / 3.1.
+        char msg[600];
+        std::snprintf(msg, sizeof msg,
+                      "The compressive fracture energy is too small for the crack band width: the ultimate hardening parameter must be greater than the peak one.\n"
+                      "G_c = %g is not above the least %g for the crack band h = %g (f_c = %g,\n"
+                      "peak plastic strain %g). Give a larger G_c or make the band smaller.",
+                      V(m, s, 71), (59.0 / 48.0) * kp * c.h * fc / 3.1, c.h, fc, kp);
+        Refuse(m, at, msg);
+      }
     }
   }
 
@@ -145,7 +153,25 @@ CrackStart Start(const MaterialRecord& m, const CrackSlots& s, const CrackPointP
       PlaceLines(at);
       std::fprintf(stderr, "   -> Fracture energy: %10.8lf\n", c.gf);
       std::fprintf(stderr, "   -> Critical fracture energy: %10.8lf", crit);
-      errexit("The fracture energy should be greater than the critical fracture energy.", 0);
+      // The band, the least value in full precision and what to change.
+      const char* band = option == 1 ? "the constant band width (band option 1)"
+                                     : "the elements (the band follows their size)";
+      char msg[700];
+      if (law == kLawRilem)
+        std::snprintf(msg, sizeof msg,
+                      "The fracture energy should be greater than the critical fracture energy.\n"
+                      "Law 3 (RILEM) takes the ultimate crack strain in its place: %.9g is below the least %.9g\n"
+                      "that keeps its softening from snapping back over the crack band h = %g\n"
+                      "(f_t = %g, E = %g). Give a larger ultimate strain or make %s smaller.",
+                      c.gf, crit, c.h, c.ft, E, band);
+      else
+        std::snprintf(msg, sizeof msg,
+                      "The fracture energy should be greater than the critical fracture energy.\n"
+                      "G_f = %.9g is below the least %.9g that keeps the softening law from snapping\n"
+                      "back over the crack band h = %g (k f_t^2 h / E with k = %.6g of the law and its\n"
+                      "shape, f_t = %g, E = %g). Give a larger G_f or make %s smaller.",
+                      c.gf, crit, c.h, crit * E / (c.ft * c.ft * c.h), c.ft, E, band);
+      errexit(msg, 0);
     }
   }
   return c;

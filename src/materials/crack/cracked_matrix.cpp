@@ -324,24 +324,86 @@ CrackView CrackViewOf(NLMM141_HD& r) {
   return v;
 }
 
+namespace {
+
+// Why fixed cracks lock and what to do, after a sentence that ends in "they lock".
+const char* const kLockingRemedy =
+    " (the element cannot open them where they lie: a crack band one element wide in bending\n"
+    "with 2 x 2 points, or cracks at an angle to the band), and the forces from here on are not those\n"
+    "of the cracked structure. Give the elements of the band one integration point (the band the\n"
+    "element's size), or take the rotating cracks of _NLMM211.";
+
+}  // namespace
+
+namespace {
+
+// An open crack that carries a shear stress above 1.5 times the tensile strength along its
+// plane: the shear retention holds the crack's faces together however far they part, and
+// the point's principal stresses turn away from the crack while it carries them.
+void WarnShearLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
+                      double ft, int32_t* named) {
+  const int n = *v.nCr, nc = v.model->nc;
+  if (nc != 2 || n < 1) return;
+  double t[13];
+  CalcCrTractions(v, v.stress, t);
+  int worst = 0;
+  for (int i = 1; i <= n; i++)
+    if (v.status[i] != kCrClosed && (worst == 0 || std::fabs(t[nc * (i - 1) + 2]) > std::fabs(t[nc * (worst - 1) + 2])))
+      worst = i;
+  if (worst == 0) return;
+  const double shear = std::fabs(t[nc * (worst - 1) + 2]);
+  if (!(shear > 1.5 * ft)) return;
+  *named |= 2;
+  const double angle = (v.angleRows != nullptr ? v.angleRows[worst][1] : v.angleVec[worst]) * 180.0 / 3.141592653589793;
+  const bool constant = CrackParamsOf(*v.model, m).retention == 1;
+  char msg[1200];
+  std::snprintf(msg, sizeof msg,
+                "Combination %d, iteration %d, element %d, sampling point %d (%s): the open crack %d\n"
+                "(at %.1f degrees) carries a shear stress of %.4g along its plane, %.3g times the tensile strength:\n"
+                "the shear retention%s holds its faces together however far they part, the crack locks, and\n"
+                "the forces from here on are not those of the cracked structure (a panel or a web so\n"
+                "sheared carries more than it can). Give the shear retention a law that falls with the\n"
+                "opening (_LINEAR, _QUADRATIC or _CUBIC), or take the rotating cracks of _NLMM211. (Only the\n"
+                "first such point is named.)",
+                at.combination, at.iteration, at.element, at.point, model, worst, angle, shear, shear / ft,
+                constant ? " of constant share" : "");
+  warnmsg(msg, 0);
+}
+
+}  // namespace
+
 void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
                        int32_t* named) {
-  if (*named != 0 || *v.nCr < 1) return;
+  if (*v.nCr < 1) return;
   const double ft = MatSlotValue(m, v.model->code, v.model->ft);
+  if (!(ft > 0.0)) return;
+  if ((*named & 2) == 0) WarnShearLocking(at, m, v, model, ft, named);
+  if ((*named & 1) != 0) return;
   double angle, major, minor;
   CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
-  if (!(ft > 0.0) || !(major > 1.5 * ft)) return;
-  *named = 1;
+  if (!(major > 1.5 * ft)) return;
+  *named |= 1;
   char msg[900];
   std::snprintf(msg, sizeof msg,
                 "Combination %d, iteration %d, element %d, sampling point %d (%s): the cracked point carries a\n"
                 "principal tension of %.4g, %.3g times its tensile strength, which its fixed cracks cannot release:\n"
-                "they lock (the element cannot open them where they lie: a crack band one element wide in bending\n"
-                "with 2 x 2 points, or cracks at an angle to the band), and the forces from here on are not those\n"
-                "of the cracked structure. Give the elements of the band one integration point (the band the\n"
-                "element's size), or take the rotating cracks of _NLMM211. (Only the first such point is named.)",
-                at.combination, at.iteration, at.element, at.point, model, major, major / ft);
+                "they lock%s (Only the first such point is named.)",
+                at.combination, at.iteration, at.element, at.point, model, major, major / ft, kLockingRemedy);
   warnmsg(msg, 0);
+}
+
+std::string LockedCracksLines(const MaterialRecord& m, const CrackView& v) {
+  if (v.model->ns != 3 || *v.nCr < 1) return "";
+  const double ft = MatSlotValue(m, v.model->code, v.model->ft);
+  double angle, major, minor;
+  CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
+  if (!(ft > 0.0) || !(major > ft)) return "";
+  char msg[900];
+  std::snprintf(msg, sizeof msg,
+                "\nThe cracked point carries a principal tension of %.4g, %.3g times its tensile strength,\n"
+                "which its %d fixed crack%s cannot release:\nthey lock%s",
+                major, major / ft, *v.nCr, *v.nCr == 1 ? "" : "s", kLockingRemedy);
+  return msg;
 }
 
 void AssignActCrData(int nA, const CrackView& v, ActiveCracks* c) {

@@ -220,10 +220,12 @@ struct Vectors {
 void PassOneLimit(const PointContext& at, double resid) {
   char line[64];
   std::snprintf(line, sizeof line, "   -> Resid: %18.10le\n", resid);
-  IterateFault(std::string("\nCalculating the crack strain and stress vectors and the stress\n"
-                           "vector, using the delta strain vector (Algorithm 2):\n") +
-                   PointContextLines(at) + line + "The maximum n. of iterations was reached without convergence.\n",
-               "Execution cannot proceed.");
+  PointIterateFault(std::string("\nCalculating the crack strain and stress vectors and the stress\n"
+                                "vector, using the delta strain vector (Algorithm 2):\n") +
+                        PointContextLines(at) + line,
+                    at,
+                    "The maximum n. of iterations was reached without convergence: the stresses of the point's\n"
+                    "cracks do not settle on the strain increment.");
 }
 
 }  // namespace
@@ -310,6 +312,47 @@ bool CalcDeltaStressIterAlgor01(const CrackParams& p, const PointContext& at, Ac
   GrownUpdateFault(S);
 }
 
+namespace {
+
+// Newton's method with a line search on the largest residual, from the tangent estimate:
+// each correction is halved until it lowers the residual. For the point where both plain
+// algorithms fail, the corrections of Newton's method overshooting where the laws of two
+// cracks turn at once and the secant iterations circling there. False where no halving
+// lowers the residual or it does not fall below the tolerance; the point's state is then
+// left as it was.
+bool DeltaStressDampedNewton(const CrackParams& p, const PointContext& at, ActiveCracks& c, double** T,
+                             double** Dco, const double* dEps, double* sigma) {
+  System S(p, at, c, T, Dco, dEps, sigma);
+  Vectors v(S.m), w(S.m);
+  InitialEstimate(S, v.de);
+  RaiseInitiating(p, c, v.de);
+  double rho = Residual(S, v.de, v.r) / p.ref;
+  for (int i = 0; i < 200 && !(rho < kTol); i++) {
+    for (int j = 1; j <= S.m; j++) v.eHat[j] = c.e[j] + v.de[j];
+    if (!NewtonCorrection(S, v.eHat, v.r, v.delta)) return false;
+    bool lowered = false;
+    double lambda = 1.0;
+    for (int halving = 0; halving < 40 && !lowered; halving++, lambda *= 0.5) {
+      for (int j = 1; j <= S.m; j++) w.de[j] = v.de[j] + lambda * v.delta[j];
+      RaiseInitiating(p, c, w.de);
+      const double trial = Residual(S, w.de, w.r) / p.ref;
+      if (trial < rho) {
+        copyd1(v.de, w.de, S.m);
+        copyd1(v.r, w.r, S.m);
+        rho = trial;
+        lowered = true;
+      }
+    }
+    if (!lowered) return false;
+    // The total-shear option keeps the crack shear stresses of the last estimate formed.
+    rho = Residual(S, v.de, v.r) / p.ref;
+  }
+  if (!(rho < kTol)) return false;
+  return ConvergedUpdate(S, v.de) <= kTol;
+}
+
+}  // namespace
+
 bool CalcDeltaStressIterAlgor02(const CrackParams& p, const PointContext& at, ActiveCracks& c, double** T,
                                 double** Dco, const double* dEps, double* sigma, double* rhoMin, int pass,
                                 char* validFlag, AcceptedResidual rec) {
@@ -337,6 +380,7 @@ bool CalcDeltaStressIterAlgor02(const CrackParams& p, const PointContext& at, Ac
     if (i + 1 > 10000) {
       if (!two) {
         if (AnyFlagged(c)) return false;
+        if (DeltaStressDampedNewton(p, at, c, T, Dco, dEps, sigma)) return true;
         PassOneLimit(at, resid);
       }
       if (pass == 0) return false;

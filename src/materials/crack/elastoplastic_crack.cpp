@@ -132,7 +132,7 @@ void CalcStressElastoPlasticModel_NLMM151(const PointContext& at, const CrackPla
                 "   -> Element: %d\n   -> Sampling point: %d\n   -> Nonlinear material model: %s\n%s = %15.5le\n",
                 at.combination, at.iteration, failed, at.element, at.point, c.name,
                 c.code == MAT_NLMM142 ? "fZaziYieldFunction_Init" : "Initial yield function value", F);
-  IterateFault(lines, WithLoadStepNote(at, kNotConverged).c_str());
+  PointIterateFault(lines, at, kNotConverged);
 }
 
 void StorePlasticState_NLMM151(const ConcreteMapping& u, CrackPlasticPart* pl, int n) {

@@ -44,20 +44,30 @@ bool UncrackedCheck(const SolidCrackModel& model, const PointContext& at, const 
 // The solve of one pass; its failure stops the run with the point.
 void SolvePass(const CrackEventContext& x, const CrackView& v, const double* dEps, CrackSolve& s) {
   char algorithm = 0;
-  if (s.Run(x, v, dEps, &algorithm)) return;
+  bool solved = false;
+  try {
+    solved = s.Run(x, v, dEps, &algorithm);
+  } catch (IterateFailure& f) {
+    // The iterations of the crack strains gave up: a point whose cracks lock says so.
+    f.message += LockedCracksLines(x.m, v);
+    throw;
+  }
+  if (solved) return;
   static const char* const kAlgorithms[] = {"_ELASTO_CRACKED", "_ELASTO_PLASTIC", "_ELASTO_PLASTIC_CRACKED"};
   if (algorithm < 1 || algorithm > 3) InternalError(__FILE__, __LINE__);
-  IterateFault(PointFaultContext(x.at,
-                                 "Calculating the delta stress from the current delta strain to\n"
-                                 "find the delta stress corresponding to the cracked concrete:\n",
-                                 x.p.model->name) +
-                   "   -> Iterative algorithm: " + kAlgorithms[algorithm - 1] + "\n",
-               WithLoadStepNote(x.at, "The iterative algorithm did not converge.").c_str());
+  PointIterateFault(PointFaultContext(x.at,
+                                      "Calculating the delta stress from the current delta strain to\n"
+                                      "find the delta stress corresponding to the cracked concrete:\n",
+                                      x.p.model->name) +
+                        "   -> Iterative algorithm: " + kAlgorithms[algorithm - 1] + "\n",
+                    x.at, ("The iterative algorithm did not converge." + LockedCracksLines(x.m, v)).c_str());
 }
 
-[[noreturn]] void TransitionFault(const CrackEventContext& x, const char* step) {
-  IterateFault(PointFaultContext(x.at, step, x.p.model->name),
-               WithLoadStepNote(x.at, "The iterative process did not converge.").c_str());
+// The search of a transition point failed; `why` (lines starting with a newline) may say
+// what the point's state points at.
+[[noreturn]] void TransitionFault(const CrackEventContext& x, const char* step, const std::string& why = "") {
+  PointIterateFault(PointFaultContext(x.at, step, x.p.model->name), x.at,
+                    ("The iterative process did not converge." + why).c_str());
 }
 
 bool InRange(double k) { return k >= 0.0 && k <= 1.0; }
@@ -88,11 +98,12 @@ bool NewCrackPoint(const CrackEventContext& x, const CrackView& v, const double*
   // A start state outside the strength (left there by an increment far beyond the law's
   // range) has no transition point: the iterate fails in words.
   if (largest > strength && n > 0 && v.status[n] != kCrInitiating)
-    IterateFault(PointFaultContext(x.at, "Calculating the transition point corresponding to new crack initiation:\n",
-                                   x.p.model->name),
-                 WithLoadStepNote(x.at, "The largest principal stress at the start of the increment already\n"
-                                        "exceeds the tensile strength of a new crack.")
-                     .c_str());
+    PointIterateFault(
+        PointFaultContext(x.at, "Calculating the transition point corresponding to new crack initiation:\n",
+                          x.p.model->name),
+        x.at,
+        "The largest principal stress at the start of the increment already\n"
+        "exceeds the tensile strength of a new crack.");
   double k1 = 0.0;
   if (!CalcTransPointNewCrInit(x, v, dEps, 1, &k1))
     TransitionFault(x, "Calculating the transition point corresponding to new crack initiation\n"
@@ -155,7 +166,8 @@ CrackChange CalcTransPointChangeCrStatus(const CrackEventContext& x, const Crack
       double k = 0.0;
       const bool found = CalcTransPointCrReop(x, v, dEps, c, ev.ratio, &k);
       if (!found && !v.model->thresholds)
-        TransitionFault(x, "Calculating the transition point corresponding\nto a closed crack to reopen:\n");
+        TransitionFault(x, "Calculating the transition point corresponding\nto a closed crack to reopen:\n",
+                        LockedCracksLines(x.m, v));
       if (!found || ev.ratio[c] < 0.0) {
         none.kind = 2;
         return none;
@@ -170,7 +182,8 @@ CrackChange CalcTransPointChangeCrStatus(const CrackEventContext& x, const Crack
       double k = 0.0;
       const bool found = CalcTransPointCrClose(x, v, dEps, j, c, &k);
       if (!found && !v.model->thresholds)
-        TransitionFault(x, "Calculating the transition point corresponding\nto the closure of an existing crack:\n");
+        TransitionFault(x, "Calculating the transition point corresponding\nto the closure of an existing crack:\n",
+                        LockedCracksLines(x.m, v));
       if (!found) {
         none.kind = 3;
         return none;
@@ -235,10 +248,12 @@ void CalcStressCrModel(const CrackEventContext& point, CrackView& v, const doubl
     if (!ch.apply || std::fabs(ch.k - 1.0) <= kSmall) return;
     scaled1(rest, ns, 1.0 - ch.k);
     if (++pass > 50) {
-      IterateFault(PointFaultContext(x.at, "Calculating the delta stress corresponding to the cracked concrete:\n",
-                                     x.p.model->name) +
-                       "The maximum n. of crack status changes was reached.\n",
-                   "Execution cannot proceed.");
+      PointIterateFault(
+          PointFaultContext(x.at, "Calculating the delta stress corresponding to the cracked concrete:\n",
+                            x.p.model->name),
+          x.at,
+          "The maximum n. of crack status changes was reached: the point's cracks open, close or reopen\n"
+          "more than 50 times within the strain increment.");
     }
   }
 }

@@ -103,6 +103,7 @@ void CheckParameters_CrackPlasticity(int code, const MaterialRecord& m, const ch
     DataFault(nullptr, block, record,
               "The initial yield stress over the compressive strength must be at least 0 and differ from 1: %g.", r0);
   CheckCompressionCurve(V(67), V(68), V(69), r0, MatSlotInt(m, code, 72, 1), true, block, record);
+  if (!(V(71) > 0.0)) DataFault(nullptr, block, record, "The compressive fracture energy G_c must be positive: %g.", V(71));
 }
 
 namespace {

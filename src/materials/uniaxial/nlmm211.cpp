@@ -96,6 +96,10 @@ constexpr double kCoaxialSpan = 1e-6;
 // the largest of the strains and the cracking strain (a few units of round-off).
 constexpr int kCouplingSweeps = 200;
 constexpr double kCouplingTolerance = 1e-14;
+// Largest residual of the coupled pair solved by halving, relative to the same scale (a
+// stress off by at most 1e-7 of the strength): the searches inside the rules settle to
+// about 1e-8 of their values.
+constexpr double kHalvedTolerance = 1e-7;
 
 // Poisson-coupled strains (p1, p2) of the principal pair: M (e1, e2, 0), the stresses
 // over E of the elastic plate.
@@ -140,11 +144,12 @@ void CheckStrainLimit(const PointContext& at, const NLMM211_HD& r, int dir, doub
   std::snprintf(msg, sizeof msg,
                 "The equivalent strain %.6g of principal direction %d (at %.2f degrees to the element's\n"
                 "first axis) passes the limit %g of the concrete law (%s).\n"
-                "Apply the load in smaller steps, or look for the cause of a strain this large (a support\n"
-                "or a load at the point, an element far too small for its crack band, a mechanism).",
+                "Apply the load in smaller steps, or look for the cause of a strain this large (a load\n"
+                "past the peak of a load-controlled path, a support or a load at the point, an element\n"
+                "far too small for its crack band, a mechanism).",
                 eps, dir, r.Angle * 180.0 / 3.141592653589793, kCyclicConcreteStrainLimit,
                 eps > 0.0 ? "a crack past any opening" : "crushed past any shortening");
-  MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
+  PointIterateFault(PointFaultContext(at, "Calculating the stress state:\n", "_NLMM211"), at, msg, true);
 }
 
 // The kink of direction dir at its converged record between a falling envelope and an
@@ -234,6 +239,56 @@ double TrialStress(const PointContext& at, const Plane211& p, const NLMM211_HD& 
   return s;
 }
 
+// The pair of equivalent strains below reduced to one equation in x2,
+//   g(y) = e2 + k s1(e1 + k s2(y)) - y = 0,
+// where the sweeps do not settle: the stresses are bounded, so g is positive far below e2
+// and negative far above it, and halving the bracket to the resolution of the numbers
+// finds where it changes sign whatever the slopes. There g is zero to round-off, unless a
+// stress of the rules jumps: then the pair has no solution, and `jump` names the direction
+// whose stress jumps (0 where g is settled) with the size of its jump.
+struct CoupledRoot {
+  double x1, x2, residual;
+  int jumpDir = 0;
+  double jump = 0.0;
+};
+
+CoupledRoot CoupledByHalving(const PointContext& at, const Plane211& p, const NLMM211_HD& r, const double* e,
+                             double k) {
+  const auto x1Of = [&](double y) { return e[1] + k * TrialStress(at, p, r, 2, y); };
+  const auto g = [&](double y) { return e[2] + k * TrialStress(at, p, r, 1, x1Of(y)) - y; };
+  double w = k * std::fmax(std::fabs(p.c.fc), std::fabs(p.c.ft)) + std::fabs(p.c.et);
+  double lo = e[2] - w, hi = e[2] + w, glo = g(lo), ghi = g(hi);
+  // Held branches run on as straight lines past their kinks, beyond the strengths.
+  for (int widen = 0; widen < 20 && !(glo >= 0.0 && ghi <= 0.0); widen++) {
+    w *= 2.0;
+    if (!(glo >= 0.0)) glo = g(lo = e[2] - w);
+    if (!(ghi <= 0.0)) ghi = g(hi = e[2] + w);
+  }
+  if (!(glo >= 0.0 && ghi <= 0.0)) InternalError(__FILE__, __LINE__);
+  for (int halving = 0; halving < 2000; halving++) {
+    const double mid = 0.5 * (lo + hi);
+    if (!(mid > lo && mid < hi)) break;
+    const double gm = g(mid);
+    if (gm >= 0.0) {
+      lo = mid;
+      glo = gm;
+    } else {
+      hi = mid;
+      ghi = gm;
+    }
+    if (gm == 0.0) break;
+  }
+  CoupledRoot c;
+  c.x2 = std::fabs(glo) <= std::fabs(ghi) ? lo : hi;
+  c.x1 = x1Of(c.x2);
+  c.residual = std::fmin(std::fabs(glo), std::fabs(ghi));
+  const double jump2 = std::fabs(TrialStress(at, p, r, 2, hi) - TrialStress(at, p, r, 2, lo));
+  const double jump1 = std::fabs(TrialStress(at, p, r, 1, x1Of(hi)) - TrialStress(at, p, r, 1, x1Of(lo)));
+  c.jumpDir = jump1 >= jump2 ? 1 : 2;
+  c.jump = std::fmax(jump1, jump2);
+  return c;
+}
+
 // Equivalent uniaxial strains of the principal pair (e1, e2): each direction's strain with
 // the Poisson strain of the other direction's stress taken out,
 //   x_i = e_i + nu s_j(x_j) / E,
@@ -241,7 +296,9 @@ double TrialStress(const PointContext& at, const Plane211& p, const NLMM211_HD& 
 // directions give the plate's coupled strains M e; a crack that softens to no stress
 // leaves the other direction uncoupled (nu switched off in the cracked pair, gradually
 // with the crack's stress). The pair is solved by sweeps from M e; they contract by
-// nu^2 |t1 t2| / E^2 (t the directions' slopes).
+// nu^2 |t1 t2| / E^2 (t the directions' slopes). Where they do not settle to the last
+// units of round-off (branches steeper than E / nu, or the round-off of the rules
+// themselves a little above the sweeps' tolerance), the pair is solved by halving.
 void EquivalentStrains(const PointContext& at, const Plane211& p, const NLMM211_HD& r, const double* e,
                        double* x) {
   double pc[3];
@@ -259,13 +316,20 @@ void EquivalentStrains(const PointContext& at, const Plane211& p, const NLMM211_
     const double scale = std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fabs(p.c.et));
     if (change <= kCouplingTolerance * scale) return;
   }
-  char msg[700];
+  const CoupledRoot c = CoupledByHalving(at, p, r, e, k);
+  const double scale = std::fmax(std::fmax(std::fabs(c.x1), std::fabs(c.x2)), std::fabs(p.c.et));
+  if (c.residual <= kHalvedTolerance * scale) {
+    x[1] = c.x1;
+    x[2] = c.x2;
+    return;
+  }
+  char msg[800];
   std::snprintf(msg, sizeof msg,
-                "The Poisson coupling of the principal directions does not settle (principal strains %.6g\n"
-                "and %.6g, equivalent strains %.6g and %.6g after %d sweeps): a softening branch steeper than\n"
-                "E / nu. Give the law a smaller Poisson's ratio, or a gentler softening (a larger G_f or a\n"
-                "shorter crack band).",
-                e[1], e[2], x[1], x[2], kCouplingSweeps);
+                "The Poisson coupling of the principal directions has no solution (principal strains %.6g\n"
+                "and %.6g): the stress of principal direction %d jumps by %.4g at its equivalent strain %.6g\n"
+                "(rule %d), and the coupled strains fall into the jump. Apply the load in other steps, or\n"
+                "give the law a smaller Poisson's ratio.",
+                e[1], e[2], c.jumpDir, c.jump, c.jumpDir == 1 ? c.x1 : c.x2, r.IntA[c.jumpDir]);
   MaterialPointFault(at, "Calculating the stress state:\n", "_NLMM211", msg);
 }
 

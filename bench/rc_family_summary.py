@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""How far one nonlinear run got, in one line: its last converged combination, the
+displacement reached, the peak and last load, and the last words of the run.
+
+    python3 rc_family_summary.py JOB
+
+run in the folder of JOB (its console's error stream in JOB.err). The load is the sum of
+the reactions along the direction that carries most of them (of the pushed dofs where
+displacements are prescribed); the displacement the largest prescribed one along that
+direction (under forces alone, the largest free one). "end" where the last combination of
+the run (NUMBER_OF_COMBINATIONS, and the arc-length ones after it) converged, else "STOP".
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
+import set_main_parameters as smp  # noqa: E402
+import volde_results as vr  # noqa: E402
+
+
+def last_combination(job):
+    """The last combination of the run the data file asks for."""
+    data = open(job + "_gl.bin", "rb").read()
+    f = smp.field_offsets(data)
+    value = lambda name: struct.unpack_from("<" + f[name][1], data, f[name][0])[0]
+    n = value("NUMBER_OF_COMBINATIONS")
+    return n + value("MAXIMUM_NUMBER_OF_ARC_LENGTH_COMBINATIONS") - 1 if value("ARC_LENGTH") == 1 else n
+
+
+def records(job, codes):
+    n_free = sum(c.count("F") for c in codes)
+    n_presc = sum(c.count("P") for c in codes)
+    per = n_free + 2 * n_presc
+    data = open(job + "_dr.bin", "rb").read()
+    head = vr.tagged("<DISPLACEMENTS_AND_REACTIONS>")
+    closing = vr.tagged("</DISPLACEMENTS_AND_REACTIONS>")
+    pos, size, out = len(head), 4 + 8 * per, []
+    while pos + size <= len(data) and not data.startswith(closing, pos):
+        (number,) = struct.unpack_from("<i", data, pos)
+        values = struct.unpack_from("<%dd" % per, data, pos + 4)
+        pos += size
+        free, presc, react = {}, {}, {}
+        f = p = 0
+        for point, code in enumerate(codes, start=1):
+            for d, c in enumerate(code):
+                if c == "F":
+                    free[(point, d)] = values[f]
+                    f += 1
+                elif c == "P":
+                    presc[(point, d)] = values[n_free + p]
+                    react[(point, d)] = values[n_free + n_presc + p]
+                    p += 1
+        out.append((number, free, presc, react))
+    return out
+
+
+def last_words(job, stopped):
+    """A stopped run: the lines of its stop that say what ended it (the combination's line,
+    the next two, the last). A run to its end: what its warnings say it left or passed."""
+    path = job + ".err"
+    if not os.path.exists(path):
+        return ""
+    text = open(path, errors="replace").read()
+    if not stopped:
+        counts = [("left along their unstable motion", text.count("the run left it along that motion")),
+                  ("snapped through", text.count("The structure snaps through")),
+                  ("kept though not stable", text.count("and the run goes on from this one")),
+                  ("lowered", text.count("is lowered by"))]
+        return ", ".join("%d %s" % (n, what) for what, n in counts if n) or "no warning of its path"
+    blocks = [b.strip() for b in text.split("\n\n") if b.strip()]
+    blocks = [b for b in blocks if not b.startswith("WARNING")]
+    lines = [l.strip() for b in blocks[-4:] for l in b.splitlines() if l.strip()]
+    lines = [l for l in lines if not l.startswith("->") and l not in ("ERROR:", "Main Newton-Raphson algorithm:")]
+    first = next((k for k, l in enumerate(lines) if l.startswith("Combination")), 0)
+    keep = lines[first:first + 3] + lines[-1:]
+    return " / ".join(keep)[:400]
+
+
+def main(job):
+    m = vr.read_model(job, vr.file_bytes(job + "_gl.bin"))
+    codes = vr.dof_codes(m)
+    recs = records(job, codes)
+    if not recs:
+        print("STOP    0/%-4d no combination converged | %s" % (last_combination(job), last_words(job, True)))
+        return
+    last = recs[-1]
+    driven = {key for key, v in last[2].items() if v != 0.0}
+    sums = [sum(abs(v) for key, v in last[3].items() if key[1] == k and (key in driven or not driven))
+            for k in range(3)]
+    k = max(range(3), key=lambda i: abs(sums[i]))
+    # the dofs pushed by prescribed displacements carry the load; without them the supports
+    driven = {key for number, free, presc, react in recs for key, v in presc.items() if v != 0.0}
+    loads, disps = [], []
+    for number, free, presc, react in recs:
+        loads.append(abs(sum(v for key, v in react.items() if key[1] == k and (key in driven or not driven))))
+        moved = [abs(v) for (pt, d), v in presc.items() if d == k and v != 0.0]
+        disps.append(max(moved) if moved else max([abs(v) for (pt, d), v in free.items() if d == k] or [0.0]))
+    peak = max(range(len(loads)), key=lambda i: loads[i])
+    end = last_combination(job)
+    stopped = last[0] < end
+    print("%-4s %4d/%-4d d %-9.4g peak %-10.4g at d %-9.4g last %-10.4g (%.3f of peak) | %s" % (
+        "STOP" if stopped else "end", last[0], end, disps[-1], loads[peak], disps[peak], loads[-1],
+        loads[-1] / loads[peak] if loads[peak] else 0.0, last_words(job, stopped)))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,131 @@
+// Whole runs that end where their path ends: the stop says what ended it (a load past
+// the collapse load of a frame, a tolerance below what rounding allows) with the last
+// converged load and the way on, and a run that leaves the path it was on says so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "path_stop_models.h"
+#include "numcore/fault_probe.h"
+#include "support/nonlinear_run.h"
+#include "support/result_readers.h"
+
+namespace tw = testmodel;
+using linmodel::Job;
+
+namespace {
+
+class PathStopRun : public nonlinrun::RunFixture {};
+
+using namespace pathstops;
+
+}  // namespace
+
+// The number that follows `key` in text (NaN where key is missing).
+double NumberAfter(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+// Pushed sideways under load control past 4 M_p / h, the portal forms its sway mechanism
+// and its tangent turns singular: the run stops with the collapse note, the last converged
+// load and the arc-length control, not with the words of a singular matrix alone. The last
+// converged load lies between 4 M_p / h and the load of the sway mechanism whose hinges
+// stand at the sections next to the bases and joints (at most a from them), below
+// 4 M_p / (h - 2a): the hinges of the frame's sections bracket its collapse load.
+TEST_F(PathStopRun, PortalPastItsCollapseLoadSaysSo) {
+  const double h = 4000.0, span = 6000.0, b = 200.0;
+  PortalFrame f = SteelPortal(h, span, b, 6);
+  const double plastic = 4.0 * f.plasticMoment / h;  // 6e5 N
+  std::vector<double> factors;
+  for (double s : {0.4, 0.7, 0.85, 0.95, 1.1}) factors.push_back(s * plastic);
+  nonlinrun::Factors(f.job.model, factors);
+  nonlinrun::Iterate(f.job.model.main, 1e-8, 30);
+  f.job.model.main.convergenceCriterion = 2;
+  ChildResult run;
+  const resultfile::DisplReactFile dr = Run(f.job, nonlinrun::kSolvers[0], "portal", &run);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
+  EXPECT_EQ(dr.records.size(), factors.size() - 1);
+  EXPECT_NE(run.err.find("Combination 5: divided down to 1/1024 of its increment, it still fails there.\n"
+                         "Past the last converged state the load forms a mechanism, a motion that nothing holds\n"
+                         "and on which the load does work:\n"
+                         "the load passes what the structure can carry (its collapse load). Lower it, or follow\n"
+                         "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n"
+                         "The last converged state lies "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" of the way from combination 4 to 5:\nload case 1 times "), std::string::npos) << run.err;
+  const double last = NumberAfter(run.err, "load case 1 times ");
+  const double a = f.sectionOffset;
+  EXPECT_GT(last, plastic);
+  EXPECT_LT(last, 4.0 * f.plasticMoment / (h - 2.0 * a));
+}
+
+// A thin slit annular plate of large deflection asked to balance its forces to 1e-13 of
+// the largest: its iterations fall to the rounding of the plate's own forces, near 1e-11,
+// and stand there. The run stops at once (no division, which no smaller step would help)
+// and names the accuracy it reached and a tolerance that passes; with that tolerance the
+// same run converges.
+TEST_F(PathStopRun, ToleranceBelowRoundingIsNamedAtOnce) {
+  linmodel::LatticeJob lj = SlitPlate(1, 6, 0.03);
+  nonlinrun::Factors(lj.job.model, {1.0});
+  nonlinrun::Iterate(lj.job.model.main, 1e-13, 12);
+  lj.job.model.main.convergenceCriterion = 2;
+  ChildResult run;
+  Run(lj.job, nonlinrun::kSolvers[0], "slit", &run);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.find("divided"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Combination 1: its iterations stand at the rounding of the model's forces, above the "
+                         "tolerance.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("forces, and the tolerance 1e-13 (TOLERANCE_IN_EACH_COMBINATION) lies below what\n"
+                         "rounding allows; no smaller step lowers it."),
+            std::string::npos)
+      << run.err;
+  const double reached = NumberAfter(run.err, "The run reached the accuracy ");
+  const double given = NumberAfter(run.err, "give a tolerance of ");
+  EXPECT_GT(reached, 1e-13);
+  EXPECT_LT(reached, 1e-9);
+  EXPECT_GT(given, reached);
+  lj.job.model.main.tolerance = given;
+  const resultfile::DisplReactFile dr = Run(lj.job, nonlinrun::kSolvers[0], "passed");
+  EXPECT_EQ(dr.records.size(), 1u);
+}
+
+// The plain parts of a division (here made to fail at the iteration limit past the first)
+// that run out at 0.5 of the increment hand the rest to the next pass, which takes it
+// whole. Where that part goes on along the path the parts were on (the straight fibre
+// column of cyclic concrete shortened past its peak), the run says nothing of a path left,
+// and it carries the envelope's force there; where the motion of such a part turns away
+// from that of the part before, a warning says the run left the path (WarnLeftPath).
+static int columnAttempts = 0;
+static bool PlainPartsFail(FaultSite site, int a, int b) {
+  if (site == FaultSite::kIterate && a == 3 && b == 1) columnAttempts++;
+  return site == FaultSite::kConvergence && columnAttempts >= 1 && columnAttempts <= 12 && columnAttempts != 2;
+}
+
+TEST_F(PathStopRun, RetakenPartOnThePathItWasOnWarnsOfNoPathLeft) {
+  Job j = FibreColumn(1, 0.001);
+  nonlinrun::Factors(j.model, {1.0, 1.5, 3.0});
+  nonlinrun::Iterate(j.model.main, 1e-10, 30);
+  j.model.main.convergenceCriterion = 2;
+  columnAttempts = 0;
+  const ChildResult run = StartWithProbe(j.model, "column", PlainPartsFail);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Combination 3 divided: from 0.5 to 0.500977 of its increment\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Combination 3 divided: from 0.5 to 1 of its increment, with a line search\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err.find("left the path"), std::string::npos) << run.err;
+  const resultfile::DisplReactFile dr = Results(j, "column");
+  ASSERT_EQ(dr.records.size(), 3u);
+  // The compression envelope at 0.003 (f_c A y(1.5)).
+  EXPECT_NEAR(-dr.records[2].react.at(static_cast<size_t>(j.layout.Presc(2, 1))), 0.986165, 2e-6);
+}
