@@ -458,6 +458,56 @@ def fibre_beam_refuses_temperature():
         raise Failure("not refused: status %d, %s" % (r.returncode, r.stderr[-1000:]))
 
 
+def thermal_temperatures_into_stresses():
+    """The modelling guide's way from a thermal run to a stress run: a bar of four thermal
+    hexahedra held at 100 and 20 over its length 4; the temperatures the reader prints per
+    point, less the stress-free 20, written per node into <TEMPERATURE_VARIATION> records of
+    a bar of hexahedra on the same points (alpha 1e-5), held at x = 0 only: the linear field
+    is free of stress, and the free end moves by alpha times the integral of dT, 1.6e-3."""
+    n, length = 4, 4.0
+
+    def bar_on_points(m):
+        pts = {}
+        for i in range(n + 1):
+            for j in (0, 1):
+                for k in (0, 1):
+                    pts[i, j, k] = m.point(length * i / n, float(j), float(k))
+        elems = [[pts[i + a, b, c] for c in (0, 1) for a, b in ((0, 0), (1, 0), (1, 1), (0, 1))] for i in range(n)]
+        for e in elems:
+            m.element(e)
+        return pts, elems
+
+    t = vw.Model("wall, thermal")
+    t.main["ANALYSIS_TYPE"] = 5  # _THERMAL_STEADY_STATE
+    t.record("<THERMAL_ISOTROPIC_MATERIALS>", vw.record("c", "ddd", 0.0, 1.5, 0.0))
+    pts, elems = bar_on_points(t)
+    t.element_property(1, n, 25, 49, 1, 0, 0)  # _SOLID_HEXA_THERMAL, _THERMAL_ISO
+    lc = t.load_case("fire")
+    for (i, j, k), p in pts.items():
+        if i in (0, n):
+            t.record("<BOUNDARY_WITH_FIXED_TEMPERATURES>", vw.struct.pack("<5i6b", 0, 1, 1, p, 0, 1, 0, 0, 0, 0, 0))
+            lc.record("<PRESCRIBED_POINT_TEMPERATURES>", vw.record(None, "iid", p, 1, 100.0 if i == 0 else 20.0))
+    T = {int(w[0]): float(w[2]) for w in map(str.split, run("wall_t", t)) if len(w) >= 3 and w[1] == "T"}
+    s = vw.Model("wall, stresses")
+    s.record("<LINEAR_ISOTROPIC_MATERIALS>", vw.lin_iso("c", 0.0, 1e-5, 30e9, 0.2))
+    pts, elems = bar_on_points(s)
+    s.element_property(1, n, 24, LIN_ISO, 1, 0, 0)  # _SOLID_HEXA
+    for (i, j, k), p in pts.items():
+        if i == 0:
+            s.support(p, "1" + ("1" if j == 0 else "0") + ("1" if k == 0 else "0") + "000")
+    lc = s.load_case("temperatures")
+    for e, nodes in enumerate(elems, start=1):
+        lc.record("<TEMPERATURE_VARIATION>", vw.record(None, "iD", e, [T[p] - 20.0 for p in nodes]))
+    dofs = dof_lines(run("wall_s", s), "wall_s_dr.bin record 1")
+    for j in (0, 1):
+        for k in (0, 1):
+            near("u1 of the free end", dofs[(pts[n, j, k], "u1")]["value"], 1e-5 * 160.0, 1e-9)
+    held = 30e9 * 1e-5 * 80.0  # the force of the hot end held
+    for (i, j, k), p in pts.items():
+        if i == 0 and abs(dofs[(p, "u1")]["reaction"]) > 1e-9 * held:
+            raise Failure("reaction at point %d: %g of a free bar" % (p, dofs[(p, "u1")]["reaction"]))
+
+
 failed = 0
 for name, check in (("newmark_first_step", newmark_first_step), ("one_mode", one_mode),
                     ("point_spring_force", point_spring_force),
@@ -465,7 +515,8 @@ for name, check in (("newmark_first_step", newmark_first_step), ("one_mode", one
                     ("cyclic_bond", cyclic_bond), ("friction_bond", friction_bond),
                     ("cyclic_friction", cyclic_friction),
                     ("fibre_beam", fibre_beam), ("differential_temperature", differential_temperature),
-                    ("fibre_beam_refuses_temperature", fibre_beam_refuses_temperature)):
+                    ("fibre_beam_refuses_temperature", fibre_beam_refuses_temperature),
+                    ("thermal_temperatures_into_stresses", thermal_temperatures_into_stresses)):
     try:
         check()
         print(name, "ok")

@@ -18,7 +18,9 @@
 // cyclic bond with friction (its friction coefficient after the slip path); a fibre beam
 // written with its fibrous mesh turning by M/EI, its fibre sub-points in their documented
 // order; the sign of a differential temperature on 2-D and 3-D frames (the 2-D frame the
-// same for every direction code); a temperature load on a fibre beam refused in words.
+// same for every direction code); a temperature load on a fibre beam refused in words; the
+// temperatures of a thermal run written per node into the stress run of the same points,
+// as the modelling guide says.
 TEST(Examples, DocsReaderPrintsDynamicModalSpringAndInterfaceResults) {
   const std::string python = FindPython3();
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";
@@ -30,7 +32,8 @@ TEST(Examples, DocsReaderPrintsDynamicModalSpringAndInterfaceResults) {
   EXPECT_EQ(py.status, 0) << py.out << py.err;
   for (const char* name : {"newmark_first_step ok", "one_mode ok", "point_spring_force ok", "line_spring_force ok",
                            "interface_slip ok", "cyclic_bond ok", "friction_bond ok", "cyclic_friction ok",
-                           "fibre_beam ok", "differential_temperature ok", "fibre_beam_refuses_temperature ok"})
+                           "fibre_beam ok", "differential_temperature ok", "fibre_beam_refuses_temperature ok",
+                           "thermal_temperatures_into_stresses ok"})
     EXPECT_NE(py.out.find(std::string(name) + "\n"), std::string::npos) << name << "\n" << py.out;
   RemoveDirectory(dir);
 }
