@@ -99,8 +99,9 @@ TEST_F(PathStopRun, ToleranceBelowRoundingIsNamedAtOnce) {
   EXPECT_EQ(dr.records.size(), 1u);
 }
 
-// The plain parts of a division (here made to fail at the iteration limit past the first)
-// that run out at 0.5 of the increment hand the rest to the next pass, which takes it
+// The plain parts of a division (here made to fail at the iteration limit past the first,
+// after the whole combination and the four parts that seek its own state failed too) that
+// run out at 0.5 of the increment hand the rest to the next pass, which takes it
 // whole. Where that part goes on along the path the parts were on (the straight fibre
 // column of cyclic concrete shortened past its peak), the run says nothing of a path left,
 // and it carries the envelope's force there; where the motion of such a part turns away
@@ -108,7 +109,7 @@ TEST_F(PathStopRun, ToleranceBelowRoundingIsNamedAtOnce) {
 static int columnAttempts = 0;
 static bool PlainPartsFail(FaultSite site, int a, int b) {
   if (site == FaultSite::kIterate && a == 3 && b == 1) columnAttempts++;
-  return site == FaultSite::kConvergence && columnAttempts >= 1 && columnAttempts <= 12 && columnAttempts != 2;
+  return site == FaultSite::kConvergence && columnAttempts >= 1 && columnAttempts <= 16 && columnAttempts != 6;
 }
 
 TEST_F(PathStopRun, RetakenPartOnThePathItWasOnWarnsOfNoPathLeft) {
@@ -140,7 +141,7 @@ TEST_F(PathStopRun, RetakenPartOnThePathItWasOnWarnsOfNoPathLeft) {
 static int bentAttempts = 0;
 static bool PartsFailPastThePeak(FaultSite site, int a, int b) {
   if (site == FaultSite::kIterate && a == 6 && b == 1) bentAttempts++;
-  return site == FaultSite::kConvergence && bentAttempts >= 1 && bentAttempts <= 12 && bentAttempts != 2;
+  return site == FaultSite::kConvergence && bentAttempts >= 1 && bentAttempts <= 16 && bentAttempts != 6;
 }
 
 TEST_F(PathStopRun, RetakenPartThatBendsTheColumnWarnsItLeftThePath) {
