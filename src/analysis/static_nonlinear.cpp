@@ -703,20 +703,9 @@ void SolveIteration(NonlinearRun* run) {
   char tag[64];
   IterationHistoryTag(run->arcPhase && run->it > 1 ? "_AL1_" : "_", run->c, run->it, run->last, m.MaxIterations, tag,
                       static_cast<int>(sizeof tag));
-  // A right-hand side at the rounding of the internal forces: where the solver refuses the
-  // tangent along it (a singular tangent of a state already in balance), its correction is
-  // nil. An indefinite one the conjugate gradient solves as the elimination does. Where it solves it, the rounding may still choose
-  // between branches of a state that is not stable, as in any other iterate.
-  const NonlinearWorkArrays& nl = run->nl;
-  const bool rounding = OutOfBalanceAtRounding(run->nF, run->nP, nl.extF, nl.extP, nl.R, run->da, ScaleOf(nl));
-  try {
-    SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl,
-                      &run->KFF, run->da, &run->step, true);
-  } catch (IterateFailure&) {
-    if (!rounding) throw;
-    zerod1(run->da, run->nF);
-    ResetStepSummaryRecord(&run->step);
-  }
+  // An indefinite tangent the conjugate gradient solves as the elimination does.
+  SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
+                    run->da, &run->step, true);
   if (run->it == 1 && !run->firstPush.empty())
     for (int i = 1; i <= run->nF; i++) run->da[i] += run->firstPush[static_cast<size_t>(i)];
   if (run->arcPhase) {
@@ -1379,12 +1368,13 @@ std::string SingleLoadedPointNote(const NonlinearRun& run) {
 // of plane or solid elements of a softening law is named. Under loads, where the smallest
 // part adds a sliver of the load already carried and the iterations reached their limit or
 // ran away (not a point whose own iterations failed at a sound strain, nor iterations
-// that balanced the forces to the tolerance), the load-controlled path has a limit point there (a peak of the load: the collapse, or a
-// local peak as at cracking), which smaller steps do not pass. Elsewhere, at the iteration
-// limit, an out-of-balance force that did not fall in the iterations and stands along the
-// load is a load beyond what the structure carries. A matrix that the solver refused (a
-// dof named: no pivot, or a direction of no positive curvature) is the cause its words
-// give. False where the failure points at none of these.
+// that balanced the forces to the tolerance), the load-controlled path has a limit point
+// there (a peak of the load: the collapse, or a local peak as at cracking), which smaller
+// steps do not pass. Elsewhere, at the iteration limit, an out-of-balance force that did
+// not fall in the iterations and stands along the load is a load beyond what the structure
+// carries. A matrix that the solver refused (a dof named: no pivot, or a direction of no
+// positive curvature) is the cause its words give. False where the failure points at none
+// of these.
 bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
   if (f.equation > 0) return false;
   const bool limit = f.message.empty();
@@ -2208,11 +2198,15 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     }
     const bool widened = stage > 0;  // the attempts hold the reversals too
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !snapSought) {
-      // Every way of dividing it spent: the structure snaps through, if it can.
+      // Every way of dividing it spent: the structure snaps through, if it can. A tangent
+      // that the solver refused at a dof nothing holds is a mechanism of the state, not a
+      // snap-back: a push would only settle on one of the states along it.
       snapSought = true;
       const LastFailure last = KeepLastFailure(*run);
       run->holding = run->damping = run->positiveTurning = false;
-      if (TakeKeptJump(run, s, R0, done) || SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) break;
+      if (TakeKeptJump(run, s, R0, done) ||
+          (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)))
+        break;
       GiveBackLastFailure(last, run);
     }
     if (part < 1.0 / 1024.0) {
