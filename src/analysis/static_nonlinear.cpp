@@ -2093,24 +2093,17 @@ bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0
       if (converged) UnstableEquation(run, &negatives);
       if (converged && negatives == 0) {
         const SofteningJump j = LargestSofteningSpan(*run);
-        // Under prescribed displacements the structure snaps back there; under loads alone
-        // the load has a peak, which a displacement control passes.
-        const bool prescribed = LargestMagnitude(s.daP, run->nP) > 0.0;
         char text[1400];
         std::snprintf(text, sizeof text,
                       "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
-                      "state near the last one, %sThe structure snaps through there: pushed along the\n"
+                      "state near the last one, a limit point of the path under its prescribed displacements\n"
+                      "(where the structure snaps back). The structure snaps through there: pushed along the\n"
                       "motion of least stiffness of that state (largest at %s), the iterations\n"
                       "reached a stable state at the end of the combination, where%s\n"
-                      "has crossed %.3g of its softening branch. %spasses the states between.",
-                      run->c, done,
-                      prescribed ? "a limit point of the path under its prescribed displacements\n"
-                                   "(where the structure snaps back). "
-                                 : "a limit point of its load-controlled path, a peak of the\n"
-                                   "load (where concrete cracks, or a part snaps through).\n",
-                      where.c_str(), j.element != 0 ? j.Where().c_str() : " no point", j.span,
-                      prescribed ? "A slower loading under a control that\nfollows the snap-back (ARC_LENGTH) "
-                                 : "A displacement control (or ARC_LENGTH)\n");
+                      "has crossed %.3g of its softening branch. A slower loading under a control that\n"
+                      "follows the snap-back (ARC_LENGTH) passes the states between.",
+                      run->c, done, where.c_str(), j.element != 0 ? j.Where().c_str() : " no point",
+                      j.span);
         warnmsg(text, 0);
         return true;
       }
