@@ -2152,9 +2152,15 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // too, when its plain iterations failed so.
   run->holding = run->flipped;
   double done = 0.0, part = run->holding ? 1.0 : 0.5;
+  // Under loads alone a jump across a limit point of the path lands where the load is
+  // carried only far along it (a collapsed roof hanging on its yielded bars), a state the
+  // loading reaches only dynamically: no jump is taken, and the division ends on the
+  // limit point of the load-controlled path. Under prescribed displacements (and arc
+  // length) the structure snaps back there, and the state past it is taken.
+  const bool loadsAlone = !run->arcPhase && !(LargestMagnitude(s.daP, run->nP) > 0.0);
   // The nearest end of a part refused for a jump (0: none): where no smaller part
   // converges at all, the run takes the part from where it stands to there unguarded.
-  double jumpTo = run->jumped ? 1.0 : 0.0;
+  double jumpTo = run->jumped && !loadsAlone ? 1.0 : 0.0;
   bool retaken = false;  // the part under way is that one, taken unguarded
   // That part failed taken so: no part is taken as a jump again (its own refusal would
   // set the same end again, and the division would go round for ever).
@@ -2204,8 +2210,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       snapSought = true;
       const LastFailure last = KeepLastFailure(*run);
       run->holding = run->damping = run->positiveTurning = false;
-      if (TakeKeptJump(run, s, R0, done) ||
-          (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)))
+      if (!loadsAlone && (TakeKeptJump(run, s, R0, done) ||
+                          (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations))))
         break;
       GiveBackLastFailure(last, run);
     }
@@ -2299,7 +2305,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       if (run->startTangentFailed) StartTangentFailed(*run, failure);
       StopAtRoundingFloor(*run, failure);
       BackToConvergedState(run, nl.aFPrev, R0);
-      if (run->jumped && !jumpSpent && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
+      if (run->jumped && !jumpSpent && !loadsAlone && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
       if (holdNext)
         run->holding = true;
       else
