@@ -1748,6 +1748,34 @@ void EndPartIncrements(NonlinearRun* run, const CombinationStart& s) {
 // branch: under prescribed displacements the point snaps through there (a brittle point in
 // a stiff surround may, and a structure that snaps back must jump somewhere), and the run
 // goes on from it with a warning that names the point.
+// Under loads alone (no prescribed displacement in the combination, outside the arc-length
+// phase) the state a jump reaches at the same loads is taken only where it lies near the
+// path: a crack that forms or a point that snaps through locally moves the structure by
+// about what it had moved before. A jump that moves it by more than kFallThrough times all
+// it had moved (its largest displacement) falls through: the load is carried only far along
+// the path, as by a roof that collapsed and hangs on its yielded bars, a state no loading
+// reaches but dynamically. Such a state is refused, and the run ends at the limit point of
+// the load-controlled path.
+constexpr double kFallThrough = 2.0;
+bool LoadsAlone(const NonlinearRun& run, const CombinationStart& s) {
+  return !run.arcPhase && !(LargestMagnitude(s.daP, run.nP) > 0.0);
+}
+// The largest displacement the state moved from `before` (1..nF) and the largest of
+// `before`, where the motion falls through; false otherwise.
+bool FallsThrough(const NonlinearRun& run, const double* before, double* moved, double* had, int* where) {
+  *moved = *had = 0.0;
+  *where = 1;
+  for (int i = 1; i <= run.nF; i++) {
+    const double d = std::fabs(run.nl.aF[i] - before[i]);
+    if (d > *moved) {
+      *moved = d;
+      *where = i;
+    }
+    *had = std::fmax(*had, std::fabs(before[i]));
+  }
+  return *had > 0.0 && *moved > kFallThrough * *had;
+}
+
 void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   const SofteningJump j = LargestSofteningSpan(run);
   if (j.span < kJumpSpan) return;
@@ -1997,6 +2025,7 @@ bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0
   if (run->jumpAF.empty()) return false;
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
+  const std::vector<double> before(nl.aF, nl.aF + nF + 1);
   // The records of the state reached aside, those of the combination's start (kept when
   // the division began) converged again.
   NLMM_HD reached{};
@@ -2012,7 +2041,10 @@ bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0
     IterateFaultScope scope;
     EvaluateIterate(run);
     int negatives = 0;
-    taken = CrushedOpenCrack(*run).element == 0 && (UnstableEquation(run, &negatives), negatives == 0);
+    double moved = 0.0, had = 0.0;
+    int at = 0;
+    taken = CrushedOpenCrack(*run).element == 0 && (UnstableEquation(run, &negatives), negatives == 0) &&
+            !(LoadsAlone(*run, s) && FallsThrough(*run, before.data(), &moved, &had, &at));
   } catch (IterateFailure&) {
     taken = false;
   }
@@ -2074,6 +2106,8 @@ bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0
     if (std::fabs(mode[static_cast<size_t>(i)]) > std::fabs(mode[static_cast<size_t>(eq)])) eq = i;
   const std::string where = EquationDofText(&run->w, eq);
   const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  const std::vector<double> before(run->nl.aF, run->nl.aF + nF + 1);
+  const bool loadsAlone = LoadsAlone(*run, s);
   for (const double amplitude : kSnapPushes)
     for (const double sense : {1.0, -1.0}) {
       const double push = (dot < 0.0 ? -sense : sense) * amplitude * step;
@@ -2091,19 +2125,28 @@ bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0
       run->crushGuard = crushGuard;
       int negatives = 0;
       if (converged) UnstableEquation(run, &negatives);
-      if (converged && negatives == 0) {
+      double moved = 0.0, had = 0.0;
+      int at = 0;
+      if (converged && negatives == 0 && !(loadsAlone && FallsThrough(*run, before.data(), &moved, &had, &at))) {
         const SofteningJump j = LargestSofteningSpan(*run);
+        // Under prescribed displacements the structure snaps back there; under loads alone
+        // the load has a peak, which a displacement control passes.
+        const bool prescribed = LargestMagnitude(s.daP, run->nP) > 0.0;
         char text[1400];
         std::snprintf(text, sizeof text,
                       "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
-                      "state near the last one, a limit point of the path under its prescribed displacements\n"
-                      "(where the structure snaps back). The structure snaps through there: pushed along the\n"
+                      "state near the last one, %sThe structure snaps through there: pushed along the\n"
                       "motion of least stiffness of that state (largest at %s), the iterations\n"
                       "reached a stable state at the end of the combination, where%s\n"
-                      "has crossed %.3g of its softening branch. A slower loading under a control that\n"
-                      "follows the snap-back (ARC_LENGTH) passes the states between.",
-                      run->c, done, where.c_str(), j.element != 0 ? j.Where().c_str() : " no point",
-                      j.span);
+                      "has crossed %.3g of its softening branch. %spasses the states between.",
+                      run->c, done,
+                      prescribed ? "a limit point of the path under its prescribed displacements\n"
+                                   "(where the structure snaps back). "
+                                 : "a limit point of its load-controlled path, a peak of the\n"
+                                   "load (where concrete cracks, or a part snaps through).\n",
+                      where.c_str(), j.element != 0 ? j.Where().c_str() : " no point", j.span,
+                      prescribed ? "A slower loading under a control that\nfollows the snap-back (ARC_LENGTH) "
+                                 : "A displacement control (or ARC_LENGTH)\n");
         warnmsg(text, 0);
         return true;
       }
@@ -2152,15 +2195,10 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   // too, when its plain iterations failed so.
   run->holding = run->flipped;
   double done = 0.0, part = run->holding ? 1.0 : 0.5;
-  // Under loads alone a jump across a limit point of the path lands where the load is
-  // carried only far along it (a collapsed roof hanging on its yielded bars), a state the
-  // loading reaches only dynamically: no jump is taken, and the division ends on the
-  // limit point of the load-controlled path. Under prescribed displacements (and arc
-  // length) the structure snaps back there, and the state past it is taken.
-  const bool loadsAlone = !run->arcPhase && !(LargestMagnitude(s.daP, run->nP) > 0.0);
   // The nearest end of a part refused for a jump (0: none): where no smaller part
   // converges at all, the run takes the part from where it stands to there unguarded.
-  double jumpTo = run->jumped && !loadsAlone ? 1.0 : 0.0;
+  double jumpTo = run->jumped ? 1.0 : 0.0;
+  const bool loadsAlone = LoadsAlone(*run, s);
   bool retaken = false;  // the part under way is that one, taken unguarded
   // That part failed taken so: no part is taken as a jump again (its own refusal would
   // set the same end again, and the division would go round for ever).
@@ -2182,11 +2220,12 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
   std::vector<double> pathBefore;
   while (done < 1.0) {
     int nextStage = NextDivisionStage(*run, stage);
-    // A model whose points the holds and the turning terms leave alone ends its division at
-    // the collapse as soon as the parts show it: no other pass finds a state of a load
-    // that the structure does not carry.
+    // A model whose points the holds and the turning terms leave alone, and that holds no
+    // crack, ends its division at the collapse as soon as the parts show it: no other pass
+    // finds a state of a load that the structure does not carry. (A peak where a crack
+    // forms is often a local one, which the later passes go past.)
     PathEndFacts end;
-    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !ModelTakesBranchHolds(run->mesh) &&
+    if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !ModelTakesBranchHolds(run->mesh) && !HoldsCracks(*run) &&
         DivisionEnd(*run, failure, &end) &&
         (end.end == PathEnd::kCollapse || end.end == PathEnd::kLimitPoint))
       nextStage = kDivisionStageCount;
@@ -2210,8 +2249,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       snapSought = true;
       const LastFailure last = KeepLastFailure(*run);
       run->holding = run->damping = run->positiveTurning = false;
-      if (!loadsAlone && (TakeKeptJump(run, s, R0, done) ||
-                          (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations))))
+      if (TakeKeptJump(run, s, R0, done) ||
+          (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)))
         break;
       GiveBackLastFailure(last, run);
     }
@@ -2250,8 +2289,25 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     run->holdReversals = widened;
     run->jumpGuard = !retaken && part >= 2.0 / 1024.0;
     run->crushGuard = !run->jumpGuard;
-    const bool converged = IterateToConvergence(run, iterations, &failure);
+    bool converged = IterateToConvergence(run, iterations, &failure);
     run->crushGuard = false;
+    double moved = 0.0, had = 0.0;
+    int where = 0;
+    if (converged && !run->jumpGuard && loadsAlone && FallsThrough(*run, nl.aFPrev, &moved, &had, &where)) {
+      // A fall-through under loads alone: refused as an iterate that ran away.
+      char text[600];
+      std::snprintf(text, sizeof text,
+                    "\nThe state it reached at the same loads moved the structure by %.6g, %.3g times all it\n"
+                    "had moved before (largest at %s): the structure falls through there.",
+                    moved, moved / had, EquationDofText(&run->w, where).c_str());
+      std::printf("Combination %d, from %.6g to %.6g of its increment: a jump that falls through; the part is\n"
+                  "refused%s\n",
+                  run->c, done, to, text);
+      failure = IterateFailure{};
+      failure.message = text;
+      failure.runaway = true;
+      converged = false;
+    }
     if (retaken && !converged) jumpSpent = true;
     retaken = false;
     const bool holdNext = !converged && !run->holding && run->flipped;
@@ -2305,7 +2361,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       if (run->startTangentFailed) StartTangentFailed(*run, failure);
       StopAtRoundingFloor(*run, failure);
       BackToConvergedState(run, nl.aFPrev, R0);
-      if (run->jumped && !jumpSpent && !loadsAlone && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
+      if (run->jumped && !jumpSpent && (jumpTo == 0.0 || to < jumpTo)) jumpTo = to;
       if (holdNext)
         run->holding = true;
       else

@@ -127,11 +127,13 @@ TEST_F(PanelRun, TieLeavesTheBarsOnTheirSkeleton) {
 
 // The tie pulled by forces on its right edge: at cracking (3 + 0.2 of the bars) the force
 // falls while the bars take over, and they carry more later (A_s fy = 4). Under load
-// control the path has a local limit point there that no smaller step passes: the stop
-// names the limit point of the load-controlled path and the displacement control that
-// passes it, and neither calls it a collapse load nor blames the size of the step. The
-// same tie under its edge's displacement passes the crack (the test above).
-TEST_F(PanelRun, TiePulledByForcesStopsAtTheLocalLimitOfCrackingInItsWords) {
+// control the path has a local limit point there that no smaller step passes: the
+// structure snaps through to the state past the crack that carries the same load, and the
+// run says so, naming the peak of the load-controlled path and the displacement control
+// that passes the states between, neither a collapse nor the size of the step. The tie
+// then carries every load to 3.5 at the strain where the same tie pulled by its edge's
+// displacement carries 3.5.
+TEST_F(PanelRun, TiePulledByForcesSnapsThroughTheLocalLimitOfCrackingInItsWords) {
   Job j;
   j.model.main.title = "tie pulled by forces";
   tw::AddRecord(j.model, "<NLMM211>", Concrete(0.003));
@@ -144,14 +146,49 @@ TEST_F(PanelRun, TiePulledByForcesStopsAtTheLocalLimitOfCrackingInItsWords) {
   j.model.main.maxIterations = 30;
   ChildResult r;
   const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "forced", &r);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(dr.records.size(), 31u);  // 3.1 carried; 3.2 is the peak at cracking
-  for (const char* words : {"its load-controlled path has a limit\npoint here, a peak of the load, and smaller steps "
-                            "stop at the same load", "(where concrete cracks, or a part snaps through)",
-                            "A displacement control passes it"})
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(dr.records.size(), 35u);  // 3.2 is the peak at cracking
+  for (const char* words : {"a limit point of its load-controlled path, a peak of the\nload (where concrete cracks, or "
+                            "a part snaps through).\nThe structure snaps through there",
+                            "A displacement control (or ARC_LENGTH)\npasses the states between."})
     EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
-  for (const char* wrong : {"collapse load)", "far too large", "smaller steps."})
+  for (const char* wrong : {"collapse load)", "far too large", "smaller steps.", "snaps back"})
     EXPECT_EQ(r.err.find(wrong), std::string::npos) << wrong << "\n" << r.err;
+  const double strain = nonlinrun::U(dr.records.back(), j, 2, 2);
+  EXPECT_NEAR(nonlinrun::U(dr.records.back(), j, 3, 2), strain, 1e-9 * strain);
+  Job tie = Square(0.003, true);
+  Combinations(tie, Ramp(strain, 50));
+  const resultfile::DisplReactFile pulled = Run(tie, kSolvers[0], "pulled");
+  ASSERT_EQ(pulled.records.size(), 50u);
+  EXPECT_NEAR(EdgeForce(pulled.records.back(), tie), 3.5, 1e-6 * 3.5);
+}
+
+// The same tie with 0.6 % of bars (A_s f_y 2.4, A_s f_u 3.6 under the cracking load 3.2):
+// past cracking the bars carry the load only on their hardening, at a strain hundreds of
+// times the cracking strain. Under forces that state lies far along the path, where a
+// weakly reinforced member has failed: the run refuses it (the push along the softest
+// motion reaches it) and stops at the limit point of its load-controlled path with the
+// last converged load, never on the hardening bars.
+TEST_F(PanelRun, WeaklyReinforcedTiePulledByForcesFallsThroughAtCracking) {
+  Job j;
+  j.model.main.title = "weak tie pulled by forces";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(0.003));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
+  const tw::Rec steel = Bars(0);
+  linmodel::AddConcreteSquare(j, 1.0, {"011000", "001000", "000000", "010000"}, &steel, 0.006);
+  j.model.loadCases = {linmodel::ElementLoads({tw::PointLoad(2, {0, 0.5, 0, 0, 0, 0}),
+                                               tw::PointLoad(3, {0, 0.5, 0, 0, 0, 0})})};
+  Combinations(j, Ramp(3.5, 35));
+  j.model.main.maxIterations = 30;
+  ChildResult r;
+  const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "weak", &r);
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_GE(dr.records.size(), 30u);
+  EXPECT_LE(dr.records.size(), 32u);
+  // The records end before cracking: the strain below twice the cracking strain 1e-4.
+  EXPECT_LT(nonlinrun::U(dr.records.back(), j, 2, 2), 2e-4);
+  for (const char* words : {"its load-controlled path has a limit\npoint here", "The last converged state lies"})
+    EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
 }
 
 // A panel sheared by forces on its corners (890 square, 70 thick, bars of 1.785 % along x
