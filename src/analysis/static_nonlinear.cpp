@@ -1973,10 +1973,12 @@ constexpr int kDivisionStageCount = sizeof kDivisionStages / sizeof kDivisionSta
 
 // The stage after `stage` (kDivisionStageCount: none). The radius constraint holds for no
 // share of a correction but the whole: under it the stages with the line search are left
-// out. In a model without points that the holds and the turning terms act on, a stage
-// that differs from one already taken only in them would take the same attempts again.
+// out. In a model without points that the holds and the turning terms act on, and without
+// cracks, a stage that differs from one already taken only in them would take the same
+// attempts again. (A model of cracks gains by such a stage all the same: it starts again
+// from the whole rest of the increment, whose larger parts may meet a jump to take.)
 int NextDivisionStage(const NonlinearRun& run, int stage) {
-  const bool holds = ModelTakesBranchHolds(run.mesh);
+  const bool holds = ModelTakesBranchHolds(run.mesh) || HoldsCracks(run);
   const auto skipped = [&](const DivisionStage& d) {
     if (run.arcPhase && RadiusConstraint(run) && d.damping) return true;
     return !holds && (d.holding || d.positiveTurning);
