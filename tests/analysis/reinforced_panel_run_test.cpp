@@ -73,6 +73,22 @@ std::vector<double> Ramp(double to, int n) {
   return f;
 }
 
+// The tie of the square with bars of ratio rho, pulled by forces on its right edge to 3.5
+// in 35 steps.
+Job TieByForces(double rho) {
+  Job j;
+  j.model.main.title = "tie pulled by forces";
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(0.003));
+  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
+  const tw::Rec steel = Bars(0);
+  linmodel::AddConcreteSquare(j, 1.0, {"011000", "001000", "000000", "010000"}, &steel, rho);
+  j.model.loadCases = {linmodel::ElementLoads({tw::PointLoad(2, {0, 0.5, 0, 0, 0, 0}),
+                                               tw::PointLoad(3, {0, 0.5, 0, 0, 0, 0})})};
+  Combinations(j, Ramp(3.5, 35));
+  j.model.main.maxIterations = 30;
+  return j;
+}
+
 }  // namespace
 
 // Shortening: f_c t w at eps_c, the envelope y(1.5) f_c at 1.5 eps_c.
@@ -134,16 +150,7 @@ TEST_F(PanelRun, TieLeavesTheBarsOnTheirSkeleton) {
 // then carries every load to 3.5 at the strain where the same tie pulled by its edge's
 // displacement carries 3.5.
 TEST_F(PanelRun, TiePulledByForcesSnapsThroughTheLocalLimitOfCrackingInItsWords) {
-  Job j;
-  j.model.main.title = "tie pulled by forces";
-  tw::AddRecord(j.model, "<NLMM211>", Concrete(0.003));
-  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
-  const tw::Rec steel = Bars(0);
-  linmodel::AddConcreteSquare(j, 1.0, {"011000", "001000", "000000", "010000"}, &steel, 0.01);
-  j.model.loadCases = {linmodel::ElementLoads({tw::PointLoad(2, {0, 0.5, 0, 0, 0, 0}),
-                                               tw::PointLoad(3, {0, 0.5, 0, 0, 0, 0})})};
-  Combinations(j, Ramp(3.5, 35));
-  j.model.main.maxIterations = 30;
+  const Job j = TieByForces(0.01);
   ChildResult r;
   const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "forced", &r);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -170,16 +177,7 @@ TEST_F(PanelRun, TiePulledByForcesSnapsThroughTheLocalLimitOfCrackingInItsWords)
 // motion reaches it) and stops at the limit point of its load-controlled path with the
 // last converged load, never on the hardening bars.
 TEST_F(PanelRun, WeaklyReinforcedTiePulledByForcesFallsThroughAtCracking) {
-  Job j;
-  j.model.main.title = "weak tie pulled by forces";
-  tw::AddRecord(j.model, "<NLMM211>", Concrete(0.003));
-  tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
-  const tw::Rec steel = Bars(0);
-  linmodel::AddConcreteSquare(j, 1.0, {"011000", "001000", "000000", "010000"}, &steel, 0.006);
-  j.model.loadCases = {linmodel::ElementLoads({tw::PointLoad(2, {0, 0.5, 0, 0, 0, 0}),
-                                               tw::PointLoad(3, {0, 0.5, 0, 0, 0, 0})})};
-  Combinations(j, Ramp(3.5, 35));
-  j.model.main.maxIterations = 30;
+  const Job j = TieByForces(0.006);
   ChildResult r;
   const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "weak", &r);
   EXPECT_EQ(r.status, 1) << r.err;
