@@ -21,6 +21,21 @@ using linmodel::Job;
 
 constexpr int kBeam = 8;
 
+// Section b x h (along local 2 and 3) in four quadrants of 2 x 2 fibres of one material.
+inline tw::FibrousMesh QuadrantFibres(double b, double h, int material) {
+  tw::FibrousMesh fm;
+  std::vector<std::pair<double, double>> grid;
+  for (double z : {-h / 2, 0.0, h / 2})
+    for (double y : {-b / 2, 0.0, b / 2}) grid.push_back({y, z});
+  fm.sections = {grid};
+  const auto p = [](int i, int k) { return k * 3 + i + 1; };
+  for (int k = 0; k < 2; k++)
+    for (int i = 0; i < 2; i++) fm.elements.push_back({p(i, k), p(i + 1, k), p(i + 1, k + 1), p(i, k + 1)});
+  fm.properties = {tw::Rec().Is({1, 4, 1, 4, material, 1, 1, 0})};
+  fm.angles = {0.0, 0.0, 0.0};
+  return fm;
+}
+
 // Steel portal of 3-D Timoshenko beams with fibre sections in the x1-x3 plane (N, mm):
 // columns of height h at x1 = 0 and x1 = span with fixed bases, a beam between their tops,
 // n elements a member, the end elements of every member 1/20 of the others so that the
@@ -61,18 +76,7 @@ inline PortalFrame SteelPortal(double h, double span, double b, int n) {
   const std::array<int, 3> one{1, 0, 0};
   tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", one, one, one, one, one));
   tw::AddRecord(j.model, "<NLMM201>", tw::Rec().S("steel").Ds({7.85e-9, 1e-5, 0.0015, 300, 0.0015, 300, 0.5, 300, 1}));
-  const double a = b / 2;
-  tw::FibrousMesh fm;
-  std::vector<std::pair<double, double>> grid;
-  for (double z : {-a, 0.0, a})
-    for (double y : {-a, 0.0, a}) grid.push_back({y, z});
-  fm.sections = {grid};
-  const auto p = [](int i, int k) { return k * 3 + i + 1; };
-  for (int k = 0; k < 2; k++)
-    for (int i = 0; i < 2; i++) fm.elements.push_back({p(i, k), p(i + 1, k), p(i + 1, k + 1), p(i, k + 1)});
-  fm.properties = {tw::Rec().Is({1, 4, 1, 4, MAT_NLMM201, 1, 1, 0})};
-  fm.angles = {0.0, 0.0, 0.0};
-  j.model.fibrousMeshes.push_back(fm);
+  j.model.fibrousMeshes.push_back(QuadrantFibres(b, b, MAT_NLMM201));
   tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, nElem, kBeam, MAT_FIB_MESH, 1, 0, 0, 1, 1));
   j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(f.top, {1, 0, 0, 0, 0, 0})})};
   f.plasticMoment = 300.0 * b * b * b / 4.0;
@@ -131,17 +135,7 @@ inline Job FibreColumn(int nElem, double u) {
   tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", one, one, one, one, one));
   tw::AddRecord(j.model, "<NLMM210>",
                 tw::Rec().S("concrete").Ds({2.4, 1e-5, 30000, 0.002, 30, 0.01, -0.00015, -3, -0.0006}));
-  tw::FibrousMesh fm;
-  std::vector<std::pair<double, double>> grid;
-  for (double z : {-0.1, 0.0, 0.1})
-    for (double y : {-0.1, 0.0, 0.1}) grid.push_back({y, z});
-  fm.sections = {grid};
-  const auto p = [](int i, int k) { return k * 3 + i + 1; };
-  for (int k = 0; k < 2; k++)
-    for (int i = 0; i < 2; i++) fm.elements.push_back({p(i, k), p(i + 1, k), p(i + 1, k + 1), p(i, k + 1)});
-  fm.properties = {tw::Rec().Is({1, 4, 1, 4, MAT_NLMM210, 1, 1, 0})};
-  fm.angles = {0.0, 0.0, 0.0};
-  j.model.fibrousMeshes.push_back(fm);
+  j.model.fibrousMeshes.push_back(QuadrantFibres(0.2, 0.2, MAT_NLMM210));
   tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, nElem, 8, MAT_FIB_MESH, 1, 0, 0, 1, 1));
   j.model.loadCases = {linmodel::LoadCase({}, {}, {tw::PrescribedDisplacement(nElem + 1, 1, -u)})};
   return j;
@@ -158,17 +152,7 @@ inline Job SteelCantilever(double b, double h, double fy, double fz) {
   const std::array<int, 3> one{1, 0, 0};
   tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("rule", one, one, one, one, one));
   tw::AddRecord(j.model, "<NLMM201>", tw::Rec().S("steel").Ds({7.85, 1e-5, 0.0015, 300, 0.0015, 300, 0.5, 300, 1}));
-  tw::FibrousMesh fm;
-  std::vector<std::pair<double, double>> grid;
-  for (double z : {-h / 2, 0.0, h / 2})
-    for (double y : {-b / 2, 0.0, b / 2}) grid.push_back({y, z});
-  fm.sections = {grid};
-  const auto p = [](int i, int k) { return k * 3 + i + 1; };
-  for (int k = 0; k < 2; k++)
-    for (int i = 0; i < 2; i++) fm.elements.push_back({p(i, k), p(i + 1, k), p(i + 1, k + 1), p(i, k + 1)});
-  fm.properties = {tw::Rec().Is({1, 4, 1, 4, MAT_NLMM201, 1, 1, 0})};
-  fm.angles = {0.0, 0.0, 0.0};
-  j.model.fibrousMeshes.push_back(fm);
+  j.model.fibrousMeshes.push_back(QuadrantFibres(b, h, MAT_NLMM201));
   tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, 8, MAT_FIB_MESH, 1, 0, 0, 1, 1));
   j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(2, {0, fy, fz, 0, 0, 0})})};
   return j;
