@@ -62,6 +62,18 @@ std::string PathEndWords(const PathEndFacts& f) {
              "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n" +
              LastConvergedLine(f);
     case PathEnd::kLimitPoint:
+      if (!f.fallThrough.empty())
+        return f.shown +
+               "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
+               "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
+               "point here, a peak of the load, and smaller steps stop at the same load.\n" +
+               f.flattened + f.fallThrough +
+               "This peak is the collapse load of the model under these loads: past it the structure\n"
+               "snaps through to a state far along its path (an arch or a shell turned over, a member\n"
+               "hanging on bars that yield), which no slow loading reaches. A displacement control, or\n"
+               "the arc-length control (ARC_LENGTH) with DISPLACEMENT_CONTROL of a displacement that\n"
+               "keeps growing, follows the path down from the peak.\n" +
+               LastConvergedLine(f);
       return f.shown +
              "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
              "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"

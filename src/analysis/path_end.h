@@ -39,6 +39,10 @@ struct PathEndFacts {
   // iterations reached and the largest at which the later ones stood.
   int criterion = 0;
   double tolerance = 0.0, reached = 0.0, standing = 0.0;
+  // kLimitPoint: where the only state found past the peak lies far along the path (the
+  // structure falls through: the peak is its collapse), and how the path flattened before
+  // it; lines ending in a newline, empty where not found.
+  std::string fallThrough, flattened;
 };
 
 // The lines of the stop, each ending in a newline.

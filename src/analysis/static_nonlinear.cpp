@@ -378,6 +378,13 @@ struct NonlinearRun : DriverInput {
   bool keepJump = false;
   std::vector<double> jumpAF, jumpComb, jumpR;
   NLMM_HD jumpStart{};  // while a combination with such a state is divided: its start's records
+  // Under loads alone, the words of the nearest fall-through the combination refused (empty:
+  // none), and the displacement per unit of load of the first and the last part of its
+  // division that converged (0: none yet).
+  std::string fallThrough;
+  double fallThroughTo = 0.0;
+  double firstPartCompliance = 0.0, lastPartCompliance = 0.0;
+  double firstPartTo = 0.0, lastPartFrom = 0.0, lastPartTo = 0.0;
   StepSummaryRecord step;
 };
 
@@ -1415,6 +1422,18 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
     *end = CollapseFacts(run);
     end->end = PathEnd::kLimitPoint;
     if (alongLoad) end->shown = "The out-of-balance force did not fall in the iterations and stands along the load.\n";
+    end->fallThrough = run.fallThrough;
+    if (run.lastPartFrom > 0.0 && run.firstPartCompliance > 0.0 &&
+        run.lastPartCompliance > run.firstPartCompliance) {
+      char text[400];
+      std::snprintf(text, sizeof text,
+                    "Before it the path flattened: the last converged part of the combination (from %.6g to\n"
+                    "%.6g of its increment) moved the structure %.3g times as much per unit of load as its\n"
+                    "first part (to %.6g).\n",
+                    run.lastPartFrom, run.lastPartTo, run.lastPartCompliance / run.firstPartCompliance,
+                    run.firstPartTo);
+      end->flattened = text;
+    }
     return true;
   }
   if (!alongLoad) return false;
@@ -1776,6 +1795,29 @@ bool FallsThrough(const NonlinearRun& run, const double* before, double* moved, 
   return *had > 0.0 && *moved > kFallThrough * *had;
 }
 
+// Keeps the words of a fall-through refused at the share `to` of the combination's
+// increment, the nearest one of the combination.
+void NoteFallThrough(NonlinearRun* run, double to, double moved, double had, int where) {
+  if (!run->fallThrough.empty() && to >= run->fallThroughTo) return;
+  run->fallThroughTo = to;
+  const std::vector<std::pair<int, double>> f =
+      FactorsAtShare(run->set.comb, run->mesh->Main.nLoadCases, run->c, to);
+  std::string loads;
+  for (const auto& [lc, factor] : f) {
+    char one[80];
+    std::snprintf(one, sizeof one, "%sload case %d times %.6g", loads.empty() ? "" : ", ", lc, factor);
+    loads += one;
+  }
+  char text[700];
+  std::snprintf(text, sizeof text,
+                "Past it the only state found, at %s, lies %.6g further on (%.3g\n"
+                "times all the structure had moved, largest at %s): the structure falls\n"
+                "through there.\n",
+                loads.empty() ? "the combination's loads" : loads.c_str(), moved, moved / had,
+                EquationDofText(&run->w, where).c_str());
+  run->fallThrough = text;
+}
+
 void WarnSnapThrough(const NonlinearRun& run, double from, double to) {
   const SofteningJump j = LargestSofteningSpan(run);
   if (j.span < kJumpSpan) return;
@@ -2045,8 +2087,9 @@ bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0
     int negatives = 0;
     double moved = 0.0, had = 0.0;
     int at = 0;
-    taken = CrushedOpenCrack(*run).element == 0 && (UnstableEquation(run, &negatives), negatives == 0) &&
-            !(LoadsAlone(*run, s) && FallsThrough(*run, before.data(), &moved, &had, &at));
+    const bool falls = LoadsAlone(*run, s) && FallsThrough(*run, before.data(), &moved, &had, &at);
+    if (falls) NoteFallThrough(run, 1.0, moved, had, at);
+    taken = CrushedOpenCrack(*run).element == 0 && (UnstableEquation(run, &negatives), negatives == 0) && !falls;
   } catch (IterateFailure&) {
     taken = false;
   }
@@ -2129,7 +2172,9 @@ bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0
       if (converged) UnstableEquation(run, &negatives);
       double moved = 0.0, had = 0.0;
       int at = 0;
-      if (converged && negatives == 0 && !(loadsAlone && FallsThrough(*run, before.data(), &moved, &had, &at))) {
+      const bool falls = converged && loadsAlone && FallsThrough(*run, before.data(), &moved, &had, &at);
+      if (falls) NoteFallThrough(run, 1.0, moved, had, at);
+      if (converged && negatives == 0 && !falls) {
         const SofteningJump j = LargestSofteningSpan(*run);
         // Under prescribed displacements the structure snaps back there; under loads alone
         // the load has a peak, which a displacement control passes.
@@ -2305,6 +2350,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       std::printf("Combination %d, from %.6g to %.6g of its increment: a jump that falls through; the part is\n"
                   "refused%s\n",
                   run->c, done, to, text);
+      NoteFallThrough(run, to, moved, had, where);
       failure = IterateFailure{};
       failure.message = text;
       failure.runaway = true;
@@ -2334,6 +2380,17 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       }
       pathBefore = PartMotion(*run);
       copyd1(lastPart.data(), run->daComb, nF);
+      if (loadsAlone) {
+        const double load = f * LargestMagnitude(s.dF, nF);
+        const double c = load > 0.0 ? LargestMagnitude(run->daComb, nF) / load : 0.0;
+        if (run->firstPartCompliance == 0.0) {
+          run->firstPartCompliance = c;
+          run->firstPartTo = to;
+        }
+        run->lastPartCompliance = c;
+        run->lastPartFrom = done;
+        run->lastPartTo = to;
+      }
       loadDone = run->arcPhase ? loadDone + f * run->eta : to;
       if (run->arcPhase) radiusDone += run->radius;
       done = to;
@@ -2510,6 +2567,8 @@ void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterMesh, co
     ApplyLoadIncrement(&run);
     run.nl.Restart.driverValue = 0.0;
     run.pushesFailedAt = 0;
+    run.fallThrough.clear();
+    run.firstPartCompliance = run.lastPartCompliance = 0.0;
     const char* undivided = UndividedBecause(run);
     const bool divisible = undivided == nullptr;
     CombinationStart start{};

@@ -175,7 +175,7 @@ TEST_F(PanelRun, TiePulledByForcesSnapsThroughTheLocalLimitOfCrackingInItsWords)
 // times the cracking strain. Under forces that state lies far along the path, where a
 // weakly reinforced member has failed: the run refuses it (the push along the softest
 // motion reaches it) and stops at the limit point of its load-controlled path with the
-// last converged load, never on the hardening bars.
+// last converged load, never on the hardening bars, naming that peak its collapse.
 TEST_F(PanelRun, WeaklyReinforcedTiePulledByForcesFallsThroughAtCracking) {
   const Job j = TieByForces(0.006);
   ChildResult r;
@@ -185,8 +185,10 @@ TEST_F(PanelRun, WeaklyReinforcedTiePulledByForcesFallsThroughAtCracking) {
   EXPECT_LE(dr.records.size(), 32u);
   // The records end before cracking: the strain below twice the cracking strain 1e-4.
   EXPECT_LT(nonlinrun::U(dr.records.back(), j, 2, 2), 2e-4);
-  for (const char* words : {"its load-controlled path has a limit\npoint here", "The last converged state lies"})
+  for (const char* words : {"its load-controlled path has a limit\npoint here", "the structure falls\nthrough there",
+                            "This peak is the collapse load of the model", "The last converged state lies"})
     EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
+  EXPECT_EQ(r.err.find("or a local one"), std::string::npos) << r.err;
 }
 
 // A panel sheared by forces on its corners (890 square, 70 thick, bars of 1.785 % along x
