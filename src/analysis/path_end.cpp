@@ -100,6 +100,15 @@ std::string PathEndWords(const PathEndFacts& f) {
              "elements push the middle point of its top edge alone); or the iterations do not find\n"
              "the path, material points switching between loading and unloading from one iteration\n"
              "to the next.\n";
+    case PathEnd::kArcLengthEnd:
+      return f.shown +
+             "Under the arc-length control no equilibrium state was found near the last converged\n"
+             "one for even 1/1024 of the control's step. Along the path the controlled quantity\n"
+             "stops growing here (the displacement or opening turns back, as the end of a member\n"
+             "does where it snaps back), or a point softens faster than the material around it can\n"
+             "follow. Control a displacement that keeps growing past this point (the opening of the\n"
+             "crack that softens, RELATIVE_DISPLACEMENT_CONTROL), or try other sizes of the step.\n" +
+             LastConvergedLine(f);
     case PathEnd::kRoundingFloor: {
       // A tolerance that the standing norms pass: the next power of ten above the largest.
       const double above = std::pow(10.0, std::ceil(std::log10(f.standing > f.reached ? f.standing : f.reached)));

@@ -23,6 +23,10 @@ enum class PathEnd {
   kSnapBack,
   // The iterations stand at the rounding of the model's forces, above the tolerance.
   kRoundingFloor,
+  // Under the arc-length control, no state near the last converged one for even a sliver of
+  // the control's step: the controlled quantity turns back along the path, or the path
+  // ends there.
+  kArcLengthEnd,
 };
 
 struct PathEndFacts {

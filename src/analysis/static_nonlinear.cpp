@@ -1418,6 +1418,12 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
   // Iterations that balanced the forces to the tolerance were refused on another count:
   // they did not stall at a peak of the load.
   const bool balanced = !run.forces.empty() && run.forces.back() <= run.mesh->Main.Tolerance * scale;
+  if (run.arcPhase && ((limit && !balanced) || f.runaway)) {
+    // No load-controlled path: the control's step found no state.
+    *end = CollapseFacts(run);
+    end->end = PathEnd::kArcLengthEnd;
+    return true;
+  }
   if (forces > 0.0 && forces / 1024.0 <= 0.01 * scale && ((limit && !balanced) || f.runaway)) {
     *end = CollapseFacts(run);
     end->end = PathEnd::kLimitPoint;
@@ -2274,7 +2280,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
     PathEndFacts end;
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && !ModelTakesBranchHolds(run->mesh) && !HoldsCracks(*run) &&
         DivisionEnd(*run, failure, &end) &&
-        (end.end == PathEnd::kCollapse || end.end == PathEnd::kLimitPoint))
+        (end.end == PathEnd::kCollapse || end.end == PathEnd::kLimitPoint || end.end == PathEnd::kArcLengthEnd))
       nextStage = kDivisionStageCount;
     if (part < 1.0 / 1024.0 && jumpTo == 0.0 && nextStage < kDivisionStageCount) {
       // Divided to the end: the rest of the increment is taken again in the next way.

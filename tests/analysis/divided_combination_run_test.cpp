@@ -583,6 +583,41 @@ TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
   EXPECT_LT(force.back(), 0.9 * force[peak]);
 }
 
+// The snap-back bar under the arc-length control of the elongation of one of its elastic
+// parts (points 3 to 5, 250 long), grown by 2e-3 a combination from a load of 100: that
+// elongation is the bar's force over the part's stiffness, and no state of the bar carries
+// more than its peak (297, an elongation of 0.02475). At the peak no state lies further
+// along the control for even 1/1024 of its step: the run stops in the words of the
+// arc-length control (the controlled quantity turns back; the control that passes it), never
+// in those of a load-controlled path, which it does not follow. The records before it climb
+// to the peak.
+TEST_F(DividedCombination, AnArcLengthControlThatTurnsBackStopsInItsOwnWords) {
+  Job j = SnapBackBar(true);
+  nonlinrun::Factors(j.model, {50.0, 60.0});
+  j.model.main.arcLength = 1;
+  j.model.main.maxArcLengthCombinations = 16;
+  tw::ArcLengthParams& al = j.model.arcLength;
+  al.relActive = 1;
+  al.relPointA = 3;
+  al.relPointB = 5;
+  al.displDof = 2;
+  al.relIncrement = 2e-3;
+  const ChildResult run = RunWithProbe(j.model, "arcend", false);
+  EXPECT_EQ(run.status, 1);
+  for (const char* words : {"Combination 10: divided down to 1/1024 of its increment, it still fails there.\n",
+                            "Under the arc-length control no equilibrium state was found near the last converged\n"
+                            "one for even 1/1024 of the control's step.",
+                            "Control a displacement that keeps growing past this point"})
+    EXPECT_NE(run.err.find(words), std::string::npos) << words << "\n" << run.err;
+  for (const char* wrong : {"load-controlled path", "collapse load"})
+    EXPECT_EQ(run.err.find(wrong), std::string::npos) << wrong << "\n" << run.err;
+  const resultfile::DisplReactFile dr = Results("arcend", j.layout.nF, j.layout.nP);
+  ASSERT_EQ(dr.records.size(), 9u);
+  const double force = -nonlinrun::Reaction(dr.records.back(), j, {1, 2}, 2);
+  // 100 and 2e-3 E A / 250 = 24 a combination.
+  EXPECT_NEAR(force, 100.0 + 8 * 24.0, 1e-6 * 297.0);
+}
+
 // An arc-length combination that fails is divided as a load-controlled one: each part asks
 // its share of the combination's growth of the controlled opening (or of its radius) and
 // applies its share of the reference increment times the load factor it finds. On the
