@@ -537,6 +537,26 @@ Job SnapBackBar(bool pulled) {
   return j;
 }
 
+// The bar pulled by 50 per end point, then under the arc-length control from a load of 60
+// per end point (the reference increment 10) over `combinations` combinations in all: the
+// relative displacement along the bar from point a to point b grown by `increment` in each
+// (a = 0: the control is set by the caller).
+Job ArcLengthBar(int combinations, int a = 0, int b = 0, double increment = 0.0) {
+  Job j = SnapBackBar(true);
+  nonlinrun::Factors(j.model, {50.0, 60.0});
+  j.model.main.arcLength = 1;
+  j.model.main.maxArcLengthCombinations = combinations;
+  tw::ArcLengthParams& al = j.model.arcLength;
+  al.displDof = 2;
+  if (a != 0) {
+    al.relActive = 1;
+    al.relPointA = a;
+    al.relPointB = b;
+    al.relIncrement = increment;
+  }
+  return j;
+}
+
 }  // namespace
 
 // The snap-back bar under the arc-length control the stop suggests: a relative
@@ -545,16 +565,7 @@ Job SnapBackBar(bool pulled) {
 // 297 in all) and follows the path back: the force falls and the end of the bar comes back
 // while the crack opens. Its supports hold what the loads put on it.
 TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
-  Job j = SnapBackBar(true);
-  nonlinrun::Factors(j.model, {50.0, 60.0});
-  j.model.main.arcLength = 1;
-  j.model.main.maxArcLengthCombinations = 30;
-  tw::ArcLengthParams& al = j.model.arcLength;
-  al.relActive = 1;
-  al.relPointA = 5;
-  al.relPointB = 7;
-  al.displDof = 2;
-  al.relIncrement = 2e-4;
+  Job j = ArcLengthBar(30, 5, 7, 2e-4);
   const ChildResult run = RunWithProbe(j.model, "arc", false);
   ASSERT_EQ(run.status, 0) << run.err;
   const resultfile::DisplReactFile dr = Results("arc", j.layout.nF, j.layout.nP);
@@ -592,16 +603,7 @@ TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
 // in those of a load-controlled path, which it does not follow. The records before it climb
 // to the peak.
 TEST_F(DividedCombination, AnArcLengthControlThatTurnsBackStopsInItsOwnWords) {
-  Job j = SnapBackBar(true);
-  nonlinrun::Factors(j.model, {50.0, 60.0});
-  j.model.main.arcLength = 1;
-  j.model.main.maxArcLengthCombinations = 16;
-  tw::ArcLengthParams& al = j.model.arcLength;
-  al.relActive = 1;
-  al.relPointA = 3;
-  al.relPointB = 5;
-  al.displDof = 2;
-  al.relIncrement = 2e-3;
+  Job j = ArcLengthBar(16, 3, 5, 2e-3);
   const ChildResult run = RunWithProbe(j.model, "arcend", false);
   EXPECT_EQ(run.status, 1);
   for (const char* words : {"Combination 10: divided down to 1/1024 of its increment, it still fails there.\n",
@@ -628,24 +630,15 @@ TEST_F(DividedCombination, AnArcLengthControlThatTurnsBackStopsInItsOwnWords) {
 TEST_F(DividedCombination, AFailedArcLengthCombinationIsDividedAndReachesTheStateOfTheWhole) {
   for (const bool radius : {false, true}) {
     SCOPED_TRACE(radius ? "radius" : "relative displacement");
-    Job j = SnapBackBar(true);
-    nonlinrun::Factors(j.model, {50.0, 60.0});
-    j.model.main.arcLength = 1;
     // Under the radius constraint the path of this bar leaves the sphere of combination 11
     // (no real root): eight combinations are run.
     const int nArc = radius ? 8 : 16;
-    j.model.main.maxArcLengthCombinations = nArc;
-    tw::ArcLengthParams& al = j.model.arcLength;
-    al.displDof = 2;
+    Job j = radius ? ArcLengthBar(nArc) : ArcLengthBar(nArc, 5, 7, 2e-4);
     if (radius) {
+      tw::ArcLengthParams& al = j.model.arcLength;
       al.constantRadius = 1;
       al.radiusFactor = 0.5;
       al.forceDisplScaling = 1e-4;
-    } else {
-      al.relActive = 1;
-      al.relPointA = 5;
-      al.relPointB = 7;
-      al.relIncrement = 2e-4;
     }
     const int c = 5;  // under the relative control, the combination in which the crack opens
     const ChildResult whole = RunWithProbe(j.model, "whole", false);
@@ -696,12 +689,8 @@ TEST_F(DividedCombination, AFailedArcLengthCombinationIsDividedAndReachesTheStat
 // constraint's words and the division's, the ten combinations before it whole, their
 // supports holding what the loads put on the bar.
 TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRunStops) {
-  Job j = SnapBackBar(true);
-  nonlinrun::Factors(j.model, {50.0, 60.0});
-  j.model.main.arcLength = 1;
-  j.model.main.maxArcLengthCombinations = 16;
+  Job j = ArcLengthBar(16);
   tw::ArcLengthParams& al = j.model.arcLength;
-  al.displDof = 2;
   al.constantRadius = 1;
   al.radiusFactor = 0.5;
   al.forceDisplScaling = 1e-4;
