@@ -523,6 +523,32 @@ TEST(PlaneCyclicConcrete, PartialLoopsOnTheFallingBranchesStayContinuous) {
   });
 }
 
+// A direction that reloads past its unloading point (rule 7 or 8), turns back and turns
+// again before it is back at that point: its reloading starts from where it turned. The
+// plane rules once took the second half of the partial loop at once, aimed from the
+// unloading point it had already passed: the stress rose by 1 % of f_t at no strain, and a
+// slab's cracked points swung across that step from one iteration to the next for good.
+TEST(PlaneCyclicConcrete, TurnsBeyondTheUnloadingPointStayContinuous) {
+  const std::vector<double> paths[] = {{0.0003, -0.0002, 0.00032, 0.00031, 0.00034},
+                                       {0.0015, 0.0003, 0.0025, 0.0024, 0.0026},
+                                       {-0.003, -0.0012, -0.0031, -0.00304, -0.0032}};
+  for (const auto& corners : paths) {
+    SCOPED_TRACE(testing::Message() << "to " << corners.back());
+    matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0));
+    double e = 0.0, s = 0.0;
+    for (double to : corners) {
+      const double from = e;
+      for (int i = 1; i <= 40; i++) {
+        const double next = from + (to - from) * i / 40, de = next - e;
+        const double sNext = p.Path({de, 0, 0}, {false, false, false}, 1)[0];
+        EXPECT_LE(std::fabs(sNext - s), 6 * 30000 * std::fabs(de) + 1e-9) << "at " << next << " after " << e;
+        e = next;
+        s = sNext;
+      }
+    }
+  }
+}
+
 // The share of its softening branch a step took from a direction, read from the records at
 // the step's start and end as the jump guard reads them (nu 0). A direction that passes
 // f_t / E or eps_c on its envelope loses what it had of its strength; one that passes them
