@@ -608,10 +608,11 @@ Res Law::Rule71(double eps) {
   const double snew = sun - 0.09 * sun * std::sqrt(xun) * k;
   const double ere = eun + k * eun / (1.15 + 2.75 * xun);
   if (eps <= e71) InternalError(__FILE__, __LINE__);
-  if (e71 >= eun) {
-    // Turned back on rule 3 before its unloading strain was passed: the unloading began
-    // on rule 7, beyond the compression unloading point, so there is no branch to that
-    // point left. It reloads toward the envelope point rule 7 was heading for.
+  if (v(kLastRev) > eun) {
+    // The unloading of rule 3 began on rule 7, beyond the compression unloading point:
+    // there is no branch to that point left (reloaded past it, the direction carried
+    // less than its envelope stress there). It reloads toward the envelope point rule 7
+    // was heading for.
     if (eps <= u.ere) {
       const Res env = EnvC(u.ere);
       return Curve(env.t, c_.Ec, u.ere, e71, env.s, s71, eps);
@@ -638,10 +639,10 @@ Res Law::Rule81(double eps) {
   // rounding past the origin, and the reloading from there still moves toward tension.
   const double a = o - eps, a81 = o - e81;
   if (a <= a81) InternalError(__FILE__, __LINE__);
-  if (a81 >= o - eun) {
-    // Turned back on rule 4 before its unloading strain was passed: the unloading began
-    // on rule 8, beyond the tension unloading point, so there is no branch to that point
-    // left. It reloads toward the envelope point rule 8 was heading for.
+  if (o - v(kLastRev) > o - eun) {
+    // The unloading of rule 4 began on rule 8, beyond the tension unloading point: there
+    // is no branch to that point left. It reloads toward the envelope point rule 8 was
+    // heading for.
     const EnvelopePoint p8 = Return8();
     if (a <= o - p8.e) return Curve(p8.t, c_.Ec, p8.e, e81, p8.s, s81, eps);
     return Goto(2, eps);
