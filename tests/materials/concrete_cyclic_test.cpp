@@ -321,6 +321,22 @@ TEST(Nlmm210, PartialLoopsOnTheFallingBranchesStayContinuous) {
   EXPECT_LE(std::fabs(back[1].s - back[0].s), 30000 * 9e-6);
 }
 
+// Over the whole range too: past twice eps_c in compression and deep into tension. (A
+// fibre that reloaded on rule 7 or 8 past its unloading point, turned back behind it and
+// reloaded again rose to the envelope at once; one that turned on the way to rule 8's
+// envelope point moved its unloading points to a strain that is not a number.)
+TEST(Nlmm210, WideRandomHistoriesStayContinuous) {
+  const MaterialRecord m = matdriver::Record({2.4, 1e-5, 30000, 0.002, 30, 0.01, -0.00015, -3, -0.0006});
+  matdriver::ExpectContinuousWideHistories(30000, [&m] {
+    return [&m, r = Fresh210(), e = 0.0](double de) mutable {
+      e += de;
+      double s, t;
+      CalcStress_NLMM210(kAt, m, r, e, &s, &t);
+      return s;
+    };
+  });
+}
+
 // A fibre reloading in rule 71 from near its plastic strain turns back at 6 MPa. The
 // reversal moves the unloading point on by more than a whole return strain; its plastic
 // strain would then lie past the reversal strain and the next small step would fall to

@@ -677,26 +677,8 @@ TEST(PlaneRecordStress, RecordHoldsTheStressOfTheLastUpdate) {
 // once rose to the envelope within 8e-6 of strain; turned twice beyond its tension
 // unloading point, it stepped up by 15 % of f_t at once.)
 TEST(PlaneCyclicConcrete, WideRandomHistoriesStayContinuous) {
-  unsigned long long seed = 777;
-  auto uniform = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 11) / double(1ULL << 53);
-  };
-  int jumps = 0;
-  for (int walk = 0; walk < 400 && jumps < 5; walk++) {
-    matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0));
-    double e = 0.0, s = 0.0, target = 0.0;
-    for (int k = 0; k < 1600 && jumps < 5; k++) {
-      if (k % 40 == 0) {
-        const double turn = (uniform() - 0.5) * 4e-4 * (1 + 10 * uniform());
-        target = std::clamp(uniform() < 0.6 ? e + turn : -0.004 + 0.01 * uniform(), -0.004, 0.006);
-      }
-      const double de = (target - e) / (40 - k % 40);
-      const double next = p.Path({de, 0, 0}, {false, false, false}, 1)[0];
-      if (std::fabs(next - s) > 6 * 30000 * std::fabs(de) + 1e-9 && ++jumps)
-        ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e + de << ": " << s << " -> " << next;
-      e += de;
-      s = next;
-    }
-  }
+  matdriver::ExpectContinuousWideHistories(30000, [] {
+    auto p = std::make_shared<matdriver::ContinuumPoint>(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0));
+    return [p](double de) { return p->Path({de, 0, 0}, {false, false, false}, 1)[0]; };
+  });
 }

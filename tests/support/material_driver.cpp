@@ -312,4 +312,29 @@ void ExpectContinuousPartialLoops(double E, const std::function<std::function<do
   }
 }
 
+void ExpectContinuousWideHistories(double E, const std::function<std::function<double(double)>()>& fresh) {
+  unsigned long long seed = 777;
+  const auto uniform = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(seed >> 11) / double(1ULL << 53);
+  };
+  int jumps = 0;
+  for (int walk = 0; walk < 400 && jumps < 5; walk++) {
+    const std::function<double(double)> step = fresh();
+    double e = 0.0, s = 0.0, target = 0.0;
+    for (int k = 0; k < 1600 && jumps < 5; k++) {
+      if (k % 40 == 0) {
+        const double turn = (uniform() - 0.5) * 4e-4 * (1 + 10 * uniform());
+        target = std::clamp(uniform() < 0.6 ? e + turn : -0.004 + 0.01 * uniform(), -0.004, 0.006);
+      }
+      const double de = (target - e) / (40 - k % 40);
+      const double next = step(de);
+      if (std::fabs(next - s) > 6 * E * std::fabs(de) + 1e-9 && ++jumps)
+        ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e + de << ": " << s << " -> " << next;
+      e += de;
+      s = next;
+    }
+  }
+}
+
 }  // namespace matdriver

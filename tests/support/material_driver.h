@@ -137,4 +137,10 @@ std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const
 // first five are named.
 void ExpectContinuousPartialLoops(double E, const std::function<std::function<double(double)>()>& fresh);
 
+// Random strain histories over the whole range, from twice the compression peak strain
+// (-0.004) deep into tension (0.006): short turns near the strain reached and long moves
+// across it, each in 40 steps, 400 walks of 1600 steps on a fresh point each. The same
+// measure of a stress step as above.
+void ExpectContinuousWideHistories(double E, const std::function<std::function<double(double)>()>& fresh);
+
 }  // namespace matdriver

@@ -148,6 +148,10 @@ class Law {
     v(k + 1) = s;
   }
   void SetPrevious(int k) { SetPoint(k, v(kPrevStrain), v(kPrevStress)); }
+  // The unloading of rule 3 (4) began on rule 7 (8), beyond the compression (tension)
+  // unloading point: a partial reloading from it heads for that rule's envelope point.
+  bool UnloadedBeyondC() const { return v(kLastRev) > v(kUnC); }
+  bool UnloadedBeyondT() const { return v(kShift) - v(kLastRev) > v(kShift) - v(kUnT); }
 
   Res EnvC(double eps) const {
     bool spalled, transition;
@@ -352,6 +356,8 @@ void Law::UpdateReversalPoints(int rule) {
       break;
     }
     case 71: {
+      // Reloading toward rule 7's envelope point, it turns back as rule 7 does.
+      if (UnloadedBeyondC()) return UpdateReversalPoints(7);
       const UnloadParams u = UnloadC();
       const double eun = v(kUnC), e71 = v(kRev71);
       const double k = (ep + eun - 2.0 * e71) / (ep + eun - 2.0 * u.epl);
@@ -368,6 +374,7 @@ void Law::UpdateReversalPoints(int rule) {
       break;
     }
     case 81: {
+      if (UnloadedBeyondT()) return UpdateReversalPoints(8);
       const TensionUnload t = UnloadT();
       const double eun = v(kUnT), e81 = v(kRev81);
       const double k81 = (eun - e81) / (eun - t.epl);
@@ -608,10 +615,9 @@ Res Law::Rule71(double eps) {
   const double snew = sun - 0.09 * sun * std::sqrt(xun) * k;
   const double ere = eun + k * eun / (1.15 + 2.75 * xun);
   if (eps <= e71) InternalError(__FILE__, __LINE__);
-  if (v(kLastRev) > eun) {
-    // The unloading of rule 3 began on rule 7, beyond the compression unloading point:
-    // there is no branch to that point left (reloaded past it, the direction carried
-    // less than its envelope stress there). It reloads toward the envelope point rule 7
+  if (UnloadedBeyondC()) {
+    // No branch to the unloading point is left (reloaded past it, the direction carried
+    // less than its envelope stress there): it reloads toward the envelope point rule 7
     // was heading for.
     if (eps <= u.ere) {
       const Res env = EnvC(u.ere);
@@ -639,10 +645,9 @@ Res Law::Rule81(double eps) {
   // rounding past the origin, and the reloading from there still moves toward tension.
   const double a = o - eps, a81 = o - e81;
   if (a <= a81) InternalError(__FILE__, __LINE__);
-  if (o - v(kLastRev) > o - eun) {
-    // The unloading of rule 4 began on rule 8, beyond the tension unloading point: there
-    // is no branch to that point left. It reloads toward the envelope point rule 8 was
-    // heading for.
+  if (UnloadedBeyondT()) {
+    // No branch to the unloading point is left: it reloads toward the envelope point
+    // rule 8 was heading for.
     const EnvelopePoint p8 = Return8();
     if (a <= o - p8.e) return Curve(p8.t, c_.Ec, p8.e, e81, p8.s, s81, eps);
     return Goto(2, eps);
