@@ -526,8 +526,8 @@ TEST(PlaneCyclicConcrete, PartialLoopsOnTheFallingBranchesStayContinuous) {
 // A direction that reloads past its unloading point (rule 7 or 8), turns back and turns
 // again before it is back at that point: its reloading starts from where it turned. The
 // plane rules once took the second half of the partial loop at once, aimed from the
-// unloading point it had already passed: the stress rose by 1 % of f_t at no strain, and a
-// slab's cracked points swung across that step from one iteration to the next for good.
+// unloading point it had already passed: the stress rose by up to 15 % of f_t at no strain,
+// and a slab's cracked points swung across such a step from one iteration to the next for good.
 TEST(PlaneCyclicConcrete, TurnsBeyondTheUnloadingPointStayContinuous) {
   const std::vector<double> paths[] = {{0.0003, -0.0002, 0.00032, 0.00031, 0.00034},
                                        {0.0015, 0.0003, 0.0025, 0.0024, 0.0026},
