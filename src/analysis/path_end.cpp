@@ -42,6 +42,12 @@ std::string LastConvergedLine(const PathEndFacts& f) {
   return text;
 }
 
+// The opening of both kinds of limit-point words.
+const std::string kLimitPointFound =
+    "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
+    "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
+    "point here, a peak of the load, and smaller steps stop at the same load.";
+
 const char* CriterionName(int criterion) {
   switch (criterion) {
     case 1: return "displacement";
@@ -63,21 +69,15 @@ std::string PathEndWords(const PathEndFacts& f) {
              LastConvergedLine(f);
     case PathEnd::kLimitPoint:
       if (!f.fallThrough.empty())
-        return f.shown +
-               "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
-               "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
-               "point here, a peak of the load, and smaller steps stop at the same load.\n" +
-               f.flattened + f.fallThrough +
+        return f.shown + kLimitPointFound + "\n" + f.flattened + f.fallThrough +
                "This peak is the collapse load of the model under these loads: past it the structure\n"
                "snaps through to a state far along its path (an arch or a shell turned over, a member\n"
                "hanging on bars that yield), which no slow loading reaches. A displacement control, or\n"
                "the arc-length control (ARC_LENGTH) with DISPLACEMENT_CONTROL of a displacement that\n"
                "keeps growing, follows the path down from the peak.\n" +
                LastConvergedLine(f);
-      return f.shown +
-             "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
-             "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
-             "point here, a peak of the load, and smaller steps stop at the same load. The peak may be\n"
+      return f.shown + kLimitPointFound +
+             " The peak may be\n"
              "the collapse load, or a local one (where concrete cracks, or a part snaps through) past\n"
              "which the model carries more once it has fallen back. A displacement control passes it:\n"
              "move the loaded points by prescribed displacements in place of the loads, or keep the\n"
