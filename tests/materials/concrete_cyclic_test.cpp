@@ -244,11 +244,7 @@ TEST(Nlmm210, RuleTransitions) {
 // range, and a compression unloading point moved so far that its plastic strain passed
 // the reversal strain, each dropped the stress by several MPa in one step.)
 TEST(Nlmm210, RandomHistoriesStayContinuous) {
-  unsigned long long seed = 12345;
-  auto uniform = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 11) / double(1ULL << 53);
-  };
+  const std::function<double()> uniform = matdriver::Uniform(12345);
   const MaterialRecord m = matdriver::Record({2.4, 1e-5, 30000, 0.002, 30, 0.01, -0.00015, -3, -0.0006});
   int jumps = 0;
   for (int walk = 0; walk < 60; walk++) {

@@ -288,12 +288,24 @@ std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const
   return out;
 }
 
-void ExpectContinuousPartialLoops(double E, const std::function<std::function<double(double)>()>& fresh) {
-  unsigned long long seed = 2024;
-  const std::function<double()> uniform = [&] {
+std::function<double()> Uniform(unsigned long long seed) {
+  return [seed]() mutable {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return double(seed >> 11) / double(1ULL << 53);
   };
+}
+
+namespace {
+
+// A stress that moves by more than 6 E times its strain step: a step in stress at no strain.
+bool StressStep(double E, double de, double before, double after) {
+  return std::fabs(after - before) > 6 * E * std::fabs(de) + 1e-9;
+}
+
+}  // namespace
+
+void ExpectContinuousPartialLoops(double E, const std::function<std::function<double(double)>()>& fresh) {
+  const std::function<double()> uniform = Uniform(2024);
   for (const LoopSpan& span : {LoopSpan{2.5e-4, 1.2e-4, 6e-4, 3e-5}, LoopSpan{-0.0028, -0.0036, -0.0024, 3e-4}}) {
     int jumps = 0;
     for (int walk = 0; walk < 30 && jumps <= 5; walk++) {
@@ -304,7 +316,7 @@ void ExpectContinuousPartialLoops(double E, const std::function<std::function<do
         const double de = steps[k];
         const double s = step(de);
         e += de;
-        if (std::fabs(s - sPrev) > 6 * E * std::fabs(de) + 1e-9 && ++jumps <= 5)
+        if (StressStep(E, de, sPrev, s) && ++jumps <= 5)
           ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e << ": " << sPrev << " -> " << s;
         sPrev = s;
       }
@@ -313,11 +325,7 @@ void ExpectContinuousPartialLoops(double E, const std::function<std::function<do
 }
 
 void ExpectContinuousWideHistories(double E, const std::function<std::function<double(double)>()>& fresh) {
-  unsigned long long seed = 777;
-  const auto uniform = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 11) / double(1ULL << 53);
-  };
+  const std::function<double()> uniform = Uniform(777);
   int jumps = 0;
   for (int walk = 0; walk < 400 && jumps < 5; walk++) {
     const std::function<double(double)> step = fresh();
@@ -329,7 +337,7 @@ void ExpectContinuousWideHistories(double E, const std::function<std::function<d
       }
       const double de = (target - e) / (40 - k % 40);
       const double next = step(de);
-      if (std::fabs(next - s) > 6 * E * std::fabs(de) + 1e-9 && ++jumps)
+      if (StressStep(E, de, s, next) && ++jumps)
         ADD_FAILURE() << "walk " << walk << " step " << k << " at " << e + de << ": " << s << " -> " << next;
       e += de;
       s = next;

@@ -130,6 +130,9 @@ struct LoopSpan {
 };
 std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const std::function<double()>& uniform);
 
+// Draws in [0, 1) from a seeded linear congruential sequence (the same on every machine).
+std::function<double()> Uniform(unsigned long long seed);
+
 // Random partial loops past the tensile peak (2.5e-4, loops within [1.2e-4, 6e-4]) and past
 // f_c (-0.0028, within [-0.0036, -0.0024]), 30 walks of 2000 steps each, on a fresh point
 // per walk: `fresh` gives the point's step, the stress after a strain increment (tension
@@ -137,10 +140,11 @@ std::vector<double> PartialLoopIncrements(const LoopSpan& span, int steps, const
 // first five are named.
 void ExpectContinuousPartialLoops(double E, const std::function<std::function<double(double)>()>& fresh);
 
-// Random strain histories over the whole range, from twice the compression peak strain
-// (-0.004) deep into tension (0.006): short turns near the strain reached and long moves
-// across it, each in 40 steps, 400 walks of 1600 steps on a fresh point each. The same
-// measure of a stress step as above.
+// Random strain histories over the whole range, strains from -0.004 to 0.006 (for a law
+// with tension positive, twice the compression peak strain and deep into tension; for
+// one with compression positive, the other way round): short turns near the strain
+// reached and long moves across it, each in 40 steps, 400 walks of 1600 steps on a fresh
+// point each. The same measure of a stress step as above.
 void ExpectContinuousWideHistories(double E, const std::function<std::function<double(double)>()>& fresh);
 
 }  // namespace matdriver
