@@ -1365,6 +1365,37 @@ std::string SingleLoadedPointNote(const NonlinearRun& run) {
   return text;
 }
 
+// Plane concrete crushed past its compressive peak in the state reached: its compression
+// curve falls alike in elements of any size, so the crushing gathers in one row of
+// elements and spends little, and the member's load falls abruptly. Named where the run
+// stops, with what passes it; empty where no point of a plane element crushed, or where
+// the load comes in at a single point (whose note names the crushing around it).
+std::string CrushingNote(const NonlinearRun& run) {
+  if (!SingleLoadedPointNote(run).empty()) return "";
+  int count = 0;
+  SofteningJump worst;
+  ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
+    if (layer != 0) return;
+    const double ratio = CrushedPastPeak(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record);
+    if (!(ratio > 1.0)) return;
+    count++;
+    if (ratio > worst.span) worst = SofteningJump{e, k, 0, ratio};
+  });
+  if (count == 0) return "";
+  char text[1400];
+  std::snprintf(text, sizeof text,
+                "Concrete crushes in the state reached: %d point%s of plane elements past the compressive\n"
+                "peak, the furthest at%s (%.3g times the strain of the\n"
+                "peak). Past its peak the compression curve of the concrete falls alike in every element,\n"
+                "whatever its size: the crushing gathers in one row or column of elements and spends the\n"
+                "less the smaller they are, and a member that crushes drops its load abruptly; under\n"
+                "prescribed displacements its path may snap back there. For the path past the crushing,\n"
+                "give the concrete that crushes a law whose crushing spends its energy over the element\n"
+                "(`_NLMM125`, its compressive fracture energy Gc over the band), or larger elements there.\n",
+                count, count == 1 ? "" : "s", worst.Where().c_str(), worst.span);
+  return text;
+}
+
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
@@ -1391,6 +1422,7 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
     *end = PathEndFacts{};
     end->end = PathEnd::kSnapBack;
     end->shown = SingleLoadedPointNote(run);
+    if (end->shown.empty()) end->shown = CrushingNote(run);
     return true;
   }
   // The out-of-balance force of the later half of the iterations against that of the
@@ -1593,6 +1625,15 @@ std::string UnstablePathNote(const NonlinearRun& run) {
          "points on its axis to hold\nit on the symmetric path.\n";
 }
 
+// The notes that end the words of a stop (lines ending in a newline): the crushing of the
+// state reached unless `shown` (words already given) names it, and the unstable path the
+// run went on along.
+std::string StopNotes(const NonlinearRun& run, const std::string& shown) {
+  std::string crushing = CrushingNote(run);
+  if (!crushing.empty() && shown.find(crushing) != std::string::npos) crushing.clear();
+  return crushing + UnstablePathNote(run);
+}
+
 // The end of a division whose last part converged on a state that was refused: not the
 // iteration limit, but no state of the law (or none that does not crush an open crack)
 // near the last converged one. A point held on either branch that settles on the side of
@@ -1614,7 +1655,7 @@ std::string UnstablePathNote(const NonlinearRun& run) {
     text += !advice.empty() ? advice
                             : "Apply the load in other steps, or follow the path with the arc-length control\n"
                               "(ARC_LENGTH).\n";
-  text += UnstablePathNote(run);
+  text += StopNotes(run, text);
   std::fputs(text.c_str(), stderr);
   errexit("Execution cannot proceed.", 0);
 }
@@ -1643,13 +1684,13 @@ std::string UnstablePathNote(const NonlinearRun& run) {
     note += !advice.empty() ? advice
                             : "Look there for a material softening faster than the structure around it can\n"
                               "follow, or a part that has lost its hold; or apply the load in smaller steps.\n";
-    note += UnstablePathNote(run);
+    note += StopNotes(run, note);
     IterationLimitReached(run.c, run.mesh->Main.MaxIterations, run.files.fpEP, note);
   }
   std::string lines = "Combination " + std::to_string(run.c) + ": " + why + ".";
   if (!advice.empty()) lines += "\n" + advice.substr(0, advice.size() - 1);
-  const std::string unstable = UnstablePathNote(run);
-  if (!unstable.empty()) lines += "\n" + unstable.substr(0, unstable.size() - 1);
+  const std::string notes = StopNotes(run, lines);
+  if (!notes.empty()) lines += "\n" + notes.substr(0, notes.size() - 1);
   StopAfterFault(run, f, lines);
 }
 

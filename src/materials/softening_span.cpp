@@ -107,6 +107,20 @@ bool ConcretePeakPassed(const MaterialRecord& m, const NLMM211_HD& b, const NLMM
   return false;
 }
 
+// Plane concrete: the largest ratio of a direction's compressive strain to the peak
+// strain over the directions on the compression envelope past their peak.
+double ConcreteCrushing(const MaterialRecord& m, const NLMM211_HD& a) {
+  const ConcretePeaks c = ConcretePeaksOf(m);
+  if (a.State == 0 || !(c.ec > 0.0)) return 0.0;
+  double ratio = 0.0;
+  for (int i = 1; i <= 2; i++) {
+    const int rule = a.IntA[i];
+    const double x = -a.Real3[NLMM211_HD::kDirStrain][i] / c.ec;
+    if ((rule == 1 || rule == 5) && x > 1.0) ratio = std::max(ratio, x);
+  }
+  return ratio;
+}
+
 // Stress on the softening envelope of crack i of a fixed-crack record at the largest crack
 // strain it reached: the strength the crack has left.
 double CrackEnvelope(const CrackParams& p, const CrackView& v, int i) {
@@ -190,4 +204,9 @@ bool BranchPeakPassedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd
   if (code != MAT_NLMM211) return false;
   const NLMM211_HD *b, *a;
   return StepRecords(code, hd, record, &b, &a) && ConcretePeakPassed(m, *b, *a);
+}
+
+double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
+  if (code != MAT_NLMM211) return 0.0;
+  return ConcreteCrushing(m, *PointRecord<NLMM211_HD>(code, hd, record));
 }

@@ -29,3 +29,9 @@ bool OpenCrackCrushedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd
 // branch it had not passed at the step's start, ending on its envelope: a crack that opens
 // or a point that crushes in the step (false for other kinds).
 bool BranchPeakPassedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
+
+// How far a plane concrete point (_NLMM211) has crushed in its current record: the largest
+// ratio of the compressive strain of a direction on its compression envelope (rules 1 and
+// 5) to the strain of the compressive peak, where past it; 0 for other kinds and where no
+// direction is past its peak.
+double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);

@@ -717,6 +717,38 @@ TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRu
   }
 }
 
+// A plane concrete bar of ten elements pushed together past its compressive peak (0.2 mm):
+// the crushing gathers in one element, which the run passes by a snap-through. Where a
+// later combination finds no state at all, the stop names the crushing of the state
+// reached, the point that went furthest and what spreads it; before the crushing it does
+// not.
+TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
+  for (const int c : {15, 30}) {
+    SCOPED_TRACE(c);
+    crackbars::PlaneBar bar(MAT_NLMM101, 1, 10, 2.97, 1, crackbars::Steps(0.0, -0.4, 0.01));
+    crackbars::Use211(bar.job, "<NLMM101>", 1, false, 0);
+    bar.job.model.blocks["<ELEMENT_PROPERTIES>"] = {
+        tw::ElementProperty(1, 1, 10, MAT_NLMM211, 2, GEOM_LAM_THICK, 1, 1, 0),
+        tw::ElementProperty(2, 10, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1, 1, 0)};
+    target = Target{FaultSite::kConvergence, c, 0, 0, true};
+    const ChildResult run = RunWithProbe(bar.job.model, "crushed", true);
+    EXPECT_EQ(run.status, 1);
+    const size_t note = run.err.find("Concrete crushes in the state reached: ");
+    EXPECT_EQ(note != std::string::npos, c == 30) << run.err;
+    if (c == 30) {
+      EXPECT_NE(run.err.find("points of plane elements past the compressive\npeak, the furthest at element ", note),
+                std::string::npos)
+          << run.err;
+      EXPECT_NE(run.err.find("(`_NLMM125`, its compressive fracture energy Gc over the band), or larger elements there.",
+                             note),
+                std::string::npos)
+          << run.err;
+    }
+    EXPECT_NE(run.err.find("The combination moves the model by prescribed displacements alone"), std::string::npos)
+        << run.err;
+  }
+}
+
 // Where the division of a combination runs out: under prescribed displacements alone the
 // stop names the snap-back and the arc-length control; under a load whose out-of-balance
 // force fell in the iterations it keeps to the softening note (the Tresca cylinder past
