@@ -282,11 +282,12 @@ struct QuadraticNotchedBeam {
 // (1091 N) at 0.076 mm, the load falling after it down to 4 % (the hinge at the top), the
 // work 1.063 (1.067) G_f A, and the supports carry the load to the tolerance of the
 // iterations. That path is not stable past the peak: the run now leaves it along its
-// unstable motion (the crack opening one side of the band element more than the other),
-// and the first run peaks at 1059 N (measured to 0.45 mm under the sanitizers; the figures
-// at 1.5 mm and those of the second run are of the symmetric path, not measured again).
-// Under the sanitizers the first run ends at 0.45 mm, and the second is left to the
-// optimised build.
+// unstable motion (the crack opening one side of the band element more than the other):
+// the first run peaks at 1059 N, the second at 1056 N and runs to 1.5 mm (its work within
+// 1 % of the symmetric path's). The first stops at 0.455 mm on the path it kept through
+// states that were not stable (combination 181), in the optimised build only, where it
+// runs past 0.45 mm: an open fault, which the test keeps. Under the sanitizers the first
+// run ends at 0.45 mm, and the second is left to the optimised build.
 struct QuadraticBeamSteps {
   double scale;  // of the steps 0.002 and 0.005 mm
   double peak;   // N
@@ -317,7 +318,7 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, QuadraticNotchedBeamRun,
-                         testing::Values(QuadraticBeamSteps{1.0, 1059.0, 1.063}, QuadraticBeamSteps{2.0, 1091.0, 1.067}),
+                         testing::Values(QuadraticBeamSteps{1.0, 1059.0, 1.063}, QuadraticBeamSteps{2.0, 1056.0, 1.067}),
                          [](const testing::TestParamInfo<QuadraticBeamSteps>& i) {
                            return i.param.scale < 1.5 ? "fine" : "twice";
                          });
