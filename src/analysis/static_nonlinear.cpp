@@ -1368,8 +1368,8 @@ std::string SingleLoadedPointNote(const NonlinearRun& run) {
 // Plane concrete crushed past its compressive peak in the state reached: its compression
 // curve falls alike in elements of any size, so the crushing gathers in one row of
 // elements and spends little, and the member's load falls abruptly. Named where the run
-// stops, with what passes it; empty where no point of a plane element crushed, or where
-// the load comes in at a single point (whose note names the crushing around it).
+// stops; empty where no point of a plane element crushed, or where the load comes in at a
+// single point (whose note names the crushing around it).
 std::string CrushingNote(const NonlinearRun& run) {
   if (!SingleLoadedPointNote(run).empty()) return "";
   int count = 0;
@@ -1389,9 +1389,8 @@ std::string CrushingNote(const NonlinearRun& run) {
                 "peak). Past its peak the compression curve of the concrete falls alike in every element,\n"
                 "whatever its size: the crushing gathers in one row or column of elements and spends the\n"
                 "less the smaller they are, and a member that crushes drops its load abruptly; under\n"
-                "prescribed displacements its path may snap back there. For the path past the crushing,\n"
-                "give the concrete that crushes a law whose crushing spends its energy over the element\n"
-                "(`_NLMM125`, its compressive fracture energy Gc over the band), or larger elements there.\n",
+                "prescribed displacements its path may snap back there. The path past the crushing depends\n"
+                "on the size of the elements that crush, not on the concrete alone.\n",
                 count, count == 1 ? "" : "s", worst.Where().c_str(), worst.span);
   return text;
 }

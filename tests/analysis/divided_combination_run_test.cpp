@@ -720,8 +720,7 @@ TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRu
 // A plane concrete bar of ten elements pushed together past its compressive peak (0.2 mm):
 // the crushing gathers in one element, which the run passes by a snap-through. Where a
 // later combination finds no state at all, the stop names the crushing of the state
-// reached, the point that went furthest and what spreads it; before the crushing it does
-// not.
+// reached and the point that went furthest; before the crushing it does not.
 TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
   for (const int c : {15, 30}) {
     SCOPED_TRACE(c);
@@ -739,7 +738,8 @@ TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
       EXPECT_NE(run.err.find("points of plane elements past the compressive\npeak, the furthest at element ", note),
                 std::string::npos)
           << run.err;
-      EXPECT_NE(run.err.find("(`_NLMM125`, its compressive fracture energy Gc over the band), or larger elements there.",
+      EXPECT_NE(run.err.find("The path past the crushing depends\non the size of the elements that crush, not on the "
+                             "concrete alone.\n",
                              note),
                 std::string::npos)
           << run.err;
