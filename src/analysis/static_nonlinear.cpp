@@ -372,6 +372,9 @@ struct NonlinearRun : DriverInput {
   int pushesFailedAt = 0;
   // A motion added to the correction of iteration 1 of the attempt under way (empty: none).
   std::vector<double> firstPush;
+  // The correction of iteration 1 of the attempt under way, in place of the solved one
+  // (empty: none).
+  std::vector<double> firstMotion;
   // The attempt under way keeps the first state it converged on and refused for a jump
   // (the whole combination's first attempt); the state kept (displacements, their
   // increment and the reactions; empty: none).
@@ -715,6 +718,8 @@ void SolveIteration(NonlinearRun* run) {
                     run->da, &run->step, true);
   if (run->it == 1 && !run->firstPush.empty())
     for (int i = 1; i <= run->nF; i++) run->da[i] += run->firstPush[static_cast<size_t>(i)];
+  if (run->it == 1 && !run->firstMotion.empty())
+    for (int i = 1; i <= run->nF; i++) run->da[i] = run->firstMotion[static_cast<size_t>(i)];
   if (run->arcPhase) {
     ArcLengthStep(run, tag, static_cast<int>(sizeof tag));
   } else if (run->nl.PathBehavior == 1 && !run->transient) {
@@ -2105,6 +2110,18 @@ bool SpringsKeepNoHistory(const NonlinearRun& run) {
   return true;
 }
 
+// The words of a limit point under prescribed displacements that the structure snaps
+// through, up to how it does.
+std::string LimitPointHead(int c, double done) {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
+                "state near the last one, a limit point of the path under its prescribed displacements\n"
+                "(where the structure snaps back). The structure snaps through there",
+                c, done);
+  return text;
+}
+
 // At a limit point of the path (below), the state the whole combination converged on at
 // its first attempt and that was refused for a jump: a state of equilibrium at the end of
 // the combination, far along the path, that the structure may snap through to. It is
@@ -2112,7 +2129,7 @@ bool SpringsKeepNoHistory(const NonlinearRun& run) {
 // none or it is not taken (the run is then back at the state reached). R0: the reactions
 // of the state reached.
 bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0, double done) {
-  if (run->jumpAF.empty()) return false;
+  if (run->jumpAF.empty() || FaultProbed(FaultSite::kSnapThrough, run->c)) return false;
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
   const std::vector<double> before(nl.aF, nl.aF + nF + 1);
@@ -2141,16 +2158,14 @@ bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0
   }
   if (taken) {
     const SofteningJump j = LargestSofteningSpan(*run);
-    char text[1200];
+    char text[800];
     std::snprintf(text, sizeof text,
-                  "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
-                  "state near the last one, a limit point of the path under its prescribed displacements\n"
-                  "(where the structure snaps back). The structure snaps through there to the state the\n"
+                  " to the state the\n"
                   "whole combination converged on at first, which is stable, and where%s\n"
                   "crosses %.3g of its softening branch at once. A slower loading under a control that\n"
                   "follows the snap-back (ARC_LENGTH) passes the states between.",
-                  run->c, done, j.element != 0 ? j.Where().c_str() : " no point", j.span);
-    warnmsg(text, 0);
+                  j.element != 0 ? j.Where().c_str() : " no point", j.span);
+    warnmsg((LimitPointHead(run->c, done) + text).c_str(), 0);
   } else {
     KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
     BackToConvergedState(run, nl.aFPrev, R0);
@@ -2178,6 +2193,7 @@ constexpr double kSnapPushes[] = {1.0, 4.0, 16.0};
 bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0, const double* R0,
                  double done, const std::vector<double>& lastPart, int* iterations) {
   const int nF = run->nF;
+  if (FaultProbed(FaultSite::kSnapThrough, run->c)) return false;
   std::vector<double> mode(lastPart);
   double along = 0.0;
   for (int i = 1; i <= nF; i++) along = std::fmax(along, std::fabs(mode[static_cast<size_t>(i)]));
@@ -2248,6 +2264,174 @@ bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0
   return false;
 }
 
+// A converged part of a divided combination becomes the state the next part starts from,
+// as a combination of its own would: its history data accepted, its reactions those of its
+// internal forces, its residual carried on (rF0, rP0) only where ADD_THE_UNBALANCED_FORCES
+// carries a combination's, its reactions kept (R0) and the geometry moved to it.
+void AcceptPart(NonlinearRun* run, double* rF0, double* rP0, double* R0) {
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  AcceptHistory(&nl);
+  ConvergedReactions(&nl);
+  AddConvergedForceScale(&nl);
+  if (run->mesh->Main.AddUnbalancedForces != 0) {
+    copyd1(rF0, nl.rF, nF);
+    copyd1(rP0, nl.rP, nP);
+  } else {
+    zerod1(rF0, nF);
+    zerod1(rP0, nP);
+  }
+  copyd1(nl.aFPrev, nl.aF, nF);
+  copyd1(R0, nl.R, nP);
+  if (run->geometric) {
+    CalcConfiguration_NLMG(run->mesh, &run->w, nl.aF, nl.aP, run->prevU, run->prevX);
+    run->s.PrevPointCoord = run->prevX;
+    run->s.PrevPointDispl = run->prevU;
+  }
+  run->laterPart = true;
+}
+
+// Where the jump of a limit point is sought from further along the path: the ends, as
+// shares of the combination's increment from its start, of the strides that look for a
+// stable state there.
+constexpr double kStrideEnds[] = {2.0, 3.0, 5.0};
+// The stride's way back to the combination's end: its steps, and how far they are halved.
+constexpr double kStrideBackSteps = 8.0, kStrideBackSmallest = 1024.0;
+
+// Under prescribed displacements a limit point whose snap-back the pushes along the
+// motion of least stiffness do not pass: the structure moves on from the state reached
+// past the combination's end, in one stride (the prescribed displacements carried on to
+// kStrideEnds times the increment). Where that converges on a stable state, the path past
+// the snap-back is found, and it is followed back toward the combination's end, each state
+// from the one before (the records still those of the state reached). Where it reaches
+// the end stable, the run takes that state as a snap-through. Where it turns before the
+// end (no state of that path lies at the combination's end with the history of the state
+// reached), the structure that snaps through overshoots: the run takes the nearest stable
+// state of that path, and from it the prescribed displacements back to the combination's
+// end (unloading). False where neither is found; the run is then back at the state
+// reached, its records and the residual carried (rF0, rP0) and reactions (R0) as they were.
+bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, double* rP0, double* R0, double done,
+                   int* iterations) {
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  if (run->arcPhase || !(LargestMagnitude(s.daP, nP) > 0.0) || !StabilityChecked(*run) || !SpringsKeepNoHistory(*run))
+    return false;
+  const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  const std::vector<double> before(nl.aF, nl.aF + nF + 1);
+  // A stable state that crushes no open crack.
+  const auto stable = [&]() {
+    int negatives = 0;
+    UnstableEquation(run, &negatives);
+    return negatives == 0 && CrushedOpenCrack(*run).element == 0;
+  };
+  const auto motionFromStart = [&]() {
+    std::vector<double> m(static_cast<size_t>(nF) + 1, 0.0);
+    for (int i = 1; i <= nF; i++) m[static_cast<size_t>(i)] = nl.aF[i] - before[static_cast<size_t>(i)];
+    return m;
+  };
+  // The attempt from the state reached to `to` of the increment, its first iterate `motion`.
+  const auto attempt = [&](double to, const std::vector<double>& motion) {
+    BackToConvergedState(run, nl.aFPrev, R0);
+    SetPartIncrement(run, s, rF0, rP0, to, to - done);
+    run->firstMotion = motion;
+    IterateFailure failure;
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->firstMotion.clear();
+    return converged;
+  };
+  run->jumpGuard = run->crushGuard = false;
+  double end = 0.0, at = 0.0;
+  std::vector<double> atMotion;
+  for (const double e : kStrideEnds) {
+    std::printf("Combination %d, from %.6g of its increment: a stride on to %g times its increment\n", run->c, done, e);
+    if (!attempt(e, {}) || !stable()) continue;
+    end = at = e;
+    atMotion = motionFromStart();
+    double stepBack = (e - 1.0) / kStrideBackSteps;
+    while (at > 1.0 && stepBack >= (e - 1.0) / kStrideBackSmallest) {
+      const double to = std::fmax(1.0, at - stepBack);
+      std::printf("Combination %d, from %.6g of its increment: from the state at %.6g back to %.6g\n", run->c, done,
+                  at, to);
+      if (attempt(to, atMotion) && stable()) {
+        at = to;
+        atMotion = motionFromStart();
+      } else {
+        stepBack *= 0.5;
+      }
+    }
+    break;
+  }
+  run->jumpGuard = jumpGuard;
+  run->crushGuard = crushGuard;
+  if (end == 0.0) {
+    BackToConvergedState(run, nl.aFPrev, R0);
+    return false;
+  }
+  char text[1200];
+  if (at == 1.0) {
+    // The last attempt is that state.
+    const SofteningJump j = LargestSofteningSpan(*run);
+    std::snprintf(text, sizeof text,
+                  ": carried on to %g\n"
+                  "times the increment the path reaches a stable state, and followed back from there it\n"
+                  "is stable at the end of the combination, where%s\n"
+                  "has crossed %.3g of its softening branch. The states between are passed dynamically.",
+                  end, j.element != 0 ? j.Where().c_str() : " no point", j.span);
+    warnmsg((LimitPointHead(run->c, done) + text).c_str(), 0);
+    return true;
+  }
+  // Overshoot: the nearest stable state of the path past the snap-back, accepted, then the
+  // way back to the combination's end in parts. The records, residual and reactions of the
+  // state reached are kept until that way back converges.
+  const std::vector<double> aFPrev(nl.aFPrev, nl.aFPrev + nF + 1), keptR(R0, R0 + nP + 1),
+      keptRF(rF0, rF0 + nF + 1), keptRP(rP0, rP0 + nP + 1);
+  NLMM_HD reached{};
+  KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
+  bool back = attempt(at, atMotion) && stable();
+  SofteningJump j{};
+  if (back) {
+    j = LargestSofteningSpan(*run);
+    AcceptPart(run, rF0, rP0, R0);
+    double from = at, part = 1.0 - at;
+    while (back && from > 1.0) {
+      const double to = std::fmax(1.0, from + part);
+      std::printf("Combination %d, from %.6g to %.6g of its increment, back from the overshoot\n", run->c, from, to);
+      BackToConvergedState(run, nl.aFPrev, R0);
+      SetPartIncrement(run, s, rF0, rP0, to, to - from);
+      IterateFailure failure;
+      if (IterateToConvergence(run, iterations, &failure)) {
+        if (to > 1.0) AcceptPart(run, rF0, rP0, R0);
+        from = to;
+        part = 1.0 - from;
+      } else {
+        part *= 0.5;
+        back = part <= -(at - 1.0) / kStrideBackSmallest;
+      }
+    }
+  }
+  if (!back) {
+    KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
+    FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+    copyd1(nl.aFPrev, aFPrev.data(), nF);
+    copyd1(R0, keptR.data(), nP);
+    copyd1(rF0, keptRF.data(), nF);
+    copyd1(rP0, keptRP.data(), nP);
+    BackToConvergedState(run, nl.aFPrev, R0);
+    return false;
+  }
+  FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+  std::snprintf(text, sizeof text,
+                " and overshoots: the\n"
+                "path past the snap-back is stable from %.4g times the increment on, where%s\n"
+                "has crossed %.3g of its softening branch. The run carried the prescribed displacements on\n"
+                "to there and back to the end of the combination: its state is unloaded from that one.\n"
+                "The states between are passed dynamically; how far a real structure overshoots depends\n"
+                "on its inertia and the machine that loads it.",
+                at, j.element != 0 ? j.Where().c_str() : " no point", j.span);
+  warnmsg((LimitPointHead(run->c, done) + text).c_str(), 0);
+  return true;
+}
+
 // A combination that passed the iteration limit, taken again from its start in parts of
 // its increment: each part converges and becomes the state the next one starts from, as a
 // combination of its own would (its history data accepted, its reactions those of its
@@ -2267,12 +2451,13 @@ bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0
 // the line search on the corrections; then with the shear terms of turning crack axes
 // positive in the stiffness, without and with the line search (at a crack tip, points
 // whose stresses vanish turn their axes freely, and the signed terms leave the
-// iterations cycling around the state); where that too ends below 1/1024 the run stops
-// as before, with the words of the last failure.
+// iterations cycling around the state); where that too ends below 1/1024 the structure
+// snaps through if it can (the state the whole combination found, a push along the motion
+// of least stiffness, a stride on past the combination), and else the run stops with the
+// words of the last failure.
 void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterations, IterateFailure failure) {
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
-  const bool carry = run->mesh->Main.AddUnbalancedForces != 0;
   BackToConvergedState(run, s.aF, s.R);
   // Residual carried into the next part, and the reactions of the accepted state.
   double *rF0, *rP0, *R0;
@@ -2343,7 +2528,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       const LastFailure last = KeepLastFailure(*run);
       run->holding = run->damping = run->positiveTurning = false;
       if (TakeKeptJump(run, s, R0, done) ||
-          (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)))
+          (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) ||
+          (failure.equation == 0 && StrideThrough(run, s, rF0, rP0, R0, done, iterations)))
         break;
       GiveBackLastFailure(last, run);
     }
@@ -2443,24 +2629,7 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       run->shareDone = done;
       if (jumpTo <= done) jumpTo = 0.0;
       if (done == 1.0) break;
-      AcceptHistory(&nl);
-      ConvergedReactions(&nl);
-      AddConvergedForceScale(&nl);
-      if (carry) {
-        copyd1(rF0, nl.rF, nF);
-        copyd1(rP0, nl.rP, nP);
-      } else {
-        zerod1(rF0, nF);
-        zerod1(rP0, nP);
-      }
-      copyd1(nl.aFPrev, nl.aF, nF);
-      copyd1(R0, nl.R, nP);
-      if (run->geometric) {
-        CalcConfiguration_NLMG(run->mesh, &run->w, nl.aF, nl.aP, run->prevU, run->prevX);
-        run->s.PrevPointCoord = run->prevX;
-        run->s.PrevPointDispl = run->prevU;
-      }
-      run->laterPart = true;
+      AcceptPart(run, rF0, rP0, R0);
       part = std::fmin(2.0 * part, 1.0 - done);
     } else {
       if (run->startTangentFailed) StartTangentFailed(*run, failure);

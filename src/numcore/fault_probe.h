@@ -12,6 +12,7 @@ enum class FaultSite {
   kInvertedElement,    // the deformation gradient of a point: a the element, b the sampling point
   kConvergence,        // the norm of an iterate is below the tolerance
   kHeldBranch,         // the held softening branches of a converged iterate: a the combination
+  kSnapThrough,        // the jump of a limit point to the state kept or by a push: a the combination
 };
 
 // Answers true where the place is to fail.

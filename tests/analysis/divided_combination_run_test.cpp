@@ -51,7 +51,16 @@ bool fired;
 // residual (the tangent takes the same deformation gradients before it).
 int returnElement, returnPoint;
 
+// The jumps of a limit point (to the state kept, or by a push) are refused: the stride on
+// past the combination is what is left; its attempts are let converge (stride: it began).
+bool refuseJumps, stride;
+
 bool Probe(FaultSite site, int a, int b) {
+  if (site == FaultSite::kSnapThrough) {
+    stride = refuseJumps;
+    return refuseJumps;
+  }
+  if (site == FaultSite::kConvergence && stride) return false;
   if (site == FaultSite::kIterate) {
     atCombination = a;
     atIteration = b;
@@ -183,6 +192,7 @@ class DividedCombination : public nonlinrun::RunFixture {
   ChildResult RunWithProbe(const tw::Model& model, const std::string& name, bool probe) const {
     attempts = 0;
     fired = false;
+    refuseJumps = stride = false;
     atCombination = atIteration = returnElement = returnPoint = 0;
     return StartWithProbe(model, name, probe ? Probe : nullptr);
   }
@@ -747,6 +757,42 @@ TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
     EXPECT_NE(run.err.find("The combination moves the model by prescribed displacements alone"), std::string::npos)
         << run.err;
   }
+}
+
+// The snap-back bar moved past its peak in one step (0.05 to 0.2), where no part of the
+// step is let converge, and the jumps to the state the whole step found and along the
+// motion of least stiffness are refused: the run carries the end of the bar on past the
+// step (twice its increment, and on), finds a stable state there and follows it back to
+// the step's end, where the crack is open through: no force left, the elastic parts back
+// at their length, all the elongation in the crack. The run says the structure snaps
+// through there.
+TEST_F(DividedCombination, AStrideOnPastTheLimitPointFindsThePathBeyondIt) {
+  Job moved = SnapBackBar(false);
+  nonlinrun::Factors(moved.model, {0.05, 0.2});
+  target = Target{FaultSite::kConvergence, 2, 0, 0, true};
+  attempts = 0;
+  fired = false;
+  atCombination = atIteration = returnElement = returnPoint = 0;
+  refuseJumps = true;
+  stride = false;
+  const ChildResult run = StartWithProbe(moved.model, "stride", Probe);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Combination 2, from 0 of its increment: a stride on to 2 times its increment\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("The structure snaps through there: carried on to 5\ntimes the increment the path reaches a "
+                         "stable state, and followed back from there it\nis stable at the end of the combination, "
+                         "where element 3, sampling point 1\nhas crossed 1 of its softening branch."),
+            std::string::npos)
+      << run.err;
+  const resultfile::DisplReactFile dr = Results("stride", moved.layout.nF, moved.layout.nP);
+  ASSERT_EQ(dr.records.size(), 2u);
+  const resultfile::DisplReactRecord& r = dr.records[1];
+  const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
+  EXPECT_NEAR(force, 0.0, 1e-6 * 297.0);
+  EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
+  for (const int p : {5, 6}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.0, 1e-6) << p;
+  for (const int p : {7, 8}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.2, 1e-6) << p;
 }
 
 // Where the division of a combination runs out: under prescribed displacements alone the

@@ -198,8 +198,10 @@ TEST_P(WholeNotchedBeam, PushedThroughAPlateRunsToTheEnd) {
   EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1061.0, 0.02 * 1061.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(PoissonRatios, WholeNotchedBeam, testing::Values(0.1, 0.3),
-                         [](const testing::TestParamInfo<double>& i) { return i.param < 0.2 ? "nu01" : "nu03"; });
+INSTANTIATE_TEST_SUITE_P(PoissonRatios, WholeNotchedBeam, testing::Values(0.1, 0.2, 0.3),
+                         [](const testing::TestParamInfo<double>& i) {
+                           return i.param < 0.15 ? "nu01" : i.param < 0.25 ? "nu02" : "nu03";
+                         });
 
 namespace {
 
@@ -452,3 +454,155 @@ TEST_P(OffCentreQuadraticBeamRun, RunsOnOnePathAtEveryStep) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, OffCentreQuadraticBeamRun,
                          testing::Values(NuAndSteps{0.0, 4.0}, NuAndSteps{0.2, 2.0}), NuAndStepsName);
+
+namespace {
+
+// The 4-node beam as it was meshed for the size-effect series (D 100): columns of 5 mm
+// within 50 mm of the notch, graded by 1.25 beyond and four equal ones out to the
+// supports, rows of 5 mm; the band column over the notch (f_t 2.97) is the only one of
+// the notch's width, and its two top points are pushed together. Points numbered as the
+// elements are laid row by row from the bottom, the band's elements first; the outer
+// concrete f_t 3.
+struct GradedNotchedBeam {
+  Job job;
+  std::vector<int> top, supports;
+  double share = 1.0;
+
+  GradedNotchedBeam() {
+    Job& j = job;
+    j.model.main.title = "graded notched beam";
+    for (const double ft : {3.0, 2.97})
+      tw::AddRecord(j.model, "<NLMM211>",
+                    tw::Rec().S("c211").Ds({0.0, 0.0, 0.2, 30000, 0.002, 30, 0.006, -ft, 0.2, 0.5, 0.5, 0.2, 0.1}).I(1).D(
+                        5.0));
+    tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 50.0));
+    const std::vector<double> X = {0,
+                                   19.618610012907855,
+                                   39.237220025815688,
+                                   58.855830038723525,
+                                   78.474440051631362,
+                                   97.184204544532051,
+                                   112.1520161388526,
+                                   124.12626541430905,
+                                   133.7056648346742,
+                                   141.36918437096631,
+                                   147.5,
+                                   152.5,
+                                   157.5,
+                                   162.5,
+                                   167.5,
+                                   172.5,
+                                   177.5,
+                                   182.5,
+                                   187.5,
+                                   192.5,
+                                   197.5,
+                                   202.5,
+                                   207.5,
+                                   212.5,
+                                   217.5,
+                                   222.5,
+                                   227.5,
+                                   232.5,
+                                   237.5,
+                                   242.5,
+                                   247.5,
+                                   252.5,
+                                   258.63081562903369,
+                                   266.29433516532583,
+                                   275.87373458569101,
+                                   287.84798386114744,
+                                   302.81579545546799,
+                                   321.52555994836871,
+                                   341.14416996127653,
+                                   360.76277997418435,
+                                   380.38138998709218,
+                                   400};
+    const size_t nx = X.size(), ny = 21, band = 20;
+    std::vector<std::vector<int>> P(nx, std::vector<int>(ny, 0));
+    const auto point = [&](size_t i, size_t k) {
+      if (P[i][k] == 0) {
+        std::string fix = "000000";
+        if (k == 0 && i == 0) fix = "011000";
+        if ((k == 0 && i + 1 == nx) || (k + 1 == ny && (i == band || i == band + 1))) fix = "001000";
+        P[i][k] = linmodel::AddPoint2D(j, X[i], 5.0 * static_cast<double>(k), linmodel::kPlaneMask, fix);
+      }
+      return P[i][k];
+    };
+    std::vector<std::vector<int>> inBand, outside;
+    for (size_t k = 0; k + 1 < ny; k++)
+      for (size_t i = 0; i + 1 < nx; i++) {
+        if (i == band && k < 10) continue;  // the notch
+        (i == band ? inBand : outside).push_back({point(i, k), point(i + 1, k), point(i + 1, k + 1), point(i, k + 1)});
+      }
+    for (const auto& e : inBand) tw::AddElement(j.model, e);
+    for (const auto& e : outside) tw::AddElement(j.model, e);
+    const int nb = static_cast<int>(inBand.size()), ne = nb + static_cast<int>(outside.size());
+    j.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, nb, 10, MAT_NLMM211, 2, GEOM_LAM_THICK, 1),
+                                              tw::ElementProperty(nb + 1, ne, 10, MAT_NLMM211, 1, GEOM_LAM_THICK, 1)};
+    top = {P[band][ny - 1], P[band + 1][ny - 1]};
+    supports = {P[0][0], P[nx - 1][0]};
+    tw::AddRecord(j.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(top[0], top[1], "010000"));
+    j.model.loadCases = {linmodel::ElementLoads(
+        {}, {}, {}, {}, {0, 0, 0}, {tw::PrescribedDisplacement(top[0], 3, -1.0), tw::PrescribedDisplacement(top[1], 3, -1.0)})};
+  }
+};
+
+}  // namespace
+
+// The graded beam at nu 0.2 pushed in steps of 0.002 mm converged, a little past its peak
+// (1054 N at 0.076 mm), on states that were not stable and then on no state near the last
+// one: the path turns back at 0.0956 mm (step 48), and no division, held branch or push
+// along the motion of least stiffness passed it, while steps of 0.001, 0.003, 0.004 or
+// 0.005 mm pass that place and run on along one path. Carried on past the step, the run
+// finds the path stable again from 0.0977 mm, takes that state and unloads from it to the
+// step's 0.096 mm, and goes on. From the next step on it is back on the path the steps of
+// 0.004 mm follow, and before the turn it was on it. The supports carry the load
+// throughout. The run takes about a minute: it is left to the optimised build.
+TEST_F(RotatingCrackNotchedBeam, GradedBeamSnapsThroughWhereItsPathTurnsBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "too slow under the sanitizers: runs in the optimised build";
+#endif
+  const auto steps = [](double step, double end) {
+    std::vector<double> d;
+    for (int k = 1; step * k <= end + 1e-9; k++) d.push_back(step * k);
+    return d;
+  };
+  const std::vector<double> d = steps(0.002, 0.12), coarse = steps(0.004, 0.12);
+  GradedNotchedBeam beam;
+  Job& j = beam.job;
+  nonlinrun::Factors(j.model, d);
+  nonlinrun::Iterate(j.model.main, 1e-6, 50);
+  j.model.main.convergenceCriterion = 2;
+  const ChildResult run = Start(j, "graded");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Combination 48, from 0.823775 of its increment: no part of it down to 1/1024 converges on "
+                         "a\nstate near the last one, a limit point of the path under its prescribed displacements\n"
+                         "(where the structure snaps back). The structure snaps through there and overshoots: the\n"
+                         "path past the snap-back is stable from 1.828 times the increment on"),
+            std::string::npos)
+      << run.err;
+  const auto loads = [&](const resultfile::DisplReactFile& dr) {
+    std::vector<double> f;
+    for (const auto& r : dr.records) {
+      f.push_back(-nonlinrun::Reaction(r, j, beam.top, 3));
+      EXPECT_NEAR(nonlinrun::Reaction(r, j, beam.supports, 3), f.back(), 1e-4 * 1054.0) << f.size();
+    }
+    return f;
+  };
+  const std::vector<double> f = loads(Results(j, "graded"));
+  ASSERT_EQ(f.size(), d.size());
+  nonlinrun::Factors(j.model, coarse);
+  const std::vector<double> g = loads(Run(j, "coarse"));
+  ASSERT_EQ(g.size(), coarse.size());
+  const size_t turn = IndexOf(d, 0.096);
+  EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1054.0, 2.0);
+  EXPECT_LT(f[turn], f[turn - 1]);
+  EXPECT_LT(f[turn], f[turn + 1]);
+  for (size_t k = 0; k < g.size(); k++) {
+    const size_t i = IndexOf(d, coarse[k]);
+    if (i != turn) {
+      EXPECT_NEAR(f[i], g[k], 1e-3 * 1054.0) << coarse[k];
+    }
+  }
+}
