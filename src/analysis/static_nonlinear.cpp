@@ -2329,10 +2329,11 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
     for (int i = 1; i <= nF; i++) m[static_cast<size_t>(i)] = nl.aF[i] - before[static_cast<size_t>(i)];
     return m;
   };
-  // The attempt from the state reached to `to` of the increment, its first iterate `motion`.
-  const auto attempt = [&](double to, const std::vector<double>& motion) {
+  // The attempt from the converged state at `from` of the increment to `to`, its first
+  // iterate `motion` (empty: the solved correction).
+  const auto attempt = [&](double from, double to, const std::vector<double>& motion) {
     BackToConvergedState(run, nl.aFPrev, R0);
-    SetPartIncrement(run, s, rF0, rP0, to, to - done);
+    SetPartIncrement(run, s, rF0, rP0, to, to - from);
     run->firstMotion = motion;
     IterateFailure failure;
     const bool converged = IterateToConvergence(run, iterations, &failure);
@@ -2344,7 +2345,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
   std::vector<double> atMotion;
   for (const double e : kStrideEnds) {
     std::printf("Combination %d, from %.6g of its increment: a stride on to %g times its increment\n", run->c, done, e);
-    if (!attempt(e, {}) || !stable()) continue;
+    if (!attempt(done, e, {}) || !stable()) continue;
     end = at = e;
     atMotion = motionFromStart();
     double stepBack = (e - 1.0) / kStrideBackSteps;
@@ -2352,7 +2353,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
       const double to = std::fmax(1.0, at - stepBack);
       std::printf("Combination %d, from %.6g of its increment: from the state at %.6g back to %.6g\n", run->c, done,
                   at, to);
-      if (attempt(to, atMotion) && stable()) {
+      if (attempt(done, to, atMotion) && stable()) {
         at = to;
         atMotion = motionFromStart();
       } else {
@@ -2387,7 +2388,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
       keptRF(rF0, rF0 + nF + 1), keptRP(rP0, rP0 + nP + 1);
   NLMM_HD reached{};
   KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
-  bool back = attempt(at, atMotion) && stable();
+  bool back = attempt(done, at, atMotion) && stable();
   SofteningJump j{};
   if (back) {
     j = LargestSofteningSpan(*run);
@@ -2396,10 +2397,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
     while (back && from > 1.0) {
       const double to = std::fmax(1.0, from + part);
       std::printf("Combination %d, from %.6g to %.6g of its increment, back from the overshoot\n", run->c, from, to);
-      BackToConvergedState(run, nl.aFPrev, R0);
-      SetPartIncrement(run, s, rF0, rP0, to, to - from);
-      IterateFailure failure;
-      if (IterateToConvergence(run, iterations, &failure)) {
+      if (attempt(from, to, {})) {
         if (to > 1.0) AcceptPart(run, rF0, rP0, R0);
         from = to;
         part = 1.0 - from;
