@@ -1377,17 +1377,18 @@ std::string SingleLoadedPointNote(const NonlinearRun& run) {
 // single point (whose note names the crushing around it).
 std::string CrushingNote(const NonlinearRun& run) {
   if (!SingleLoadedPointNote(run).empty()) return "";
-  int count = 0;
+  int count = 0, spalled = 0;
   SofteningJump worst;
   ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
     if (layer != 0) return;
     const double ratio = CrushedPastPeak(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record);
     if (!(ratio > 1.0)) return;
     count++;
+    if (SpalledPoint(code, &run.nl.Table, record)) spalled++;
     if (ratio > worst.span) worst = SofteningJump{e, k, 0, ratio};
   });
   if (count == 0) return "";
-  char text[1400];
+  char text[1800];
   std::snprintf(text, sizeof text,
                 "Concrete crushes in the state reached: %d point%s of plane elements past the compressive\n"
                 "peak, the furthest at%s (%.3g times the strain of the\n"
@@ -1397,6 +1398,17 @@ std::string CrushingNote(const NonlinearRun& run) {
                 "prescribed displacements its path may snap back there. The path past the crushing depends\n"
                 "on the size of the elements that crush, not on the concrete alone.\n",
                 count, count == 1 ? "" : "s", worst.Where().c_str(), worst.span);
+  // Spalled concrete is the end of the law: pressed further it carries nothing.
+  if (spalled > 0) {
+    char end[400];
+    const bool one = spalled == 1;
+    std::snprintf(end, sizeof end,
+                  "%d of them ha%s passed the end of the compression curve (spalled): pressed further\n"
+                  "%s nothing, and where nothing else holds the points beside %s the path of\n"
+                  "the model ends there.\n",
+                  spalled, one ? "s" : "ve", one ? "it carries" : "they carry", one ? "it" : "them");
+    return std::string(text) + end;
+  }
   return text;
 }
 

@@ -210,3 +210,9 @@ double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int
   if (code != MAT_NLMM211) return 0.0;
   return ConcreteCrushing(m, *PointRecord<NLMM211_HD>(code, hd, record));
 }
+
+bool SpalledPoint(int code, const NLMM_HD* hd, int record) {
+  if (code != MAT_NLMM211) return false;
+  const NLMM211_HD& a = *PointRecord<NLMM211_HD>(code, hd, record);
+  return a.State != 0 && (a.IntA[1] == 5 || a.IntA[2] == 5);
+}

@@ -730,9 +730,11 @@ TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRu
 // A plane concrete bar of ten elements pushed together past its compressive peak (0.2 mm):
 // the crushing gathers in one element, which the run passes by a snap-through. Where a
 // later combination finds no state at all, the stop names the crushing of the state
-// reached and the point that went furthest; before the crushing it does not.
+// reached and the point that went furthest; before the crushing it does not. Once the
+// crushed element is past the end of its compression curve (spalled, carrying nothing),
+// the stop says so; just past the peak it does not.
 TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
-  for (const int c : {15, 30}) {
+  for (const int c : {15, 21, 30}) {
     SCOPED_TRACE(c);
     crackbars::PlaneBar bar(MAT_NLMM101, 1, 10, 2.97, 1, crackbars::Steps(0.0, -0.4, 0.01));
     crackbars::Use211(bar.job, "<NLMM101>", 1, false, 0);
@@ -743,8 +745,8 @@ TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
     const ChildResult run = RunWithProbe(bar.job.model, "crushed", true);
     EXPECT_EQ(run.status, 1);
     const size_t note = run.err.find("Concrete crushes in the state reached: ");
-    EXPECT_EQ(note != std::string::npos, c == 30) << run.err;
-    if (c == 30) {
+    EXPECT_EQ(note != std::string::npos, c > 15) << run.err;
+    if (c > 15) {
       EXPECT_NE(run.err.find("points of plane elements past the compressive\npeak, the furthest at element ", note),
                 std::string::npos)
           << run.err;
@@ -752,6 +754,12 @@ TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
                              "concrete alone.\n",
                              note),
                 std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find("of them have passed the end of the compression curve (spalled): pressed further\nthey "
+                             "carry nothing, and where nothing else holds the points beside them the path of\nthe "
+                             "model ends there.\n",
+                             note) != std::string::npos,
+                c == 30)
           << run.err;
     }
     EXPECT_NE(run.err.find("The combination moves the model by prescribed displacements alone"), std::string::npos)
