@@ -8,7 +8,8 @@ run in the folder of JOB (its console's error stream in JOB.err). The load is th
 the reactions along the direction that carries most of them (of the pushed dofs where
 displacements are prescribed); the displacement the largest prescribed one along that
 direction (under forces alone, the largest free one). "end" where the last combination of
-the run (NUMBER_OF_COMBINATIONS, and the arc-length ones after it) converged, else "STOP".
+the run (NUMBER_OF_COMBINATIONS, and the arc-length ones after it) converged, else "STOP",
+and the causes its stop words name, in brackets.
 """
 import os
 import struct
@@ -55,6 +56,26 @@ def records(job, codes):
     return out
 
 
+# What ended a stopped run, from the words of its stop.
+STOP_CAUSES = [
+    ("The load comes in at one point alone", "single loaded point"),
+    ("This peak is the collapse load", "collapse"),
+    ("passed the end of the compression curve (spalled)", "spalled concrete"),
+    ("Concrete crushes in the state reached", "crushing"),
+    ("a held softening branch the law does not take", "a point's kink"),
+    ("and the run went on along that path", "unstable path kept"),
+]
+
+
+def stop_causes(text):
+    """The causes the stop names, in the order of STOP_CAUSES ("no state found" where none)."""
+    tail = text[text.rfind("divided down to 1/1024"):] if "divided down to 1/1024" in text else text
+    found = [what for words, what in STOP_CAUSES if words in tail]
+    if "spalled concrete" in found:
+        found.remove("crushing")
+    return ", ".join(found) or "no state found"
+
+
 def last_words(job, stopped):
     """A stopped run: the lines of its stop that say what ended it (the combination's line,
     the next two, the last). A run to its end: what its warnings say it left or passed."""
@@ -74,7 +95,7 @@ def last_words(job, stopped):
     lines = [l for l in lines if not l.startswith("->") and l not in ("ERROR:", "Main Newton-Raphson algorithm:")]
     first = next((k for k, l in enumerate(lines) if l.startswith("Combination")), 0)
     keep = lines[first:first + 3] + lines[-1:]
-    return " / ".join(keep)[:400]
+    return ("[" + stop_causes(text) + "] " + " / ".join(keep))[:400]
 
 
 def main(job):
