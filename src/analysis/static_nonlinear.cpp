@@ -1381,14 +1381,15 @@ std::string CrushingNote(const NonlinearRun& run) {
   SofteningJump worst;
   ForEachSofteningPoint(run, [&](int e, int k, int layer, int code, int number, int record) {
     if (layer != 0) return;
-    const double ratio = CrushedPastPeak(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record);
+    bool gone = false;
+    const double ratio = CrushedPastPeak(code, MaterialOf(run.mesh, code, number), &run.nl.Table, record, &gone);
     if (!(ratio > 1.0)) return;
     count++;
-    if (SpalledPoint(code, &run.nl.Table, record)) spalled++;
+    if (gone) spalled++;
     if (ratio > worst.span) worst = SofteningJump{e, k, 0, ratio};
   });
   if (count == 0) return "";
-  char text[1800];
+  char text[1400];
   std::snprintf(text, sizeof text,
                 "Concrete crushes in the state reached: %d point%s of plane elements past the compressive\n"
                 "peak, the furthest at%s (%.3g times the strain of the\n"

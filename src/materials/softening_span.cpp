@@ -109,7 +109,7 @@ bool ConcretePeakPassed(const MaterialRecord& m, const NLMM211_HD& b, const NLMM
 
 // Plane concrete: the largest ratio of a direction's compressive strain to the peak
 // strain over the directions on the compression envelope past their peak.
-double ConcreteCrushing(const MaterialRecord& m, const NLMM211_HD& a) {
+double ConcreteCrushing(const MaterialRecord& m, const NLMM211_HD& a, bool* spalled) {
   const ConcretePeaks c = ConcretePeaksOf(m);
   if (a.State == 0 || !(c.ec > 0.0)) return 0.0;
   double ratio = 0.0;
@@ -117,6 +117,7 @@ double ConcreteCrushing(const MaterialRecord& m, const NLMM211_HD& a) {
     const int rule = a.IntA[i];
     const double x = -a.Real3[NLMM211_HD::kDirStrain][i] / c.ec;
     if ((rule == 1 || rule == 5) && x > 1.0) ratio = std::max(ratio, x);
+    if (rule == 5) *spalled = true;
   }
   return ratio;
 }
@@ -206,13 +207,10 @@ bool BranchPeakPassedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd
   return StepRecords(code, hd, record, &b, &a) && ConcretePeakPassed(m, *b, *a);
 }
 
-double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
-  if (code != MAT_NLMM211) return 0.0;
-  return ConcreteCrushing(m, *PointRecord<NLMM211_HD>(code, hd, record));
-}
-
-bool SpalledPoint(int code, const NLMM_HD* hd, int record) {
-  if (code != MAT_NLMM211) return false;
-  const NLMM211_HD& a = *PointRecord<NLMM211_HD>(code, hd, record);
-  return a.State != 0 && (a.IntA[1] == 5 || a.IntA[2] == 5);
+double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int record, bool* spalled) {
+  bool past = false;
+  const double ratio =
+      code == MAT_NLMM211 ? ConcreteCrushing(m, *PointRecord<NLMM211_HD>(code, hd, record), &past) : 0.0;
+  if (spalled != nullptr) *spalled = past;
+  return ratio;
 }

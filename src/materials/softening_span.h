@@ -33,9 +33,6 @@ bool BranchPeakPassedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd
 // How far a plane concrete point (_NLMM211) has crushed in its current record: the largest
 // ratio of the compressive strain of a direction on its compression envelope (rules 1 and
 // 5) to the strain of the compressive peak, where past it; 0 for other kinds and where no
-// direction is past its peak.
-double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
-
-// A plane concrete point (_NLMM211) with a direction past the end of its compression curve
-// in its current record (spalled: it carries nothing in compression); false for other kinds.
-bool SpalledPoint(int code, const NLMM_HD* hd, int record);
+// direction is past its peak. `spalled` (where given): a direction past the end of its
+// compression curve (it carries nothing in compression).
+double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int record, bool* spalled = nullptr);
