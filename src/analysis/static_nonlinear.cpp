@@ -1833,13 +1833,15 @@ void EndPartIncrements(NonlinearRun* run, const CombinationStart& s) {
 // goes on from it with a warning that names the point.
 // Under loads alone (no prescribed displacement in the combination, outside the arc-length
 // phase) the state a jump reaches at the same loads is taken only where it lies near the
-// path: a crack that forms or a point that snaps through locally moves the structure by
-// about what it had moved before. A jump that moves it by more than kFallThrough times all
-// it had moved (its largest displacement) falls through: the load is carried only far along
-// the path, as by a roof that collapsed and hangs on its yielded bars, a state no loading
-// reaches but dynamically. Such a state is refused, and the run ends at the limit point of
-// the load-controlled path.
-constexpr double kFallThrough = 2.0;
+// path: a crack that forms hands its load to the bars, which stretch elastically by up to
+// their yield strain, some 20 times the strain at which concrete cracks (f_y E_c / (f_t E_s)
+// at the least reinforcement that holds a crack), and a cracking member or shell moves by
+// less. A jump that moves it by more than kFallThrough times all it had moved (its largest
+// displacement) falls through: the bars have yielded, and the load is carried only far
+// along the path, as by a roof that collapsed and hangs on its yielded bars, a state no
+// loading reaches but dynamically. Such a state is refused, and the run ends at the limit
+// point of the load-controlled path.
+constexpr double kFallThrough = 20.0;
 bool LoadsAlone(const NonlinearRun& run, const CombinationStart& s) {
   return !run.arcPhase && !(LargestMagnitude(s.daP, run.nP) > 0.0);
 }

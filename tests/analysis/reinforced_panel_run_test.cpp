@@ -75,10 +75,10 @@ std::vector<double> Ramp(double to, int n) {
 
 // The tie of the square with bars of ratio rho, pulled by forces on its right edge to 3.5
 // in 35 steps.
-Job TieByForces(double rho) {
+Job TieByForces(double rho, double Gf = 0.003) {
   Job j;
   j.model.main.title = "tie pulled by forces";
-  tw::AddRecord(j.model, "<NLMM211>", Concrete(0.003));
+  tw::AddRecord(j.model, "<NLMM211>", Concrete(Gf));
   tw::AddRecord(j.model, "<LAMINATE_THICKNESSES>", tw::LaminateThickness("t", 1.0));
   const tw::Rec steel = Bars(0);
   linmodel::AddConcreteSquare(j, 1.0, {"011000", "001000", "000000", "010000"}, &steel, rho);
@@ -168,6 +168,26 @@ TEST_F(PanelRun, TiePulledByForcesSnapsThroughTheLocalLimitOfCrackingInItsWords)
   const resultfile::DisplReactFile pulled = Run(tie, kSolvers[0], "pulled");
   ASSERT_EQ(pulled.records.size(), 50u);
   EXPECT_NEAR(EdgeForce(pulled.records.back(), tie), 3.5, 1e-6 * 3.5);
+}
+
+// The tie of 1 % of bars with a brittle crack (G_f 0.0008: the concrete softens to nothing
+// by a strain of about 0.0011): at cracking the bars take the whole load at once and stay
+// elastic (A_s f_y = 4). No part of the step passes the crack without crossing its whole
+// branch; the structure snaps through to the state of the same load past the crack, 16
+// times the strain it had (E_c / (rho E_s)), a jump of a cracking member whose bars hold,
+// not a collapse. It carries every load to 3.5 on its bars alone, at the strain where
+// their skeleton carries 3.5.
+TEST_F(PanelRun, TieWithABrittleCrackPulledByForcesSnapsThroughOntoItsElasticBars) {
+  const Job j = TieByForces(0.01, 0.0008);
+  ChildResult r;
+  const resultfile::DisplReactFile dr = Run(j, kSolvers[0], "brittle", &r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(dr.records.size(), 35u);
+  EXPECT_NE(r.err.find("snaps through"), std::string::npos) << r.err;
+  for (const char* wrong : {"falls\nthrough", "collapse load"})
+    EXPECT_EQ(r.err.find(wrong), std::string::npos) << wrong << "\n" << r.err;
+  const double eps = nonlinrun::U(dr.records.back(), j, 2, 2), x = 200000 * eps / 400;
+  EXPECT_NEAR(0.01 * 400 * x / std::pow(1 + std::pow(x, 10), 0.1), 3.5, 1e-6);
 }
 
 // The same tie with 0.6 % of bars (A_s f_y 2.4, A_s f_u 3.6 under the cracking load 3.2):
