@@ -64,12 +64,15 @@ STOP_CAUSES = [
     ("Concrete crushes in the state reached", "crushing"),
     ("a held softening branch the law does not take", "a point's kink"),
     ("and the run went on along that path", "unstable path kept"),
+    ("fixed cracks cannot release", "locked fixed cracks"),
 ]
 
 
 def stop_causes(text):
     """The causes the stop names, in the order of STOP_CAUSES ("no state found" where none)."""
-    tail = text[text.rfind("divided down to 1/1024"):] if "divided down to 1/1024" in text else text
+    # the stop's words: from its division's last line, or from the failure printed before it
+    end = text.rfind("divided down to 1/1024")
+    tail = text if end < 0 else text[max(text.rfind("ERROR:", 0, end), 0) if "ERROR:" in text[:end] else end:]
     found = [what for words, what in STOP_CAUSES if words in tail]
     if "spalled concrete" in found:
         found.remove("crushing")
@@ -107,7 +110,8 @@ def main(job):
         return
     last = recs[-1]
     driven = {key for key, v in last[2].items() if v != 0.0}
-    sums = [sum(abs(v) for key, v in last[3].items() if key[1] == k and (key in driven or not driven))
+    # the direction whose reactions add up to most (a vault's thrusts at its ends cancel)
+    sums = [abs(sum(v for key, v in last[3].items() if key[1] == k and (key in driven or not driven)))
             for k in range(3)]
     k = max(range(3), key=lambda i: abs(sums[i]))
     # the dofs pushed by prescribed displacements carry the load; without them the supports
