@@ -72,7 +72,8 @@ def stop_causes(text):
     """The causes the stop names, in the order of STOP_CAUSES ("no state found" where none)."""
     # the stop's words: from its division's last line, or from the failure printed before it
     end = text.rfind("divided down to 1/1024")
-    tail = text if end < 0 else text[max(text.rfind("ERROR:", 0, end), 0) if "ERROR:" in text[:end] else end:]
+    failure = text.rfind("ERROR:", 0, end) if end >= 0 else -1
+    tail = text if end < 0 else text[failure if failure >= 0 else end:]
     found = [what for words, what in STOP_CAUSES if words in tail]
     if "spalled concrete" in found:
         found.remove("crushing")

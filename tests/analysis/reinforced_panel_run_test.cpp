@@ -173,8 +173,8 @@ TEST_F(PanelRun, TiePulledByForcesSnapsThroughTheLocalLimitOfCrackingInItsWords)
 // The tie of 1 % of bars with a brittle crack (G_f 0.0008: the concrete softens to nothing
 // by a strain of about 0.0011): at cracking the bars take the whole load at once and stay
 // elastic (A_s f_y = 4). No part of the step passes the crack without crossing its whole
-// branch; the structure snaps through to the state of the same load past the crack, 16
-// times the strain it had (E_c / (rho E_s)), a jump of a cracking member whose bars hold,
+// branch; the structure snaps through to the state of the same load past the crack, some
+// 15 times the strain it had (E_c / (rho E_s)), a jump of a cracking member whose bars hold,
 // not a collapse. It carries every load to 3.5 on its bars alone, at the strain where
 // their skeleton carries 3.5.
 TEST_F(PanelRun, TieWithABrittleCrackPulledByForcesSnapsThroughOntoItsElasticBars) {
