@@ -108,7 +108,8 @@ bool ConcretePeakPassed(const MaterialRecord& m, const NLMM211_HD& b, const NLMM
 }
 
 // Plane concrete: the largest ratio of a direction's compressive strain to the peak
-// strain over the directions on the compression envelope past their peak.
+// strain over the directions on the compression envelope past their peak; `spalled` set
+// where a direction is past the end of its compression curve (rule 5).
 double ConcreteCrushing(const MaterialRecord& m, const NLMM211_HD& a, bool* spalled) {
   const ConcretePeaks c = ConcretePeaksOf(m);
   if (a.State == 0 || !(c.ec > 0.0)) return 0.0;

@@ -46,6 +46,12 @@ void Combinations(Job& j, const std::vector<double>& f) {
   nonlinrun::Iterate(j.model.main, 1e-8, 200);
 }
 
+// The bars' skeleton before hardening (E 200000, fy 400): the stress at the strain eps.
+double BarStress(double eps) {
+  const double x = 200000 * eps / 400;
+  return 400 * x / std::pow(1 + std::pow(x, 10), 0.1);
+}
+
 // Square 1 x 1, t = 1: left edge u2 = 0, bottom edge u3 = 0, right edge u2 = factor;
 // with bars (at theta) a second element of thickness 0.01 on the same nodes.
 Job Square(double Gf, bool bars, double theta = 0) {
@@ -135,7 +141,7 @@ TEST_F(PanelRun, TieLeavesTheBarsOnTheirSkeleton) {
     Combinations(j, f);
     const resultfile::DisplReactFile dr = Run(j, s, "tie");
     ASSERT_EQ(dr.records.size(), f.size());
-    EXPECT_NEAR(EdgeForce(dr.records.back(), j), 0.01 * 400 * 2.5 / std::pow(1 + std::pow(2.5, 10), 0.1), 1e-6);
+    EXPECT_NEAR(EdgeForce(dr.records.back(), j), 0.01 * BarStress(0.005), 1e-6);
     // At the cracking strain both still work elastically: E_c t eps + E_s t_s eps.
     EXPECT_NEAR(EdgeForce(dr.records[0], j), 0.0001 * (30000 * 1.0 + 200000 * 0.01), 1e-3);
   }
@@ -186,8 +192,7 @@ TEST_F(PanelRun, TieWithABrittleCrackPulledByForcesSnapsThroughOntoItsElasticBar
   EXPECT_NE(r.err.find("snaps through"), std::string::npos) << r.err;
   for (const char* wrong : {"falls\nthrough", "collapse load"})
     EXPECT_EQ(r.err.find(wrong), std::string::npos) << wrong << "\n" << r.err;
-  const double eps = nonlinrun::U(dr.records.back(), j, 2, 2), x = 200000 * eps / 400;
-  EXPECT_NEAR(0.01 * 400 * x / std::pow(1 + std::pow(x, 10), 0.1), 3.5, 1e-6);
+  EXPECT_NEAR(0.01 * BarStress(nonlinrun::U(dr.records.back(), j, 2, 2)), 3.5, 1e-6);
 }
 
 // The same tie with 0.6 % of bars (A_s f_y 2.4, A_s f_u 3.6 under the cracking load 3.2):
