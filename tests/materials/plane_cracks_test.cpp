@@ -649,6 +649,33 @@ TEST(PlaneCrackDeltaStress, OrthogonalCracksShareTheirShear) {
     }
 }
 
+// A crack just formed at its peak (crack strain 1e-7) at 45 degrees to a fully open crack
+// at 0: with the open crack free in tension the concrete unloads against the new one with
+// 5500, less than the fall of its first branch (10800), and the iterations swing between
+// closing it (the secant to the origin, 3e4 times E) and opening it. Its state lies on
+// the second branch, at a crack strain of 3.606e-4: sxx 0 (the open crack carries
+// nothing) and the new crack's traction on its envelope (the linear system of that pair
+// of branches, solved exactly).
+TEST(PlaneCrackDeltaStress, NewCrackThatSnapsThroughItsFirstBranch) {
+  const CrackMat c = P1(MAT_NLMM101);
+  Point p(c);
+  p.Crack(c, 0.0, kCrFullyOpen, 2e-3, 0.0, 2e-3);
+  const double s0 = kFt - 10800.0 * 1e-7;
+  p.Crack(c, kPi / 4, kCrOpening, 1e-7, s0, 1e-7);
+  p.R101().CrStress[4] = s0;  // the shear traction of the plane
+  const double sigma0[4] = {0, 0, 2.0 * s0, 0}, dEps[4] = {0, 0, 1e-6, 0};
+  EXPECT_FALSE(Solve(c, p, sigma0, dEps, 1).ok);
+  const Solved r = Solve(c, p, sigma0, dEps, 0);
+  ASSERT_TRUE(r.ok);
+  const double sigma[4] = {0, 0.0, 4.205241197604791, -1.0815592814371262};
+  const double e[4] = {2e-3 - 2.9976646706586843e-4, -2.8841580838323365e-4, 1e-7 + 3.605197604790421e-4,
+                       -2.390131736526947e-4};
+  for (int i = 1; i <= 3; i++) EXPECT_NEAR(r.sigma[i], sigma[i], 1e-6 * kFt) << i;
+  for (int i = 0; i < 4; i++) EXPECT_NEAR(r.e[i], e[i], 1e-6 * kFt / kE) << i;
+  EXPECT_NEAR(r.s[2], 1.0210613173652692, 1e-6 * kFt);
+  EXPECT_NEAR(r.s[0], 0.0, 1e-12);
+}
+
 TEST(PlaneCrackDeltaStress, PatternOfAnotherCompositionIsRefused) {
   CrackMat c = P1(MAT_NLMM104);
   c.m.LinkOwnerCode = MAT_NLMM_PATT;

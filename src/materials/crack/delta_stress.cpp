@@ -351,6 +351,136 @@ bool DeltaStressDampedNewton(const CrackParams& p, const PointContext& at, Activ
   return ConvergedUpdate(S, v.de) <= kTol;
 }
 
+// ---- search over the branches of the crack normal laws ------------------------------------
+
+// A branch of a crack's normal law over a range of its crack normal strain en: the
+// secant to the origin (closing and reopening), a piece of the softening envelope
+// between two of its break points, or beyond the ultimate strain. On the branch the law
+// is taken as s(en) = s0 + k (en - e0) for the first estimate.
+struct NormalBranch {
+  double s0, e0, k;
+};
+
+// The break points of the envelope of crack i in (0, eps_u], ascending: the corners of
+// the polylines and of law 3, eight equal pieces of Cornelissen's curve.
+int EnvelopeBreaks(const CrackParams& p, const ActiveCracks& c, int i, double* b) {
+  const double eu = CrUltStrain(p, c, i);
+  const CrackLawShape& s = p.shape;
+  int n = 0;
+  switch (p.law) {
+    case kLawTrilinear: b[n++] = s.xi1 * eu; b[n++] = s.xi2 * eu; break;
+    case kLawQuadrilinear: b[n++] = s.xi1 * eu; b[n++] = s.xi2 * eu; b[n++] = s.xi3 * eu; break;
+    case kLawRilem: b[n++] = s.xi1 * eu; b[n++] = s.xi2 * eu; break;
+    case kLawCornelissen:
+      for (int k = 1; k < 8; k++) b[n++] = k * eu / 8.0;
+      break;
+    default: InternalError(__FILE__, __LINE__);
+  }
+  b[n++] = eu;
+  return n;
+}
+
+// The branches of the normal law of crack i that the step can reach, with the linear
+// law of each about a point of its range.
+int NormalBranches(const CrackParams& p, const ActiveCracks& c, int i, NormalBranch* out) {
+  const int r = p.model->nc * (i - 1) + 1;
+  const double es = c.e[r], ss = c.s[r], none = p.model->residualNormal ? -p.Emin : 0.0;
+  int n = 0;
+  if (c.status[i] == kCrFullyOpen) {
+    out[n++] = {ss, es, none};
+    return n;
+  }
+  // The envelope starts above the start strain (opening) or above the largest strain
+  // (closing, reopening); below it the secant to the origin.
+  double from = es;
+  if (c.status[i] != kCrInitiating) out[n++] = {ss, es, Calc_DcrI_CloseReop(p, c, i, c.epsMax[i])};
+  if (c.status[i] == kCrClosing || c.status[i] == kCrReopening) from = c.epsMax[i];
+  double b[10];
+  const int nb = EnvelopeBreaks(p, c, i, b);
+  double lo = 0.0;
+  for (int k = 0; k < nb; k++) {
+    const double hi = b[k];
+    if (hi > from) {
+      const double mid = 0.5 * (std::max(lo, from) + hi);
+      out[n++] = {CrNormalStress(p, c, i, mid), mid, Calc_DcrI_Soft(p, c, i, mid)};
+    }
+    lo = hi;
+  }
+  out[n++] = {0.0, std::max(b[nb - 1], from), none};
+  return n;
+}
+
+// Newton's method on the law from the estimate de, as algorithm 1: true when the
+// residual falls below the tolerance.
+bool NewtonFrom(System& S, Vectors& v) {
+  for (int i = 0; i < 50; i++) {
+    RaiseInitiating(S.p, S.c, v.de);
+    if (Residual(S, v.de, v.r) / S.p.ref < kTol)
+      return CheckFlaggedCompAboveTol(S.c.n, S.nc, S.c.status, v.de, S.p.initiatingFloor);
+    for (int j = 1; j <= S.m; j++) v.eHat[j] = S.c.e[j] + v.de[j];
+    if (!NewtonCorrection(S, v.eHat, v.r, v.delta)) return false;
+    addd1(v.de, v.delta, S.m);
+    if (!(maxabsd1(v.de, S.m) < 1.0)) return false;
+  }
+  return false;
+}
+
+// Where the secant and the Newton iterations stall (a crack that has just formed at its
+// peak, its envelope falling more steeply than the concrete around it unloads: the
+// iterations swing between closing it and opening it, and the state lies further out on
+// its softening branch), the states of the law are sought branch by branch: each
+// combination of the branches of the cracks' normal laws gives a linear system (the
+// shear terms at the start), whose solution starts Newton's method on the law. Of the
+// states found, the one nearest the start (the smallest crack strain increment) is
+// taken. False when no combination gives a state; the point's state is then left as it
+// was.
+bool DeltaStressBranchSearch(const CrackParams& p, const PointContext& at, ActiveCracks& c, double** T, double** Dco,
+                             const double* dEps, double* sigma) {
+  System S(p, at, c, T, Dco, dEps, sigma);
+  NormalBranch br[5][16];
+  int nb[5] = {0, 0, 0, 0, 0};
+  long combos = 1;
+  for (int i = 1; i <= c.n; i++) {
+    nb[i] = NormalBranches(p, c, i, br[i]);
+    combos *= nb[i];
+  }
+  if (combos > 20000) return false;
+  Vectors v(S.m), best(S.m);
+  double bestSize = -1.0;
+  double* zero;
+  allocd1(&zero, S.m);
+  zerod1(zero, S.m);
+  int pick[5] = {0, 0, 0, 0, 0};
+  for (long k = 0; k < combos; k++) {
+    long q = k;
+    for (int i = 1; i <= c.n; i++) {
+      pick[i] = static_cast<int>(q % nb[i]);
+      q /= nb[i];
+    }
+    // The shear terms of the start; each normal term the slope of its branch, whose
+    // stress at the start strain stands in b.
+    SecantMatrix(S, zero, true);
+    Assemble(S);
+    for (int i = 1; i <= c.n; i++) {
+      const int r = S.nc * (i - 1) + 1;
+      const NormalBranch& B = br[i][pick[i]];
+      S.K[r][r] += B.k - S.D[r][r];
+      S.b[r] = S.a[r] + S.t[r] - (B.s0 + B.k * (c.e[r] - B.e0));
+    }
+    if (!Solve(S, v.de)) continue;
+    if (!NewtonFrom(S, v)) continue;
+    const double size = maxabsd1(v.de, S.m);
+    if (bestSize < 0.0 || size < bestSize) {
+      bestSize = size;
+      copyd1(best.de, v.de, S.m);
+    }
+  }
+  freed1(zero);
+  if (bestSize < 0.0) return false;
+  if (!(Residual(S, best.de, best.r) / p.ref < kTol)) InternalError(__FILE__, __LINE__);
+  return ConvergedUpdate(S, best.de) <= kTol;
+}
+
 }  // namespace
 
 bool CalcDeltaStressIterAlgor02(const CrackParams& p, const PointContext& at, ActiveCracks& c, double** T,
@@ -381,6 +511,7 @@ bool CalcDeltaStressIterAlgor02(const CrackParams& p, const PointContext& at, Ac
       if (!two) {
         if (AnyFlagged(c)) return false;
         if (DeltaStressDampedNewton(p, at, c, T, Dco, dEps, sigma)) return true;
+        if (DeltaStressBranchSearch(p, at, c, T, Dco, dEps, sigma)) return true;
         PassOneLimit(at, resid);
       }
       if (pass == 0) return false;
