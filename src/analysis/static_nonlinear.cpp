@@ -2125,16 +2125,27 @@ bool SpringsKeepNoHistory(const NonlinearRun& run) {
   return true;
 }
 
-// The words of a limit point under prescribed displacements that the structure snaps
-// through, up to how it does.
-std::string LimitPointHead(int c, double done) {
-  char text[400];
+// The words of a limit point that the structure snaps through, up to how it does: under
+// prescribed displacements the structure snaps back there, under loads alone the load
+// has a peak.
+std::string LimitPointHead(const NonlinearRun& run, const CombinationStart& s, double done) {
+  const bool prescribed = LargestMagnitude(s.daP, run.nP) > 0.0;
+  char text[600];
   std::snprintf(text, sizeof text,
                 "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
-                "state near the last one, a limit point of the path under its prescribed displacements\n"
-                "(where the structure snaps back). The structure snaps through there",
-                c, done);
+                "state near the last one, %sThe structure snaps through there",
+                run.c, done,
+                prescribed ? "a limit point of the path under its prescribed displacements\n"
+                             "(where the structure snaps back). "
+                           : "a limit point of its load-controlled path, a peak of the\n"
+                             "load (where concrete cracks, or a part snaps through).\n");
   return text;
+}
+
+// The words of the control that passes the states a snap-through skips.
+const char* LimitPointPassed(const CombinationStart& s, int nP) {
+  return LargestMagnitude(s.daP, nP) > 0.0 ? "A slower loading under a control that\nfollows the snap-back (ARC_LENGTH) "
+                                           : "A displacement control (or ARC_LENGTH)\n";
 }
 
 // At a limit point of the path (below), the state the whole combination converged on at
@@ -2177,10 +2188,9 @@ bool TakeKeptJump(NonlinearRun* run, const CombinationStart& s, const double* R0
     std::snprintf(text, sizeof text,
                   " to the state the\n"
                   "whole combination converged on at first, which is stable, and where%s\n"
-                  "crosses %.3g of its softening branch at once. A slower loading under a control that\n"
-                  "follows the snap-back (ARC_LENGTH) passes the states between.",
-                  j.element != 0 ? j.Where().c_str() : " no point", j.span);
-    warnmsg((LimitPointHead(run->c, done) + text).c_str(), 0);
+                  "crosses %.3g of its softening branch at once. %spasses the states between.",
+                  j.element != 0 ? j.Where().c_str() : " no point", j.span, LimitPointPassed(s, run->nP));
+    warnmsg((LimitPointHead(*run, s, done) + text).c_str(), 0);
   } else {
     KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
     BackToConvergedState(run, nl.aFPrev, R0);
@@ -2255,23 +2265,15 @@ bool SnapThrough(NonlinearRun* run, const CombinationStart& s, const double* rF0
         const SofteningJump j = LargestSofteningSpan(*run);
         // Under prescribed displacements the structure snaps back there; under loads alone
         // the load has a peak, which a displacement control passes.
-        const bool prescribed = LargestMagnitude(s.daP, run->nP) > 0.0;
-        char text[1400];
+        char text[1000];
         std::snprintf(text, sizeof text,
-                      "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
-                      "state near the last one, %sThe structure snaps through there: pushed along the\n"
+                      ": pushed along the\n"
                       "motion of least stiffness of that state (largest at %s), the iterations\n"
                       "reached a stable state at the end of the combination, where%s\n"
                       "has crossed %.3g of its softening branch. %spasses the states between.",
-                      run->c, done,
-                      prescribed ? "a limit point of the path under its prescribed displacements\n"
-                                   "(where the structure snaps back). "
-                                 : "a limit point of its load-controlled path, a peak of the\n"
-                                   "load (where concrete cracks, or a part snaps through).\n",
                       where.c_str(), j.element != 0 ? j.Where().c_str() : " no point", j.span,
-                      prescribed ? "A slower loading under a control that\nfollows the snap-back (ARC_LENGTH) "
-                                 : "A displacement control (or ARC_LENGTH)\n");
-        warnmsg(text, 0);
+                      LimitPointPassed(s, run->nP));
+        warnmsg((LimitPointHead(*run, s, done) + text).c_str(), 0);
         return true;
       }
       BackToConvergedState(run, run->nl.aFPrev, R0);
@@ -2393,7 +2395,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
                   "is stable at the end of the combination, where%s\n"
                   "has crossed %.3g of its softening branch. The states between are passed dynamically.",
                   end, j.element != 0 ? j.Where().c_str() : " no point", j.span);
-    warnmsg((LimitPointHead(run->c, done) + text).c_str(), 0);
+    warnmsg((LimitPointHead(*run, s, done) + text).c_str(), 0);
     return true;
   }
   // Overshoot: the nearest stable state of the path past the snap-back, accepted, then the
@@ -2441,7 +2443,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
                 "The states between are passed dynamically; how far a real structure overshoots depends\n"
                 "on its inertia and the machine that loads it.",
                 at, j.element != 0 ? j.Where().c_str() : " no point", j.span);
-  warnmsg((LimitPointHead(run->c, done) + text).c_str(), 0);
+  warnmsg((LimitPointHead(*run, s, done) + text).c_str(), 0);
   return true;
 }
 
