@@ -477,7 +477,9 @@ bool DeltaStressBranchSearch(const CrackParams& p, const PointContext& at, Activ
   }
   freed1(zero);
   if (bestSize < 0.0) return false;
-  if (!(Residual(S, best.de, best.r) / p.ref < kTol)) InternalError(__FILE__, __LINE__);
+  // Under the total-shear option the residual keeps the shear stresses of the estimate
+  // formed last, another combination's: the state is settled again from its own.
+  if (!(Residual(S, best.de, best.r) / p.ref < kTol) && !NewtonFrom(S, best)) return false;
   return ConvergedUpdate(S, best.de) <= kTol;
 }
 
