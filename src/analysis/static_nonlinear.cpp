@@ -388,6 +388,11 @@ struct NonlinearRun : DriverInput {
   double fallThroughTo = 0.0;
   double firstPartCompliance = 0.0, lastPartCompliance = 0.0;
   double firstPartTo = 0.0, lastPartFrom = 0.0, lastPartTo = 0.0;
+  // While the structure relaxes through a snap-back (RelaxThrough): a viscous force
+  // relaxEta D (a - relaxAnchor) added to the internal forces of the free dofs and relaxEta D
+  // to the tangent's diagonal (relaxEta 0: none).
+  double relaxEta = 0.0;
+  std::vector<double> relaxD, relaxAnchor;
   StepSummaryRecord step;
 };
 
@@ -631,6 +636,8 @@ GlobalMatrixSteps StiffnessMatrixSteps(NonlinearRun* run) {
     }
     AssembGlobalStiffMat_NL(&u.nKFF, &u.nKPF, &u.nKPP, u.job, u.OutputControl, iter, u.mesh, &u.KFF, &u.KPF, &u.KPP,
                             &u.w, &u.s);
+    if (u.relaxEta > 0.0)
+      for (int i = 1; i <= u.nF; i++) u.KFF.vals[i][1] += u.relaxEta * u.relaxD[static_cast<size_t>(i)];
     // A rigid motion that the supports leave free is a null vector of the tangent of the
     // unloaded model; the conjugate gradient does not see it when the loads are in
     // equilibrium.
@@ -759,6 +766,10 @@ void EvaluateIterate(NonlinearRun* run) {
   CalcResid(run->OutputControl, run->mesh, &w, &run->s, nl.extF, nl.extP, nl.R, nl.PointValues, Utot, nl.fIntF,
             nl.fIntP, nl.rF, nl.rP);
   freed2(Utot);
+  if (run->relaxEta > 0.0)
+    for (int i = 1; i <= run->nF; i++)
+      nl.rF[i] -= run->relaxEta * run->relaxD[static_cast<size_t>(i)] *
+                  (nl.aF[i] - run->relaxAnchor[static_cast<size_t>(i)]);
 }
 
 // After iteration 1, which has applied the prescribed displacements of the increment, the
@@ -939,26 +950,32 @@ constexpr int kUnstableModeSteps = 6;
 // points as they are (no floor), eliminated in its profile-reducing order: the store, its
 // row ends in `ends`; null where it cannot be formed (a tangent that fails there tells
 // nothing) or eliminated.
-double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
-  OpenBranchHolds(false, false, true);
-  SparseRowMatrix K{}, KPF{}, KPP{};
+// The tangent KFF of the state the run stands on, assembled aside; false (K freed) where
+// its assembly fails.
+bool AssembleTangentAside(NonlinearRun* run, SparseRowMatrix* K) {
+  SparseRowMatrix KPF{}, KPP{};
   int64_t nK = 0, nPF = 0, nPP = 0;
   IterSummaryRecord iter{};
   bool assembled = true;
   try {
     IterateFaultScope scope;
-    AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, &K, &KPF, &KPP,
-                            &run->w, &run->s);
+    AssembGlobalStiffMat_NL(&nK, &nPF, &nPP, run->job, run->OutputControl, &iter, run->mesh, K, &KPF, &KPP, &run->w,
+                            &run->s);
   } catch (IterateFailure&) {
     assembled = false;
   }
-  CloseBranchHolds();
   FreeSparseRowMatrix(&KPF);
   FreeSparseRowMatrix(&KPP);
-  if (!assembled) {
-    FreeSparseRowMatrix(&K);
-    return nullptr;
-  }
+  if (!assembled) FreeSparseRowMatrix(K);
+  return assembled;
+}
+
+double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
+  OpenBranchHolds(false, false, true);
+  SparseRowMatrix K{};
+  const bool assembled = AssembleTangentAside(run, &K);
+  CloseBranchHolds();
+  if (!assembled) return nullptr;
   // No words on negative diagonal terms, which the falling slopes give.
   const int nF = run->nF;
   std::vector<int> order(static_cast<size_t>(nF) + 1);
@@ -2331,7 +2348,8 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
                    int* iterations) {
   NonlinearWorkArrays& nl = run->nl;
   const int nF = run->nF, nP = run->nP;
-  if (run->arcPhase || !(LargestMagnitude(s.daP, nP) > 0.0) || !StabilityChecked(*run) || !SpringsKeepNoHistory(*run))
+  if (run->arcPhase || !(LargestMagnitude(s.daP, nP) > 0.0) || !StabilityChecked(*run) || !SpringsKeepNoHistory(*run) ||
+      FaultProbed(FaultSite::kStrideThrough, run->c))
     return false;
   const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
   const std::vector<double> before(nl.aF, nl.aF + nF + 1);
@@ -2447,6 +2465,144 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
   return true;
 }
 
+// The relaxation through a snap-back: the largest number of its steps, the viscosity it
+// starts with and its bounds (multiples of the tangent's diagonal at the state reached).
+constexpr int kRelaxSteps = 2000;
+constexpr double kRelaxEtaStart = 1.0, kRelaxEtaLeast = 1e-4, kRelaxEtaMost = 1e4;
+// A step that converges within so many iterations halves the viscosity of the next.
+constexpr int kRelaxQuickIterations = 8;
+
+// Under prescribed displacements a snap-back that neither the pushes nor the strides pass:
+// the structure lets go at the state reached and moves, at the combination's end, to a state
+// past the snap-back, as a structure pressed by a stiff machine does (dynamically, its
+// inertia and damping deciding the way). The run follows a damped way there: steps of an
+// implicit viscous flow, each the equilibrium of the internal forces and a viscous force
+// eta D (a - a_k) (D the diagonal of the tangent at the state reached, a_k the state of the
+// step before), accepted in turn as the parts of a division are, so that the points that
+// crush or crack on the way keep their histories. A step that fails is taken again with
+// eta four times larger; one that converges in a few iterations halves it. Where the
+// viscous force has fallen to ten times the tolerance, the iterations without it settle
+// the state of equilibrium; a stable one is taken with a warning, and an unstable one is
+// left along its unstable motion by the next steps. False where no such state is found in kRelaxSteps steps; the run is
+// then back at the state reached, its records, the residual carried (rF0, rP0) and the
+// reactions (R0) as they were.
+bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, double* rP0, double* R0, double done,
+                  int* iterations) {
+  NonlinearWorkArrays& nl = run->nl;
+  const int nF = run->nF, nP = run->nP;
+  if (run->arcPhase || run->geometric || run->transient || !(LargestMagnitude(s.daP, nP) > 0.0) ||
+      !StabilityChecked(*run) || !SpringsKeepNoHistory(*run))
+    return false;
+  // The metric of the flow: the diagonal of the tangent of the state reached.
+  {
+    SparseRowMatrix K{};
+    if (!AssembleTangentAside(run, &K)) return false;
+    double largest = 0.0;
+    for (int i = 1; i <= nF; i++) largest = std::fmax(largest, std::fabs(K.vals[i][1]));
+    run->relaxD.assign(static_cast<size_t>(nF) + 1, 0.0);
+    for (int i = 1; i <= nF; i++)
+      run->relaxD[static_cast<size_t>(i)] = std::fmax(std::fabs(K.vals[i][1]), 1e-6 * largest);
+    FreeSparseRowMatrix(&K);
+    if (!(largest > 0.0)) return false;
+  }
+  const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
+  const std::vector<double> aFPrev(nl.aFPrev, nl.aFPrev + nF + 1), keptR(R0, R0 + nP + 1),
+      keptRF(rF0, rF0 + nF + 1), keptRP(rP0, rP0 + nP + 1);
+  NLMM_HD reached{};
+  KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
+  run->jumpGuard = run->crushGuard = false;
+  const double tolerance = run->mesh->Main.Tolerance > 0.0 ? run->mesh->Main.Tolerance : 1.0;
+  // One attempt from the state accepted last: the share f of the increment still to apply,
+  // at viscosity eta (0: the plain iterations), its first correction pushed by `push`.
+  const auto attempt = [&](double f, double eta, const std::vector<double>& push) {
+    BackToConvergedState(run, nl.aFPrev, R0);
+    SetPartIncrement(run, s, rF0, rP0, 1.0, f);
+    run->relaxEta = eta;
+    run->relaxAnchor.assign(nl.aF, nl.aF + nF + 1);
+    run->rebuild = true;
+    run->firstPush = push;
+    IterateFailure failure;
+    const bool converged = IterateToConvergence(run, iterations, &failure);
+    run->firstPush.clear();
+    run->relaxEta = 0.0;
+    run->rebuild = true;
+    return converged;
+  };
+  // The state converged on, accepted: the viscous force, now out of balance, is carried
+  // into the next step. Returns its norm against the model's forces.
+  const auto accept = [&](double eta) {
+    std::vector<double> viscous(static_cast<size_t>(nF) + 1, 0.0);
+    for (int i = 1; i <= nF; i++)
+      viscous[static_cast<size_t>(i)] = eta * run->relaxD[static_cast<size_t>(i)] *
+                                        (nl.aF[i] - run->relaxAnchor[static_cast<size_t>(i)]);
+    AcceptPart(run, rF0, rP0, R0);
+    const bool carried = run->mesh->Main.AddUnbalancedForces != 0;
+    for (int i = 1; i <= nF; i++) rF0[i] = viscous[static_cast<size_t>(i)] + (carried ? rF0[i] : 0.0);
+    zerod1(rP0, nP);
+    std::vector<double> zeroP(static_cast<size_t>(nP) + 1, 0.0);
+    return ForceNorm(nF, nP, nl.extF, nl.extP, nl.R, viscous.data(), zeroP.data(), ScaleOf(nl));
+  };
+  double eta = kRelaxEtaStart, f = 1.0 - done;
+  bool found = false;
+  int steps = 0, negatives = 0;
+  std::vector<double> push;
+  while (steps < kRelaxSteps && !found) {
+    if (!attempt(f, eta, push)) {
+      eta *= 4.0;
+      if (eta > kRelaxEtaMost) break;
+      continue;
+    }
+    steps++;
+    const bool quick = run->it <= kRelaxQuickIterations;
+    push.clear();
+    const double viscous = accept(eta);
+    std::printf("Combination %d, from %.6g of its increment, relaxing: step %d at viscosity %.3g, its viscous\n"
+                "force %.3g of the model's\n",
+                run->c, done, steps, eta, viscous);
+    f = 0.0;
+    if (quick) eta = std::fmax(0.5 * eta, kRelaxEtaLeast);
+    if (viscous < 10.0 * tolerance && attempt(0.0, 0.0, {})) {
+      const int eq = UnstableEquation(run, &negatives);
+      if (eq == 0 && CrushedOpenCrack(*run).element == 0) {
+        found = true;
+        break;
+      }
+      // An equilibrium that is not stable: left along its unstable motion.
+      if (eq != 0) {
+        const double step = std::fmax(LargestMagnitude(s.daP, nP), 1e-12);
+        const double largest = LargestMagnitude(run->unstableMode.data(), nF);
+        push.assign(static_cast<size_t>(nF) + 1, 0.0);
+        if (largest > 0.0)
+          for (int i = 1; i <= nF; i++)
+            push[static_cast<size_t>(i)] = step * run->unstableMode[static_cast<size_t>(i)] / largest;
+      }
+    }
+  }
+  run->jumpGuard = jumpGuard;
+  run->crushGuard = crushGuard;
+  run->relaxD.clear();
+  run->relaxAnchor.clear();
+  if (!found) {
+    KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
+    FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+    copyd1(nl.aFPrev, aFPrev.data(), nF);
+    copyd1(R0, keptR.data(), nP);
+    copyd1(rF0, keptRF.data(), nF);
+    copyd1(rP0, keptRP.data(), nP);
+    BackToConvergedState(run, nl.aFPrev, R0);
+    return false;
+  }
+  FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+  char text[600];
+  std::snprintf(text, sizeof text,
+                ": let go there, the\n"
+                "structure relaxes in %d damped steps to a stable state at the end of the combination.\n"
+                "The states between are passed dynamically.",
+                steps);
+  warnmsg((LimitPointHead(*run, s, done) + text).c_str(), 0);
+  return true;
+}
+
 // A combination that passed the iteration limit, taken again from its start in parts of
 // its increment: each part converges and becomes the state the next one starts from, as a
 // combination of its own would (its history data accepted, its reactions those of its
@@ -2544,7 +2700,8 @@ void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterat
       run->holding = run->damping = run->positiveTurning = false;
       if (TakeKeptJump(run, s, R0, done) ||
           (failure.equation == 0 && SnapThrough(run, s, rF0, rP0, R0, done, lastPart, iterations)) ||
-          (failure.equation == 0 && StrideThrough(run, s, rF0, rP0, R0, done, iterations)))
+          (failure.equation == 0 && StrideThrough(run, s, rF0, rP0, R0, done, iterations)) ||
+          (failure.equation == 0 && RelaxThrough(run, s, rF0, rP0, R0, done, iterations)))
         break;
       GiveBackLastFailure(last, run);
     }

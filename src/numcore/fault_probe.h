@@ -13,6 +13,7 @@ enum class FaultSite {
   kConvergence,        // the norm of an iterate is below the tolerance
   kHeldBranch,         // the held softening branches of a converged iterate: a the combination
   kSnapThrough,        // the jump of a limit point to the state kept or by a push: a the combination
+  kStrideThrough,      // the stride on past a limit point: a the combination
 };
 
 // Answers true where the place is to fail.

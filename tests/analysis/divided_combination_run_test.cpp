@@ -54,12 +54,15 @@ int returnElement, returnPoint;
 // The jumps of a limit point (to the state kept, or by a push) are refused: the stride on
 // past the combination is what is left; its attempts are let converge (stride: it began).
 bool refuseJumps, stride;
+// The stride is refused as well: the relaxation is what is left (stride: it began).
+bool refuseStride;
 
 bool Probe(FaultSite site, int a, int b) {
   if (site == FaultSite::kSnapThrough) {
     stride = refuseJumps;
     return refuseJumps;
   }
+  if (site == FaultSite::kStrideThrough) return refuseStride;
   if (site == FaultSite::kConvergence && stride) return false;
   if (site == FaultSite::kIterate) {
     atCombination = a;
@@ -192,7 +195,7 @@ class DividedCombination : public nonlinrun::RunFixture {
   ChildResult RunWithProbe(const tw::Model& model, const std::string& name, bool probe) const {
     attempts = 0;
     fired = false;
-    refuseJumps = stride = false;
+    refuseJumps = stride = refuseStride = false;
     atCombination = atIteration = returnElement = returnPoint = 0;
     return StartWithProbe(model, name, probe ? Probe : nullptr);
   }
@@ -801,6 +804,53 @@ TEST_F(DividedCombination, AStrideOnPastTheLimitPointFindsThePathBeyondIt) {
   EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
   for (const int p : {5, 6}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.0, 1e-6) << p;
   for (const int p : {7, 8}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.2, 1e-6) << p;
+}
+
+// The same step where the stride is refused as well: the run lets the bar go at the state
+// reached and follows a damped flow at the step's end to the state past the snap-back, the
+// crack open through (no force, the elastic parts back at their length), and says so. A
+// step that ends on the last branch of the softening (0.05 to 0.12) reaches the state of
+// equilibrium there: the force F stretches the elastic parts (1000 long) by F L / (E A) and
+// the weak element by its crack, 10 eps_u (1 - 3 F / 297) on that branch (eps_u =
+// 2 G_f / (0.48 f_t h) = 0.014029): F = 18.78 closes the end's motion.
+TEST_F(DividedCombination, ARelaxationPastTheLimitPointFindsTheStateBeyondIt) {
+  for (const double end : {0.2, 0.12}) {
+    SCOPED_TRACE(end);
+    Job moved = SnapBackBar(false);
+    nonlinrun::Factors(moved.model, {0.05, end});
+    target = Target{FaultSite::kConvergence, 2, 0, 0, true};
+    attempts = 0;
+    fired = false;
+    atCombination = atIteration = returnElement = returnPoint = 0;
+    refuseJumps = refuseStride = true;
+    stride = false;
+    const ChildResult run = StartWithProbe(moved.model, "relax", Probe);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("a stride on to"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("The structure snaps through there: let go there, the\nstructure relaxes in "),
+              std::string::npos)
+        << run.err;
+    const resultfile::DisplReactFile dr = Results("relax", moved.layout.nF, moved.layout.nP);
+    ASSERT_EQ(dr.records.size(), 2u);
+    const resultfile::DisplReactRecord& r = dr.records[1];
+    const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
+    EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
+    EXPECT_LT(force, 0.9 * 297.0);
+    // The elastic parts: 1000 long, E 30000, A 100.
+    const double elastic = force * 1000.0 / (30000.0 * 100.0);
+    for (const int p : {5, 6}) {
+      EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.5 * elastic, 1e-6) << p;
+    }
+    for (const int p : {7, 8}) {
+      EXPECT_NEAR(nonlinrun::U(r, moved, p, 2) - nonlinrun::U(r, moved, 5, 2), end - elastic, 1e-6) << p;
+    }
+    // Open through, the crack overshoots by a few 1e-6 on the way.
+    if (end == 0.2) {
+      EXPECT_NEAR(force, 0.0, 1e-4 * 297.0);
+    } else {
+      EXPECT_NEAR(force, 18.78, 0.01);
+    }
+  }
 }
 
 // Where the division of a combination runs out: under prescribed displacements alone the

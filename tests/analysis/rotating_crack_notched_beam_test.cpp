@@ -126,13 +126,13 @@ class RotatingCrackNotchedBeam : public nonlinrun::RunFixture {
   }
 
   // The peak of the load at d (within 1 % of `peak`), the load falling at every step after
-  // it, and the supports in balance with the load to `balance` of the peak; returns the
-  // index of the peak.
+  // it (rising by `rise` of the peak at most), and the supports in balance with the load to
+  // `balance` of the peak; returns the index of the peak.
   static size_t ExpectFallingPastPeak(const std::vector<double>& d, const std::vector<double>& f, double peak,
-                                      double imbalance, double balance = 1e-4) {
+                                      double imbalance, double balance = 1e-4, double rise = 0.0) {
     const size_t at = static_cast<size_t>(std::max_element(f.begin(), f.end()) - f.begin());
     EXPECT_NEAR(f[at], peak, 0.01 * peak);
-    for (size_t i = at + 1; i < d.size() && i < f.size(); i++) EXPECT_LT(f[i], f[i - 1]) << d[i];
+    for (size_t i = at + 1; i < d.size() && i < f.size(); i++) EXPECT_LT(f[i], f[i - 1] + rise * f[at]) << d[i];
     EXPECT_LT(imbalance, balance * f[at]);
     return at;
   }
@@ -286,14 +286,17 @@ struct QuadraticNotchedBeam {
 // iterations. That path is not stable past the peak: the run now leaves it along its
 // unstable motion (the crack opening one side of the band element more than the other):
 // the first run peaks at 1059 N, the second at 1056 N and runs to 1.5 mm (its work within
-// 1 % of the symmetric path's). The first stops at 0.455 mm on the path it kept through
-// states that were not stable (combination 181), in the optimised build only, where it
-// runs past 0.45 mm: an open fault, which the test keeps. Under the sanitizers the first
-// run ends at 0.45 mm, and the second is left to the optimised build.
+// 1 % of the symmetric path's). The first, on the path it kept through states that were not
+// stable, finds no state near it at 0.455 mm (combination 181, in the optimised build,
+// where it runs past 0.45 mm): the beam relaxes there to the stable path (97.3 N against
+// 107.2 N at 0.45 mm), reloads by 1.5 N (0.14 % of the peak) over the next two steps, as a
+// state that snapped through does, falls again and runs to 1.5 mm. Under the sanitizers the
+// first run ends at 0.45 mm, and the second is left to the optimised build.
 struct QuadraticBeamSteps {
   double scale;  // of the steps 0.002 and 0.005 mm
   double peak;   // N
   double work;   // of G_f A
+  double rise;   // the largest rise of the load past the peak, of the peak
 };
 
 class QuadraticNotchedBeamRun : public RotatingCrackNotchedBeam, public testing::WithParamInterface<QuadraticBeamSteps> {};
@@ -312,7 +315,7 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
   double imbalance = 0.0;
   const std::vector<double> f = Push(beam, d, "quad8", &imbalance);
   ASSERT_EQ(f.size(), d.size());
-  const size_t at = ExpectFallingPastPeak(d, f, c.peak, imbalance);
+  const size_t at = ExpectFallingPastPeak(d, f, c.peak, imbalance, 1e-4, c.rise);
   EXPECT_NEAR(d[at], 0.076, 0.005);
   if (end < 1.5) return;
   EXPECT_LT(f.back(), 0.05 * f[at]);
@@ -320,7 +323,8 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, QuadraticNotchedBeamRun,
-                         testing::Values(QuadraticBeamSteps{1.0, 1059.0, 1.063}, QuadraticBeamSteps{2.0, 1056.0, 1.067}),
+                         testing::Values(QuadraticBeamSteps{1.0, 1059.0, 1.063, 0.002},
+                                         QuadraticBeamSteps{2.0, 1056.0, 1.067, 0.0}),
                          [](const testing::TestParamInfo<QuadraticBeamSteps>& i) {
                            return i.param.scale < 1.5 ? "fine" : "twice";
                          });
