@@ -2471,6 +2471,10 @@ constexpr int kRelaxSteps = 2000;
 constexpr double kRelaxEtaStart = 1.0, kRelaxEtaLeast = 1e-4, kRelaxEtaMost = 1e4;
 // A step that converges within so many iterations halves the viscosity of the next.
 constexpr int kRelaxQuickIterations = 8;
+// Steps that converge only at a viscosity of kRelaxStallEta or more, so many in a row,
+// creep without reaching a state: the relaxation ends there.
+constexpr int kRelaxStallSteps = 30;
+constexpr double kRelaxStallEta = 64.0;
 
 // Under prescribed displacements a snap-back that neither the pushes nor the strides pass:
 // the structure lets go at the state reached and moves, at the combination's end, to a state
@@ -2483,9 +2487,10 @@ constexpr int kRelaxQuickIterations = 8;
 // eta four times larger; one that converges in a few iterations halves it. Where the
 // viscous force has fallen to ten times the tolerance, the iterations without it settle
 // the state of equilibrium; a stable one is taken with a warning, and an unstable one is
-// left along its unstable motion by the next steps. False where no such state is found in kRelaxSteps steps; the run is
-// then back at the state reached, its records, the residual carried (rF0, rP0) and the
-// reactions (R0) as they were.
+// left along its unstable motion by the next steps. False where no such state is found in
+// kRelaxSteps steps, or where the steps stall at a high viscosity; the run is then back at
+// the state reached, its records, the residual carried (rF0, rP0) and the reactions (R0)
+// as they were.
 bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, double* rP0, double* R0, double done,
                   int* iterations) {
   NonlinearWorkArrays& nl = run->nl;
@@ -2544,15 +2549,16 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
   };
   double eta = kRelaxEtaStart, f = 1.0 - done;
   bool found = false;
-  int steps = 0, negatives = 0;
+  int steps = 0, negatives = 0, stalled = 0;
   std::vector<double> push;
-  while (steps < kRelaxSteps && !found) {
+  while (steps < kRelaxSteps && stalled < kRelaxStallSteps && !found) {
     if (!attempt(f, eta, push)) {
       eta *= 4.0;
       if (eta > kRelaxEtaMost) break;
       continue;
     }
     steps++;
+    stalled = eta >= kRelaxStallEta ? stalled + 1 : 0;
     const bool quick = run->it <= kRelaxQuickIterations;
     push.clear();
     const double viscous = accept(eta);
