@@ -2325,6 +2325,36 @@ void AcceptPart(NonlinearRun* run, double* rF0, double* rP0, double* R0) {
   run->laterPart = true;
 }
 
+// The state reached at a limit point, kept while the way past it accepts states of its own:
+// its converged records, displacements and reactions, and the residual carried.
+struct ReachedState {
+  NLMM_HD records{};
+  std::vector<double> aFPrev, R0, rF0, rP0;
+};
+
+ReachedState KeepReachedState(NonlinearRun* run, const double* rF0, const double* rP0, const double* R0) {
+  const int nF = run->nF, nP = run->nP;
+  ReachedState k;
+  KeepConvergedNLMM_HD(1, &run->nl.Table, &k.records, run->nl.NLMM_HD_Count);
+  k.aFPrev.assign(run->nl.aFPrev, run->nl.aFPrev + nF + 1);
+  k.R0.assign(R0, R0 + nP + 1);
+  k.rF0.assign(rF0, rF0 + nF + 1);
+  k.rP0.assign(rP0, rP0 + nP + 1);
+  return k;
+}
+
+// The run back at the state kept (its records freed).
+void GiveBackReachedState(NonlinearRun* run, ReachedState* k, double* rF0, double* rP0, double* R0) {
+  NonlinearWorkArrays& nl = run->nl;
+  KeepConvergedNLMM_HD(0, &nl.Table, &k->records, nl.NLMM_HD_Count);
+  FreeNLMM_HD(0, &k->records, nl.NLMM_HD_Count);
+  copyd1(nl.aFPrev, k->aFPrev.data(), run->nF);
+  copyd1(R0, k->R0.data(), run->nP);
+  copyd1(rF0, k->rF0.data(), run->nF);
+  copyd1(rP0, k->rP0.data(), run->nP);
+  BackToConvergedState(run, nl.aFPrev, R0);
+}
+
 // Where the jump of a limit point is sought from further along the path: the ends, as
 // shares of the combination's increment from its start, of the strides that look for a
 // stable state there.
@@ -2419,10 +2449,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
   // Overshoot: the nearest stable state of the path past the snap-back, accepted, then the
   // way back to the combination's end in parts. The records, residual and reactions of the
   // state reached are kept until that way back converges.
-  const std::vector<double> aFPrev(nl.aFPrev, nl.aFPrev + nF + 1), keptR(R0, R0 + nP + 1),
-      keptRF(rF0, rF0 + nF + 1), keptRP(rP0, rP0 + nP + 1);
-  NLMM_HD reached{};
-  KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
+  ReachedState reached = KeepReachedState(run, rF0, rP0, R0);
   bool back = attempt(done, at, atMotion) && stable();
   SofteningJump j{};
   if (back) {
@@ -2443,16 +2470,10 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
     }
   }
   if (!back) {
-    KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
-    FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
-    copyd1(nl.aFPrev, aFPrev.data(), nF);
-    copyd1(R0, keptR.data(), nP);
-    copyd1(rF0, keptRF.data(), nF);
-    copyd1(rP0, keptRP.data(), nP);
-    BackToConvergedState(run, nl.aFPrev, R0);
+    GiveBackReachedState(run, &reached, rF0, rP0, R0);
     return false;
   }
-  FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+  FreeNLMM_HD(0, &reached.records, nl.NLMM_HD_Count);
   std::snprintf(text, sizeof text,
                 " and overshoots: the\n"
                 "path past the snap-back is stable from %.4g times the increment on, where%s\n"
@@ -2511,10 +2532,7 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
     if (!(largest > 0.0)) return false;
   }
   const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
-  const std::vector<double> aFPrev(nl.aFPrev, nl.aFPrev + nF + 1), keptR(R0, R0 + nP + 1),
-      keptRF(rF0, rF0 + nF + 1), keptRP(rP0, rP0 + nP + 1);
-  NLMM_HD reached{};
-  KeepConvergedNLMM_HD(1, &nl.Table, &reached, nl.NLMM_HD_Count);
+  ReachedState reached = KeepReachedState(run, rF0, rP0, R0);
   run->jumpGuard = run->crushGuard = false;
   const double tolerance = run->mesh->Main.Tolerance > 0.0 ? run->mesh->Main.Tolerance : 1.0;
   // One attempt from the state accepted last: the share f of the increment still to apply,
@@ -2589,16 +2607,10 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
   run->relaxD.clear();
   run->relaxAnchor.clear();
   if (!found) {
-    KeepConvergedNLMM_HD(0, &nl.Table, &reached, nl.NLMM_HD_Count);
-    FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
-    copyd1(nl.aFPrev, aFPrev.data(), nF);
-    copyd1(R0, keptR.data(), nP);
-    copyd1(rF0, keptRF.data(), nF);
-    copyd1(rP0, keptRP.data(), nP);
-    BackToConvergedState(run, nl.aFPrev, R0);
+    GiveBackReachedState(run, &reached, rF0, rP0, R0);
     return false;
   }
-  FreeNLMM_HD(0, &reached, nl.NLMM_HD_Count);
+  FreeNLMM_HD(0, &reached.records, nl.NLMM_HD_Count);
   char text[600];
   std::snprintf(text, sizeof text,
                 ": let go there, the\n"
