@@ -112,3 +112,30 @@ TEST(UniaxialContract, TheBarTakesTheInitialModulusInItsFirstTwoIterations) {
 }
 
 }  // namespace
+
+// Small reversals of the cyclic steel in the yielded range, as the iterates past a snap
+// give its bars: branches whose target lies on the straight line from their origin (its
+// tangent the secant) once ended in an internal error. The stress stays within the
+// ultimate strength and no step changes it faster than the initial modulus allows.
+TEST(UniaxialContract, SteelReversingOnItsElasticLineStaysOnItsCurves) {
+  const MaterialRecord m = matdriver::Record({7.85e-9, 1.2e-5, 200000, 5000, 0.002, 400, 0.01, 0, 0.1, 600});
+  const std::vector<std::vector<double>> histories = {
+      {-0.00137900906, -0.00468659958, -0.00392786086, -0.00464809892, -0.00430404417, -0.00442686578,
+       -0.00377442353, -0.0029994171, -0.00365273642, -0.00252274706, -0.00264842976, -0.00322647759},
+      {-0.000361723776, -0.0029009244, -0.00239446183, -0.002711037, -0.00240554797, -0.00275756286,
+       -0.00292343384, -0.00204906118, -0.00196726481, -0.00208325429, -0.00175741984, -0.00248729157}};
+  for (const std::vector<double>& h : histories)
+    for (Host host : {Host::kBar, Host::kFibre}) {
+      const std::vector<matdriver::Response> r = matdriver::DriveUniaxial(MAT_NLMM202, m, Path(h), host);
+      double strain = 0.0, stress = 0.0;
+      for (size_t i = 0; i < h.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(std::isfinite(r[i].stress) && std::isfinite(r[i].pointTangent));
+        EXPECT_LE(std::fabs(r[i].stress), 600.0);
+        EXPECT_LE(std::fabs(r[i].stress - stress), 200000.0 * std::fabs(h[i] - strain) * (1.0 + 1e-9));
+        strain = h[i];
+        stress = r[i].stress;
+      }
+    }
+}
+

@@ -46,13 +46,15 @@ struct Law {
   }
 
   // A branch from the origin to the target: family A heads for compression, B for
-  // tension (k the exponent of fy/E in B's R). Options: the check c < 0, E0 lifted over
-  // Esec, R capped at 25.
+  // tension (k the exponent of fy/E in B's R). Options: E0 lifted over Esec, E0 equal to
+  // Esec refused, R capped at 25. A target on the straight line from the origin (its
+  // tangent the secant, c a rounding below zero, as after small reversals on the elastic
+  // line) fits as any other.
   struct Fit {
     double E0, Esec, R, sigma0, b;
   };
-  Fit Branch(bool familyA, double k, int origin, double et, double st, double Et, bool refuseNegativeC, bool liftE0,
-             bool refuseEqual, bool cap) {
+  Fit Branch(bool familyA, double k, int origin, double et, double st, double Et, bool liftE0, bool refuseEqual,
+             bool cap) {
     const double er = v(origin), sr = v(origin + 1);
     const double span = et - er, h = std::fabs(span) / 2.0;
     Fit f{};
@@ -67,7 +69,6 @@ struct Law {
     if (refuseEqual && f.E0 == f.Esec) InternalError(__FILE__, __LINE__);
     const double c = (Et - f.Esec) / (f.Esec - f.E0);
     if (f.R <= c) f.R = c + 0.01;
-    if (refuseNegativeC && c < 0.0) InternalError(__FILE__, __LINE__);
     if (liftE0 && f.E0 <= f.Esec) f.E0 = f.Esec + 10.0;
     if (cap && f.R > 25.0) f.R = 25.0;
     CalcMenegottoPintoParams(Et, f.E0, f.Esec, et, er, sr, f.R, c, &f.sigma0, &f.b);
@@ -107,7 +108,7 @@ struct Law {
       r.RuleNumber = 2;
       return Rule2(eps);
     }
-    return Curve(Branch(true, 0.0, kOrigin3, et, st, Et, false, false, true, true), kOrigin3, eps);
+    return Curve(Branch(true, 0.0, kOrigin3, et, st, Et, false, true, true), kOrigin3, eps);
   }
 
   Result Rule4(double eps) {
@@ -137,7 +138,7 @@ struct Law {
       r.RuleNumber = 1;
       return Rule1(eps);
     }
-    return Curve(Branch(false, 1.0 / 3.0, kOrigin4, et, st, Et, false, false, true, true), kOrigin4, eps);
+    return Curve(Branch(false, 1.0 / 3.0, kOrigin4, et, st, Et, false, true, true), kOrigin4, eps);
   }
 
   Result Rule5(double eps) {
@@ -148,7 +149,7 @@ struct Law {
     v(kTarget5) = et;
     v(kTarget5 + 1) = t.stress;
     if (eps > et && !s.branchPastTarget) return Rule1(eps);
-    return Curve(Branch(false, 0.3333, kOrigin5, et, t.stress, t.tangent, true, true, false, false), kOrigin5, eps);
+    return Curve(Branch(false, 0.3333, kOrigin5, et, t.stress, t.tangent, true, false, false), kOrigin5, eps);
   }
 
   Result Rule6(double eps) {
@@ -159,7 +160,7 @@ struct Law {
     v(kTarget6) = et;
     v(kTarget6 + 1) = t.stress;
     if (eps < et && !s.branchPastTarget) return Rule2(eps);
-    return Curve(Branch(true, 0.0, kOrigin6, et, t.stress, t.tangent, false, false, true, false), kOrigin6, eps);
+    return Curve(Branch(true, 0.0, kOrigin6, et, t.stress, t.tangent, false, true, false), kOrigin6, eps);
   }
 
   // Stress and tangent of an earlier rule at a strain, the rule number left as it was.
@@ -182,7 +183,7 @@ struct Law {
       r.RuleNumber = 3;
       return Rule3(eps);
     }
-    return Curve(Branch(true, 0.0, kOrigin7, et, t.stress, t.tangent, false, false, true, true), kOrigin7, eps);
+    return Curve(Branch(true, 0.0, kOrigin7, et, t.stress, t.tangent, false, true, true), kOrigin7, eps);
   }
 
   Result Rule8(double eps) {
@@ -194,7 +195,7 @@ struct Law {
       r.RuleNumber = 4;
       return Rule4(eps);
     }
-    const Fit f = Branch(false, 0.3333, kOrigin8, et, t.stress, t.tangent, false, false, true, false);
+    const Fit f = Branch(false, 0.3333, kOrigin8, et, t.stress, t.tangent, false, true, false);
     const Result res = Curve(f, kOrigin8, eps);
     if (!from10) return res;
     // Back from rule 10: a second fit from the last reversal point to the same target
@@ -241,7 +242,7 @@ struct Law {
       Store(res, eps);
       return res;
     }
-    return Curve(Branch(false, 0.3333, kOrigin9, et, t.stress, t.tangent, false, true, true, true), kOrigin9, eps);
+    return Curve(Branch(false, 0.3333, kOrigin9, et, t.stress, t.tangent, true, true, true), kOrigin9, eps);
   }
 
   Result Rule10(double eps) {
@@ -253,7 +254,7 @@ struct Law {
       Store(res, eps);
       return res;
     }
-    return Curve(Branch(true, 0.0, kOrigin10, et, t.stress, t.tangent, true, false, true, true), kOrigin10, eps);
+    return Curve(Branch(true, 0.0, kOrigin10, et, t.stress, t.tangent, false, true, true), kOrigin10, eps);
   }
 
   // Reversal at the last point: it becomes the last reversal point and, where given,
