@@ -946,10 +946,6 @@ SofteningJump NewPeakPassed(const NonlinearRun& run) { return FirstPointWhose(ru
 // motion of the structure.
 constexpr int kUnstableModeSteps = 6;
 
-// The tangent of the state the run stands on, with the falling slopes of its softening
-// points as they are (no floor), eliminated in its profile-reducing order: the store, its
-// row ends in `ends`; null where it cannot be formed (a tangent that fails there tells
-// nothing) or eliminated.
 // The tangent KFF of the state the run stands on, assembled aside; false (K freed) where
 // its assembly fails.
 bool AssembleTangentAside(NonlinearRun* run, SparseRowMatrix* K) {
@@ -970,6 +966,10 @@ bool AssembleTangentAside(NonlinearRun* run, SparseRowMatrix* K) {
   return assembled;
 }
 
+// The tangent of the state the run stands on, with the falling slopes of its softening
+// points as they are (no floor), eliminated in its profile-reducing order: the store, its
+// row ends in `ends`; null where it cannot be formed (a tangent that fails there tells
+// nothing) or eliminated.
 double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
   OpenBranchHolds(false, false, true);
   SparseRowMatrix K{};
