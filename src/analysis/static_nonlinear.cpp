@@ -2567,7 +2567,7 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
   };
   double eta = kRelaxEtaStart, f = 1.0 - done;
   bool found = false;
-  int steps = 0, negatives = 0, stalled = 0;
+  int steps = 0, stalled = 0;
   std::vector<double> push;
   while (steps < kRelaxSteps && stalled < kRelaxStallSteps && !found) {
     if (!attempt(f, eta, push)) {
@@ -2586,14 +2586,14 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
     f = 0.0;
     if (quick) eta = std::fmax(0.5 * eta, kRelaxEtaLeast);
     if (viscous < 10.0 * tolerance && attempt(0.0, 0.0, {})) {
-      const int eq = UnstableEquation(run, &negatives);
+      const int eq = UnstableEquation(run);
       if (eq == 0 && CrushedOpenCrack(*run).element == 0) {
         found = true;
         break;
       }
       // An equilibrium that is not stable: left along its unstable motion.
       if (eq != 0) {
-        const double step = std::fmax(LargestMagnitude(s.daP, nP), 1e-12);
+        const double step = LargestMagnitude(s.daP, nP);
         const double largest = LargestMagnitude(run->unstableMode.data(), nF);
         push.assign(static_cast<size_t>(nF) + 1, 0.0);
         if (largest > 0.0)

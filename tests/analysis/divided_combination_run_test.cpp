@@ -200,6 +200,19 @@ class DividedCombination : public nonlinrun::RunFixture {
     return StartWithProbe(model, name, probe ? Probe : nullptr);
   }
 
+  // The run of `name` where no part of combination 2 converges and its jumps to the state
+  // kept or by a push are refused (refuseStrideToo: the stride as well).
+  ChildResult RunPastTheLimitPoint(const tw::Model& model, const std::string& name, bool refuseStrideToo) const {
+    target = Target{FaultSite::kConvergence, 2, 0, 0, true};
+    attempts = 0;
+    fired = false;
+    atCombination = atIteration = returnElement = returnPoint = 0;
+    refuseJumps = true;
+    refuseStride = refuseStrideToo;
+    stride = false;
+    return StartWithProbe(model, name, Probe);
+  }
+
   // The iterations of each combination of a run, from its console.
   static std::vector<int> IterationsOf(const std::string& out) {
     std::vector<int> n;
@@ -780,13 +793,7 @@ TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
 TEST_F(DividedCombination, AStrideOnPastTheLimitPointFindsThePathBeyondIt) {
   Job moved = SnapBackBar(false);
   nonlinrun::Factors(moved.model, {0.05, 0.2});
-  target = Target{FaultSite::kConvergence, 2, 0, 0, true};
-  attempts = 0;
-  fired = false;
-  atCombination = atIteration = returnElement = returnPoint = 0;
-  refuseJumps = true;
-  stride = false;
-  const ChildResult run = StartWithProbe(moved.model, "stride", Probe);
+  const ChildResult run = RunPastTheLimitPoint(moved.model, "stride", false);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Combination 2, from 0 of its increment: a stride on to 2 times its increment\n"),
             std::string::npos)
@@ -818,13 +825,7 @@ TEST_F(DividedCombination, ARelaxationPastTheLimitPointFindsTheStateBeyondIt) {
     SCOPED_TRACE(end);
     Job moved = SnapBackBar(false);
     nonlinrun::Factors(moved.model, {0.05, end});
-    target = Target{FaultSite::kConvergence, 2, 0, 0, true};
-    attempts = 0;
-    fired = false;
-    atCombination = atIteration = returnElement = returnPoint = 0;
-    refuseJumps = refuseStride = true;
-    stride = false;
-    const ChildResult run = StartWithProbe(moved.model, "relax", Probe);
+    const ChildResult run = RunPastTheLimitPoint(moved.model, "relax", true);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("a stride on to"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("The structure snaps through there: let go there, the\nstructure relaxes in "),
