@@ -2537,18 +2537,29 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
   const double tolerance = run->mesh->Main.Tolerance > 0.0 ? run->mesh->Main.Tolerance : 1.0;
   // One attempt from the state accepted last: the share f of the increment still to apply,
   // at viscosity eta (0: the plain iterations), its first correction pushed by `push`.
+  // An attempt whose iterations failed with points flipping between loading and unloading
+  // late in them is taken again with those points held, as a part of a division is.
   const auto attempt = [&](double f, double eta, const std::vector<double>& push) {
-    BackToConvergedState(run, nl.aFPrev, R0);
-    SetPartIncrement(run, s, rF0, rP0, 1.0, f);
-    run->relaxEta = eta;
-    run->relaxAnchor.assign(nl.aF, nl.aF + nF + 1);
-    run->rebuild = true;
-    run->firstPush = push;
-    IterateFailure failure;
-    const bool converged = IterateToConvergence(run, iterations, &failure);
-    run->firstPush.clear();
-    run->relaxEta = 0.0;
-    run->rebuild = true;
+    bool converged = false;
+    bool flipped = false;
+    for (int way = 0; way < 2 && !converged; way++) {
+      if (way == 1 && !flipped) break;
+      BackToConvergedState(run, nl.aFPrev, R0);
+      SetPartIncrement(run, s, rF0, rP0, 1.0, f);
+      run->holding = run->holdReversals = way == 1;
+      run->relaxEta = eta;
+      run->relaxAnchor.assign(nl.aF, nl.aF + nF + 1);
+      run->rebuild = true;
+      run->firstPush = push;
+      IterateFailure failure;
+      const bool refused = FaultProbed(FaultSite::kRelaxStep, run->c, way);
+      converged = !refused && IterateToConvergence(run, iterations, &failure);
+      flipped = refused || run->flipped;
+      run->firstPush.clear();
+      run->relaxEta = 0.0;
+      run->rebuild = true;
+    }
+    run->holding = run->holdReversals = false;
     return converged;
   };
   // The state converged on, accepted: the viscous force, now out of balance, is carried

@@ -56,6 +56,9 @@ int returnElement, returnPoint;
 bool refuseJumps, stride;
 // The stride is refused as well: the relaxation is what is left (stride: it began).
 bool refuseStride;
+// Every step of the relaxation fails in the plain iterations, its points flipping: it is
+// taken again with them held.
+bool refusePlainRelaxation;
 
 bool Probe(FaultSite site, int a, int b) {
   if (site == FaultSite::kSnapThrough) {
@@ -63,6 +66,7 @@ bool Probe(FaultSite site, int a, int b) {
     return refuseJumps;
   }
   if (site == FaultSite::kStrideThrough) return refuseStride;
+  if (site == FaultSite::kRelaxStep) return refusePlainRelaxation && b == 0;
   if (site == FaultSite::kConvergence && stride) return false;
   if (site == FaultSite::kIterate) {
     atCombination = a;
@@ -195,20 +199,22 @@ class DividedCombination : public nonlinrun::RunFixture {
   ChildResult RunWithProbe(const tw::Model& model, const std::string& name, bool probe) const {
     attempts = 0;
     fired = false;
-    refuseJumps = stride = refuseStride = false;
+    refuseJumps = stride = refuseStride = refusePlainRelaxation = false;
     atCombination = atIteration = returnElement = returnPoint = 0;
     return StartWithProbe(model, name, probe ? Probe : nullptr);
   }
 
   // The run of `name` where no part of combination 2 converges and its jumps to the state
   // kept or by a push are refused (refuseStrideToo: the stride as well).
-  ChildResult RunPastTheLimitPoint(const tw::Model& model, const std::string& name, bool refuseStrideToo) const {
+  ChildResult RunPastTheLimitPoint(const tw::Model& model, const std::string& name, bool refuseStrideToo,
+                                   bool refusePlainSteps = false) const {
     target = Target{FaultSite::kConvergence, 2, 0, 0, true};
     attempts = 0;
     fired = false;
     atCombination = atIteration = returnElement = returnPoint = 0;
     refuseJumps = true;
     refuseStride = refuseStrideToo;
+    refusePlainRelaxation = refusePlainSteps;
     stride = false;
     return StartWithProbe(model, name, Probe);
   }
@@ -819,37 +825,41 @@ TEST_F(DividedCombination, AStrideOnPastTheLimitPointFindsThePathBeyondIt) {
 // step that ends on the last branch of the softening (0.05 to 0.12) reaches the state of
 // equilibrium there: the force F stretches the elastic parts (1000 long) by F L / (E A) and
 // the weak element by its crack, 10 eps_u (1 - 3 F / 297) on that branch (eps_u =
-// 2 G_f / (0.48 f_t h) = 0.014029): F = 18.78 closes the end's motion.
+// 2 G_f / (0.48 f_t h) = 0.014029): F = 18.78 closes the end's motion. Where the plain
+// iterations of every step fail, points flipping between loading and unloading, the steps
+// are taken again with those points held and reach the same states.
 TEST_F(DividedCombination, ARelaxationPastTheLimitPointFindsTheStateBeyondIt) {
-  for (const double end : {0.2, 0.12}) {
-    SCOPED_TRACE(end);
-    Job moved = SnapBackBar(false);
-    nonlinrun::Factors(moved.model, {0.05, end});
-    const ChildResult run = RunPastTheLimitPoint(moved.model, "relax", true);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.find("a stride on to"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("The structure snaps through there: let go there, the\nstructure relaxes in "),
-              std::string::npos)
-        << run.err;
-    const resultfile::DisplReactFile dr = Results("relax", moved.layout.nF, moved.layout.nP);
-    ASSERT_EQ(dr.records.size(), 2u);
-    const resultfile::DisplReactRecord& r = dr.records[1];
-    const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
-    EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
-    EXPECT_LT(force, 0.9 * 297.0);
-    // The elastic parts: 1000 long, E 30000, A 100.
-    const double elastic = force * 1000.0 / (30000.0 * 100.0);
-    for (const int p : {5, 6}) {
-      EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.5 * elastic, 1e-6) << p;
-    }
-    for (const int p : {7, 8}) {
-      EXPECT_NEAR(nonlinrun::U(r, moved, p, 2) - nonlinrun::U(r, moved, 5, 2), end - elastic, 1e-6) << p;
-    }
-    // Open through, the crack overshoots by a few 1e-6 on the way.
-    if (end == 0.2) {
-      EXPECT_NEAR(force, 0.0, 1e-4 * 297.0);
-    } else {
-      EXPECT_NEAR(force, 18.78, 0.01);
+  for (const bool plainFails : {false, true}) {
+    for (const double end : {0.2, 0.12}) {
+      SCOPED_TRACE(testing::Message() << end << (plainFails ? ", plain steps refused" : ""));
+      Job moved = SnapBackBar(false);
+      nonlinrun::Factors(moved.model, {0.05, end});
+      const ChildResult run = RunPastTheLimitPoint(moved.model, "relax", true, plainFails);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.find("a stride on to"), std::string::npos) << run.out;
+      EXPECT_NE(run.err.find("The structure snaps through there: let go there, the\nstructure relaxes in "),
+                std::string::npos)
+          << run.err;
+      const resultfile::DisplReactFile dr = Results("relax", moved.layout.nF, moved.layout.nP);
+      ASSERT_EQ(dr.records.size(), 2u);
+      const resultfile::DisplReactRecord& r = dr.records[1];
+      const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
+      EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
+      EXPECT_LT(force, 0.9 * 297.0);
+      // The elastic parts: 1000 long, E 30000, A 100.
+      const double elastic = force * 1000.0 / (30000.0 * 100.0);
+      for (const int p : {5, 6}) {
+        EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.5 * elastic, 1e-6) << p;
+      }
+      for (const int p : {7, 8}) {
+        EXPECT_NEAR(nonlinrun::U(r, moved, p, 2) - nonlinrun::U(r, moved, 5, 2), end - elastic, 1e-6) << p;
+      }
+      // Open through, the crack overshoots by a few 1e-6 on the way.
+      if (end == 0.2) {
+        EXPECT_NEAR(force, 0.0, 1e-4 * 297.0);
+      } else {
+        EXPECT_NEAR(force, 18.78, 0.01);
+      }
     }
   }
 }
