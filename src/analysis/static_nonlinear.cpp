@@ -2540,27 +2540,26 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
   // An attempt whose iterations failed with points flipping between loading and unloading
   // late in them is taken again with those points held, as a part of a division is.
   const auto attempt = [&](double f, double eta, const std::vector<double>& push) {
-    bool converged = false;
     bool flipped = false;
-    for (int way = 0; way < 2 && !converged; way++) {
-      if (way == 1 && !flipped) break;
+    const auto once = [&](bool held) {
       BackToConvergedState(run, nl.aFPrev, R0);
       SetPartIncrement(run, s, rF0, rP0, 1.0, f);
-      run->holding = run->holdReversals = way == 1;
+      run->holding = run->holdReversals = held;
       run->relaxEta = eta;
       run->relaxAnchor.assign(nl.aF, nl.aF + nF + 1);
       run->rebuild = true;
       run->firstPush = push;
       IterateFailure failure;
-      const bool refused = FaultProbed(FaultSite::kRelaxStep, run->c, way);
-      converged = !refused && IterateToConvergence(run, iterations, &failure);
+      const bool refused = FaultProbed(FaultSite::kRelaxStep, run->c, held ? 1 : 0);
+      const bool converged = !refused && IterateToConvergence(run, iterations, &failure);
       flipped = refused || run->flipped;
       run->firstPush.clear();
       run->relaxEta = 0.0;
       run->rebuild = true;
-    }
-    run->holding = run->holdReversals = false;
-    return converged;
+      run->holding = run->holdReversals = false;
+      return converged;
+    };
+    return once(false) || (flipped && once(true));
   };
   // The state converged on, accepted: the viscous force, now out of balance, is carried
   // into the next step. Returns its norm against the model's forces.
