@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -545,6 +546,39 @@ TEST(PlaneCyclicConcrete, TurnsBeyondTheUnloadingPointStayContinuous) {
         e = next;
         s = sNext;
       }
+    }
+  }
+}
+
+// A direction that unloads and reloads about the end of its tension softening (a crack
+// of 0.00288 at the band's end) turns back anywhere on the way: the stress it turns back
+// with is the stress of the turn, within a few E of a strain of 1e-9 either side. (A
+// reversal of a reloading moves the tension unloading point on along the envelope; past
+// the end of the softening, where the envelope carries nothing, no point of it lay below
+// the reloading stress, and the unloading began at a plastic strain behind the turn: the
+// stress fell to nil at no strain. A beam's cracked points swung between the two from one
+// iterate to the next, at every damping of its relaxation.)
+TEST(PlaneCyclicConcrete, TurnsAboutTheEndOfTheSofteningStayContinuous) {
+  std::uint32_t seed = 12345;
+  const auto uniform = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  int jumps = 0;
+  for (int walk = 0; walk < 200 && jumps < 3; walk++) {
+    matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0, 0.002));
+    double e = 0.0;
+    for (int leg = 0; leg < 40 && jumps < 3; leg++) {
+      const double to = leg == 0 ? 0.0015 + 0.0015 * uniform() : std::clamp(e + (uniform() - 0.55) * 0.0012, 0.0, 0.004);
+      for (int i = 0; i < 10; i++) p.Path({(to - e) / 10, 0, 0}, {false, false, false}, 1);
+      e = to;
+      // From the state at the turn, the trials either side of it.
+      p.Path({1e-9, 0, 0}, {false, false, false}, 1);
+      const double ahead = p.TrialStress({2e-9, 0, 0})[0], back = p.TrialStress({-1e-9, 0, 0})[0];
+      if (std::fabs(ahead - back) > 6 * 30000 * 3e-9 + 1e-12 && ++jumps)
+        ADD_FAILURE() << "walk " << walk << " leg " << leg << " at " << e << ": " << back << " behind, " << ahead
+                      << " ahead";
+      e += 1e-9;
     }
   }
 }

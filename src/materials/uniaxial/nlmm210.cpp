@@ -319,7 +319,10 @@ void Law::StoreTensionReset() {
 // thousandths of their distance, until the secant from the previous point to its
 // plastic strain is no steeper than Ec. A plastic strain on the far side of the previous
 // strain (a secant of the wrong sign) is steeper than any: unloading from there would
-// drop the stress at once.
+// drop the stress at once. A previous point above its envelope all the way (reloading
+// toward a crack open past its end, where the envelope carries nothing) finds no such
+// point on it: the previous point itself is the unloading point, so that the unloading
+// starts from its stress.
 void Law::WalkBack(int slot, bool compression) {
   const double ep = v(kPrevStrain), sp = v(kPrevStress);
   auto steep = [&] {
@@ -332,6 +335,7 @@ void Law::WalkBack(int slot, bool compression) {
     v(slot) += h;
     v(slot + 1) = compression ? EnvC(v(slot)).s : EnvT(v(slot)).s;
   }
+  if (steep()) SetPrevious(slot);
 }
 
 void Law::UpdateReversalPoints(int rule) {
