@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -559,17 +559,14 @@ TEST(PlaneCyclicConcrete, TurnsBeyondTheUnloadingPointStayContinuous) {
 // stress fell to nil at no strain. A beam's cracked points swung between the two from one
 // iterate to the next, at every damping of its relaxation.)
 TEST(PlaneCyclicConcrete, TurnsAboutTheEndOfTheSofteningStayContinuous) {
-  std::uint32_t seed = 12345;
-  const auto uniform = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0;
-  };
+  const std::function<double()> uniform = matdriver::Uniform(99);
   int jumps = 0;
   for (int walk = 0; walk < 200 && jumps < 3; walk++) {
     matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0, 0.002));
     double e = 0.0;
     for (int leg = 0; leg < 40 && jumps < 3; leg++) {
-      const double to = leg == 0 ? 0.0015 + 0.0015 * uniform() : std::clamp(e + (uniform() - 0.55) * 0.0012, 0.0, 0.004);
+      const double to =
+          leg == 0 ? 0.0015 + 0.0015 * uniform() : std::clamp(e + (uniform() - 0.55) * 0.0012, 0.0, 0.004);
       for (int i = 0; i < 10; i++) p.Path({(to - e) / 10, 0, 0}, {false, false, false}, 1);
       e = to;
       // From the state at the turn, the trials either side of it.
