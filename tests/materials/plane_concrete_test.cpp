@@ -559,23 +559,32 @@ TEST(PlaneCyclicConcrete, TurnsBeyondTheUnloadingPointStayContinuous) {
 // stress fell to nil at no strain. A beam's cracked points swung between the two from one
 // iterate to the next, at every damping of its relaxation.)
 TEST(PlaneCyclicConcrete, TurnsAboutTheEndOfTheSofteningStayContinuous) {
-  const std::function<double()> uniform = matdriver::Uniform(99);
-  int jumps = 0;
-  for (int walk = 0; walk < 200 && jumps < 3; walk++) {
-    matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0, 0.002));
-    double e = 0.0;
-    for (int leg = 0; leg < 40 && jumps < 3; leg++) {
-      const double to =
-          leg == 0 ? 0.0015 + 0.0015 * uniform() : std::clamp(e + (uniform() - 0.55) * 0.0012, 0.0, 0.004);
-      for (int i = 0; i < 10; i++) p.Path({(to - e) / 10, 0, 0}, {false, false, false}, 1);
-      e = to;
-      // From the state at the turn, the trials either side of it.
-      p.Path({1e-9, 0, 0}, {false, false, false}, 1);
-      const double ahead = p.TrialStress({2e-9, 0, 0})[0], back = p.TrialStress({-1e-9, 0, 0})[0];
-      if (std::fabs(ahead - back) > 6 * 30000 * 3e-9 + 1e-12 && ++jumps)
-        ADD_FAILURE() << "walk " << walk << " leg " << leg << " at " << e << ": " << back << " behind, " << ahead
-                      << " ahead";
-      e += 1e-9;
+  struct Walks {
+    const char* what;
+    double Gf, firstFrom, firstSpan, lo, hi, reach;
+    unsigned long long seed;
+  };
+  for (const Walks w : {Walks{"tension", 0.002, 0.0015, 0.0015, 0.0, 0.004, 0.0012, 99},
+                        Walks{"compression", 0.05, -0.002, -0.003, -0.006, 0.0, 0.0012, 5}}) {
+    SCOPED_TRACE(w.what);
+    const std::function<double()> uniform = matdriver::Uniform(w.seed);
+    int jumps = 0;
+    for (int walk = 0; walk < 200 && jumps < 3; walk++) {
+      matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(0.0, w.Gf));
+      double e = 0.0;
+      for (int leg = 0; leg < 40 && jumps < 3; leg++) {
+        const double to = leg == 0 ? w.firstFrom + w.firstSpan * uniform()
+                                   : std::clamp(e + (uniform() - 0.55) * w.reach, w.lo, w.hi);
+        for (int i = 0; i < 10; i++) p.Path({(to - e) / 10, 0, 0}, {false, false, false}, 1);
+        e = to;
+        // From the state at the turn, the trials either side of it.
+        p.Path({1e-9, 0, 0}, {false, false, false}, 1);
+        const double ahead = p.TrialStress({1e-9, 0, 0})[0], back = p.TrialStress({-2e-9, 0, 0})[0];
+        if (std::fabs(ahead - back) > 6 * 30000 * 3e-9 + 1e-12 && ++jumps)
+          ADD_FAILURE() << "walk " << walk << " leg " << leg << " at " << e << ": " << back << " behind, " << ahead
+                        << " ahead";
+        e += 1e-9;
+      }
     }
   }
 }

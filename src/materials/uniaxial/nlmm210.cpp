@@ -191,6 +191,7 @@ class Law {
   void StoreTensionReset();
   void UpdateReversalPoints(int rule);
   void WalkBack(int slot, bool compression);
+  void PlaceAheadOfTurn(int slot, double e, bool compression);
 
   Res Run(int rule, double eps);
   Res Goto(int rule, double eps) {
@@ -338,6 +339,30 @@ void Law::WalkBack(int slot, bool compression) {
   if (steep()) SetPrevious(slot);
 }
 
+// A reversal of a partial reloading moves the unloading point on along its envelope to
+// e. The next partial reloading heads from the turn for that point, so it must lie ahead
+// of the turn and no steeper than Ec above it: behind the turn the reloading would be past
+// its unloading strain at once, and a point ahead but close, with the envelope's stress
+// well above the turn's, would be climbed to at many times Ec; either is a stress step at
+// no strain. Such a point goes on along the envelope to where the secant from the turn is
+// Ec. A turn on or beyond its envelope (or below the envelope's elastic line, which no
+// secant of Ec meets) is itself the unloading point.
+void Law::PlaceAheadOfTurn(int slot, double e, bool compression) {
+  const double ep = v(kPrevStrain), sp = v(kPrevStress), sense = compression ? 1.0 : -1.0;
+  auto env = [&](double x) { return compression ? EnvC(x).s : EnvT(x).s; };
+  auto steep = [&](double x, double s) { return sense * (x - ep) <= 0.0 || (s - sp) / (x - ep) > c_.Ec; };
+  double s = env(e);
+  if (steep(e, s)) {
+    const double gap = env(ep) - sp;
+    if (sense * gap <= 0.0) return SetPrevious(slot);
+    e = ep + gap / c_.Ec;
+    s = env(e);
+    EnvelopeSecantSearch(env, c_.Ec, ep, sp, &e, &s);
+    if (steep(e, s) && !(std::fabs((s - sp) / (e - ep) - c_.Ec) <= 1e-6 * c_.Ec)) return SetPrevious(slot);
+  }
+  SetPoint(slot, e, s);
+}
+
 void Law::UpdateReversalPoints(int rule) {
   const double ep = v(kPrevStrain);
   switch (rule) {
@@ -366,14 +391,7 @@ void Law::UpdateReversalPoints(int rule) {
       const double eun = v(kUnC), e71 = v(kRev71);
       const double k = (ep + eun - 2.0 * e71) / (ep + eun - 2.0 * u.epl);
       const double e = eun + k * k * ((eun - e71) / (eun - u.epl)) * u.de;
-      // A reversal past the moved point (on the way back to the envelope, below it) is
-      // itself the new unloading point. Behind the reversal, the envelope's point would
-      // leave the next reloading already past its unloading strain, to jump onto the
-      // envelope at once: a stress step at no strain.
-      if (e <= ep)
-        SetPrevious(kUnC);
-      else
-        SetPoint(kUnC, e, EnvC(e).s);
+      PlaceAheadOfTurn(kUnC, e, true);
       WalkBack(kUnC, true);
       break;
     }
@@ -385,10 +403,7 @@ void Law::UpdateReversalPoints(int rule) {
       const double eret = ReturnT(eun, v(kUnT + 1) - 0.15 * v(kUnT + 1) * k81, eun - std::fabs(0.22 * eun * k81)).e;
       const double k = (ep + eun - 2.0 * e81) / (ep + eun - 2.0 * t.epl);
       const double e = eun + k * k * (eret - eun);
-      if (e >= ep)  // as for rule 71
-        SetPrevious(kUnT);
-      else
-        SetPoint(kUnT, e, EnvT(e).s);
+      PlaceAheadOfTurn(kUnT, e, false);
       WalkBack(kUnT, false);
       break;
     }
