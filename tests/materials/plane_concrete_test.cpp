@@ -557,7 +557,11 @@ TEST(PlaneCyclicConcrete, TurnsBeyondTheUnloadingPointStayContinuous) {
 // the end of the softening, where the envelope carries nothing, no point of it lay below
 // the reloading stress, and the unloading began at a plastic strain behind the turn: the
 // stress fell to nil at no strain. A beam's cracked points swung between the two from one
-// iterate to the next, at every damping of its relaxation.)
+// iterate to the next, at every damping of its relaxation.) So does one that unloads and
+// reloads about the falling branch of compression: a turn of its partial reloading once put
+// the unloading point just ahead of the turn on the envelope, 0.04 MPa above the turn's
+// stress, and the next partial reloading climbed to it at 30 times E (a deep beam's points
+// swung across that past its peak).
 TEST(PlaneCyclicConcrete, TurnsAboutTheEndOfTheSofteningStayContinuous) {
   struct Walks {
     const char* what;
