@@ -581,7 +581,8 @@ TEST(PlaneCyclicConcrete, TurnsAboutTheEndOfTheSofteningStayContinuous) {
                                    : std::clamp(e + (uniform() - 0.55) * w.reach, w.lo, w.hi);
         for (int i = 0; i < 10; i++) p.Path({(to - e) / 10, 0, 0}, {false, false, false}, 1);
         e = to;
-        // From the state at the turn, the trials either side of it.
+        // Unloaded 1e-9 from the turn, the trials 1e-9 further back and 1e-9 past the turn
+        // (a reloading past a small unloading, as the iterates take it).
         p.Path({1e-9, 0, 0}, {false, false, false}, 1);
         const double ahead = p.TrialStress({1e-9, 0, 0})[0], back = p.TrialStress({-2e-9, 0, 0})[0];
         if (std::fabs(ahead - back) > 6 * 30000 * 3e-9 + 1e-12 && ++jumps)
