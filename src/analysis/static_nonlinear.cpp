@@ -2492,6 +2492,8 @@ constexpr int kRelaxSteps = 2000;
 constexpr double kRelaxEtaStart = 1.0, kRelaxEtaLeast = 1e-4, kRelaxEtaMost = 1e4;
 // A step that converges within so many iterations halves the viscosity of the next.
 constexpr int kRelaxQuickIterations = 8;
+// A step whose viscous force falls by less than this share of it halves it too.
+constexpr double kRelaxCreep = 0.1;
 // Steps that converge only at a viscosity of kRelaxStallEta or more, so many in a row,
 // creep without reaching a state: the relaxation ends there.
 constexpr int kRelaxStallSteps = 30;
@@ -2505,7 +2507,9 @@ constexpr double kRelaxStallEta = 64.0;
 // eta D (a - a_k) (D the diagonal of the tangent at the state reached, a_k the state of the
 // step before), accepted in turn as the parts of a division are, so that the points that
 // crush or crack on the way keep their histories. A step that fails is taken again with
-// eta four times larger; one that converges in a few iterations halves it. Where the
+// eta four times larger; one that converges in a few iterations halves it, and so does
+// one whose viscous force fell by less than kRelaxCreep of it (a soft mode the viscosity
+// holds back creeps toward its state by eta over its stiffness a step). Where the
 // viscous force has fallen to ten times the tolerance, the iterations without it settle
 // the state of equilibrium; a stable one is taken with a warning, and an unstable one is
 // left along its unstable motion by the next steps. False where no such state is found in
@@ -2575,7 +2579,7 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
     std::vector<double> zeroP(static_cast<size_t>(nP) + 1, 0.0);
     return ForceNorm(nF, nP, nl.extF, nl.extP, nl.R, viscous.data(), zeroP.data(), ScaleOf(nl));
   };
-  double eta = kRelaxEtaStart, f = 1.0 - done;
+  double eta = kRelaxEtaStart, f = 1.0 - done, viscousBefore = 0.0;
   bool found = false;
   int steps = 0, stalled = 0;
   std::vector<double> push;
@@ -2594,7 +2598,9 @@ bool RelaxThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, dou
                 "force %.3g of the model's\n",
                 run->c, done, steps, eta, viscous);
     f = 0.0;
-    if (quick) eta = std::fmax(0.5 * eta, kRelaxEtaLeast);
+    const bool creeping = viscousBefore > 0.0 && viscous > (1.0 - kRelaxCreep) * viscousBefore;
+    viscousBefore = viscous;
+    if (quick || creeping) eta = std::fmax(0.5 * eta, kRelaxEtaLeast);
     if (viscous < 10.0 * tolerance && attempt(0.0, 0.0, {})) {
       const int eq = UnstableEquation(run);
       if (eq == 0 && CrushedOpenCrack(*run).element == 0) {

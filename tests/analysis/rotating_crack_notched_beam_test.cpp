@@ -324,7 +324,7 @@ TEST_P(QuadraticNotchedBeamRun, NuZeroRunsPastTheCrackTip) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, QuadraticNotchedBeamRun,
                          testing::Values(QuadraticBeamSteps{1.0, 1059.0, 1.063, 0.002},
-                                         QuadraticBeamSteps{2.0, 1056.0, 1.067, 0.0}),
+                                         QuadraticBeamSteps{2.0, 1056.0, 1.056, 0.0}),
                          [](const testing::TestParamInfo<QuadraticBeamSteps>& i) {
                            return i.param.scale < 1.5 ? "fine" : "twice";
                          });
@@ -556,14 +556,15 @@ struct GradedNotchedBeam {
 
 // The graded beam at nu 0.2 pushed in steps of 0.002 mm converged, a little past its peak
 // (1054 N at 0.076 mm), on states that were not stable and then on no state near the last
-// one: the path turns back at 0.0956 mm (step 48), and no division, held branch or push
+// one: the path turned back at 0.0956 mm (step 48), and no division, held branch or push
 // along the motion of least stiffness passed it, while steps of 0.001, 0.003, 0.004 or
-// 0.005 mm pass that place and run on along one path. Carried on past the step, the run
-// finds the path stable again from 0.0977 mm, takes that state and unloads from it to the
-// step's 0.096 mm, and goes on. From the next step on it is back on the path the steps of
-// 0.004 mm follow, and before the turn it was on it. The supports carry the load
-// throughout. The run takes about a minute: it is left to the optimised build.
-TEST_F(RotatingCrackNotchedBeam, GradedBeamSnapsThroughWhereItsPathTurnsBack) {
+// 0.005 mm passed that place and ran on along one path; the run snapped through there,
+// overshooting to 0.0977 mm. Since the stress of points whose principal strains nearly
+// coincide no longer turns with their axes at no strain (its deviator is bounded by a shear
+// modulus), the steps of 0.002 mm follow the path of the steps of 0.004 mm through that
+// place as everywhere else. The supports carry the load throughout.
+// The run takes about a minute: it is left to the optimised build.
+TEST_F(RotatingCrackNotchedBeam, GradedBeamFollowsOnePathAtEitherStep) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "too slow under the sanitizers: runs in the optimised build";
 #endif
@@ -580,12 +581,7 @@ TEST_F(RotatingCrackNotchedBeam, GradedBeamSnapsThroughWhereItsPathTurnsBack) {
   j.model.main.convergenceCriterion = 2;
   const ChildResult run = Start(j, "graded");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("Combination 48, from 0.823775 of its increment: no part of it down to 1/1024 converges on "
-                         "a\nstate near the last one, a limit point of the path under its prescribed displacements\n"
-                         "(where the structure snaps back). The structure snaps through there and overshoots: the\n"
-                         "path past the snap-back is stable from 1.828 times the increment on"),
-            std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.err.find("snaps through"), std::string::npos) << run.err;
   const auto loads = [&](const resultfile::DisplReactFile& dr) {
     std::vector<double> f;
     for (const auto& r : dr.records) {
@@ -599,14 +595,6 @@ TEST_F(RotatingCrackNotchedBeam, GradedBeamSnapsThroughWhereItsPathTurnsBack) {
   nonlinrun::Factors(j.model, coarse);
   const std::vector<double> g = loads(Run(j, "coarse"));
   ASSERT_EQ(g.size(), coarse.size());
-  const size_t turn = IndexOf(d, 0.096);
   EXPECT_NEAR(*std::max_element(f.begin(), f.end()), 1054.0, 2.0);
-  EXPECT_LT(f[turn], f[turn - 1]);
-  EXPECT_LT(f[turn], f[turn + 1]);
-  for (size_t k = 0; k < g.size(); k++) {
-    const size_t i = IndexOf(d, coarse[k]);
-    if (i != turn) {
-      EXPECT_NEAR(f[i], g[k], 1e-3 * 1054.0) << coarse[k];
-    }
-  }
+  for (size_t k = 0; k < g.size(); k++) EXPECT_NEAR(f[IndexOf(d, coarse[k])], g[k], 1e-3 * 1054.0) << coarse[k];
 }

@@ -594,6 +594,50 @@ TEST(PlaneCyclicConcrete, TurnsAboutTheEndOfTheSofteningStayContinuous) {
   }
 }
 
+// Principal strains a few 1e-9 apart whose directions carry different stresses (one
+// unloaded from compression, the other on its elastic line): the axes of such strains turn
+// with the round-off of the shear, and the stress turned with them by (s1 - s2) times the
+// angle, up to the whole difference for a shear of 1e-9 (a beam's points beside its crushed
+// zone swung across that from one iterate to the next, and its path stopped). Probed about
+// the crossing in every direction of the strain, the stress moves by a few E times the
+// probe at most; strains apart keep the stresses of their directions.
+TEST(PlaneCyclicConcrete, NearlyEqualStrainsOfDifferentHistoriesTurnWithoutAJump) {
+  for (double nu : {0.0, 0.2}) {
+    SCOPED_TRACE(testing::Message() << "nu " << nu);
+    matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, Concrete(nu));
+    const double e = -4.2e-5;
+    p.Path({-0.0018, 0, 0}, {false, false, false}, 20);
+    p.Path({0.0018 + e, e, 0}, {false, false, false}, 20);
+    // A step of nothing: the trials below start from the state reached.
+    const std::vector<double> s = p.Path({0, 0, 0}, {false, false, false}, 1);
+    const double* dir = p.Record<NLMM211_HD>().Real3[NLMM211_HD::kDirStress];
+    const double apartBy = std::fabs(dir[1] - dir[2]);
+    ASSERT_GT(apartBy, 0.3);  // different histories at equal strains
+    const double probe = 1e-9;
+    std::vector<std::vector<double>> trials;
+    for (int i = -2; i <= 2; i++)
+      for (int j = -2; j <= 2; j++)
+        for (int k = -2; k <= 2; k++) trials.push_back({i * probe, j * probe, k * probe});
+    std::vector<std::vector<double>> stresses;
+    for (const auto& d : trials) stresses.push_back(p.TrialStress(d));
+    double worst = 0.0;
+    for (size_t a = 0; a < trials.size(); a++)
+      for (size_t b = 0; b < a; b++) {
+        double de = 0.0, ds = 0.0;
+        for (int c = 0; c < 3; c++) {
+          de += std::pow(trials[a][c] - trials[b][c], 2);
+          ds += std::pow(stresses[a][c] - stresses[b][c], 2);
+        }
+        worst = std::fmax(worst, std::sqrt(ds / de));
+      }
+    EXPECT_LT(worst, 40 * 30000.0);  // turned freely: 4e4 E, 0.6 MPa for a shear of 1e-9
+    // 1e-5 apart the directions carry their own stresses again.
+    const std::vector<double> apart = p.TrialStress({-1e-5, 0, 0});
+    EXPECT_GT(std::fabs(apart[0] - apart[1]), 0.5 * apartBy);
+    EXPECT_NEAR(apart[2], 0.0, 1e-12);
+  }
+}
+
 // The share of its softening branch a step took from a direction, read from the records at
 // the step's start and end as the jump guard reads them (nu 0). A direction that passes
 // f_t / E or eps_c on its envelope loses what it had of its strength; one that passes them

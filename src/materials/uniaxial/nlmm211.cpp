@@ -78,8 +78,10 @@ void StoreDirection(const NLMM210_HD& d, int i, NLMM211_HD& r) {
 // side no shear stiffness between them (both stresses nil): with a smaller trace the
 // slide they are free to take is left to round-off, and the iterations do not settle.
 constexpr double kTraceShare = 1e-6;
-// Largest shear modulus of the turning axes in the stiffness, a multiple of G.
-constexpr double kShearCap = 1e3;
+// Largest shear modulus of the turning axes, in the stress and the stiffness, a multiple
+// of G: principal strains 1e-5 apart keep a difference of 2.5 MPa of their directions'
+// stresses (E 30000, nu 0.2).
+constexpr double kShearCap = 10.0;
 // Step of the branch slope, relative to the strain (at least the cracking strain).
 constexpr double kSlopeStep = 1e-6;
 // Share of the elastic modulus a direction whose branch is flat keeps in the tangent.
@@ -387,6 +389,16 @@ bool TiedDirections(const NLMM211_HD& r, const double* e) {
   return true;
 }
 
+// Half the difference of the principal stresses the point carries: that of its directions,
+// at most kShearCap G times the difference of the strains. Directions of different histories
+// carry different stresses at equal strains, and the axes of nearly equal strains turn with
+// the round-off of the shear: the stress would turn with them by (s1 - s2) times the angle,
+// a jump at no strain. Within the cap the deviator is that of an elastic shear modulus.
+double Deviator(const double* e, const double* s, double G) {
+  const double half = 0.5 * (s[1] - s[2]), limit = kShearCap * G * std::fabs(e[1] - e[2]);
+  return std::fabs(half) > limit ? std::copysign(limit, half) : half;
+}
+
 // Shear modulus of the turning axes, (s1 - s2) / (2 (e1 - e2)): the derivative of the
 // stresses turned with the axes, whichever of the directions has the larger strain
 // (directions followed through a crossing keep their order). Equal principal strains have
@@ -402,6 +414,10 @@ bool TiedDirections(const NLMM211_HD& r, const double* e) {
 // crack tip without settling, the positive one can still find the state.
 double RotatingShearModulus(const double* e, const double* s, double G, bool exact, bool positive) {
   const double span = e[1] - e[2];
+  if (Deviator(e, s, G) != 0.5 * (s[1] - s[2])) {
+    const double cap = kShearCap * G;
+    return exact && (s[1] - s[2]) * span < 0.0 ? -cap : cap;
+  }
   if (!(std::fabs(span) > kCoaxialSpan * std::fmax(std::fabs(e[1]), std::fabs(e[2])))) return G;
   const double q = 0.5 * (s[1] - s[2]) / span;
   if (exact) return q;
@@ -544,7 +560,8 @@ void CalcStress_NLMM211(const PointContext& at, const MaterialRecord& m, NLMM211
   // Principal stresses (s1, s2, 0) back to the element axes: sigma = T^T s.
   Stack3x3 T;
   CalcTransMat_NLMM211(theta, T);
-  for (int k = 1; k <= 3; k++) sigma[k] = r.Real3[kTotalStress][k] = T[1][k] * s[1] + T[2][k] * s[2];
+  const double mean = 0.5 * (s[1] + s[2]), half = Deviator(e, s, De[3][3]);
+  for (int k = 1; k <= 3; k++) sigma[k] = r.Real3[kTotalStress][k] = T[1][k] * (mean + half) + T[2][k] * (mean - half);
 }
 
 void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De, double** D, bool falling,
@@ -578,6 +595,13 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
   Dp[2][2] = t[2] / det;
   Dp[1][2] = Dp[2][1] = nuE * t[1] * t[2] / det;
   Dp[3][3] = RotatingShearModulus(e, s, De[3][3], falling, positiveTurning);
+  if (Deviator(e, s, De[3][3]) != 0.5 * (s[1] - s[2])) {
+    // Capped deviator: the mean stress follows the directions, the deviator the strains'.
+    const double a1 = 0.5 * (Dp[1][1] + Dp[2][1]), a2 = 0.5 * (Dp[1][2] + Dp[2][2]), g = Dp[3][3];
+    Dp[1][1] = a1 + g;
+    Dp[2][2] = a2 + g;
+    Dp[1][2] = Dp[2][1] = 0.5 * (a1 + a2) - g;
+  }
   Stack3x3 T;
   CalcTransMat_NLMM211(r.Angle, T);
   for (int i = 1; i <= 3; i++)
