@@ -599,7 +599,7 @@ TEST(PlaneCyclicConcrete, TurnsAboutTheEndOfTheSofteningStayContinuous) {
 // with the round-off of the shear, and the stress turned with them by (s1 - s2) times the
 // angle, up to the whole difference for a shear of 1e-9 (a beam's points beside its crushed
 // zone swung across that from one iterate to the next, and its path stopped). Probed about
-// the crossing in every direction of the strain, the stress moves by a few E times the
+// the crossing in every direction of the strain, the stress moves by some tens of E times the
 // probe at most; strains apart keep the stresses of their directions.
 TEST(PlaneCyclicConcrete, NearlyEqualStrainsOfDifferentHistoriesTurnWithoutAJump) {
   for (double nu : {0.0, 0.2}) {
