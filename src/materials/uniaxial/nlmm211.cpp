@@ -394,9 +394,13 @@ bool TiedDirections(const NLMM211_HD& r, const double* e) {
 // carry different stresses at equal strains, and the axes of nearly equal strains turn with
 // the round-off of the shear: the stress would turn with them by (s1 - s2) times the angle,
 // a jump at no strain. Within the cap the deviator is that of an elastic shear modulus.
+bool DeviatorCapped(const double* e, const double* s, double G) {
+  return 0.5 * std::fabs(s[1] - s[2]) > kShearCap * G * std::fabs(e[1] - e[2]);
+}
+
 double Deviator(const double* e, const double* s, double G) {
-  const double half = 0.5 * (s[1] - s[2]), limit = kShearCap * G * std::fabs(e[1] - e[2]);
-  return std::fabs(half) > limit ? std::copysign(limit, half) : half;
+  const double half = 0.5 * (s[1] - s[2]);
+  return DeviatorCapped(e, s, G) ? std::copysign(kShearCap * G * std::fabs(e[1] - e[2]), half) : half;
 }
 
 // Shear modulus of the turning axes, (s1 - s2) / (2 (e1 - e2)): the derivative of the
@@ -414,7 +418,7 @@ double Deviator(const double* e, const double* s, double G) {
 // crack tip without settling, the positive one can still find the state.
 double RotatingShearModulus(const double* e, const double* s, double G, bool exact, bool positive) {
   const double span = e[1] - e[2];
-  if (Deviator(e, s, G) != 0.5 * (s[1] - s[2])) {
+  if (DeviatorCapped(e, s, G)) {
     const double cap = kShearCap * G;
     return exact && (s[1] - s[2]) * span < 0.0 ? -cap : cap;
   }
@@ -595,7 +599,7 @@ void CalcMat_D_NLMM211(const MaterialRecord& m, const NLMM211_HD& r, double** De
   Dp[2][2] = t[2] / det;
   Dp[1][2] = Dp[2][1] = nuE * t[1] * t[2] / det;
   Dp[3][3] = RotatingShearModulus(e, s, De[3][3], falling, positiveTurning);
-  if (Deviator(e, s, De[3][3]) != 0.5 * (s[1] - s[2])) {
+  if (DeviatorCapped(e, s, De[3][3])) {
     // Capped deviator: the mean stress follows the directions, the deviator the strains'.
     const double a1 = 0.5 * (Dp[1][1] + Dp[2][1]), a2 = 0.5 * (Dp[1][2] + Dp[2][2]), g = Dp[3][3];
     Dp[1][1] = a1 + g;
