@@ -2117,15 +2117,18 @@ bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const
 
 // What the words of a stop read of the last failed attempt: its refusal, the forces of its
 // iterations and the out-of-balance forces of its last iterate.
+// The prescribed increment of the failed part goes with it: a relaxation's last attempt
+// applies none, and the words of the stop tell a displacement-controlled end by it.
 struct LastFailure {
   std::string refused;
   bool refusedHeld;
-  std::vector<double> forces, rF, rP;
+  std::vector<double> forces, rF, rP, daP;
 };
 LastFailure KeepLastFailure(const NonlinearRun& run) {
   return LastFailure{run.refused, run.refusedHeld, run.forces,
                      std::vector<double>(run.nl.rF, run.nl.rF + run.nF + 1),
-                     std::vector<double>(run.nl.rP, run.nl.rP + run.nP + 1)};
+                     std::vector<double>(run.nl.rP, run.nl.rP + run.nP + 1),
+                     std::vector<double>(run.inc.daP, run.inc.daP + run.nP + 1)};
 }
 void GiveBackLastFailure(const LastFailure& f, NonlinearRun* run) {
   run->refused = f.refused;
@@ -2133,6 +2136,7 @@ void GiveBackLastFailure(const LastFailure& f, NonlinearRun* run) {
   run->forces = f.forces;
   copyd1(run->nl.rF, f.rF.data(), run->nF);
   copyd1(run->nl.rP, f.rP.data(), run->nP);
+  copyd1(run->inc.daP, f.daP.data(), run->nP);
 }
 
 // No spring keeps a history: the history of the materials alone makes the state.

@@ -59,6 +59,8 @@ bool refuseStride;
 // Every step of the relaxation fails in the plain iterations, its points flipping: it is
 // taken again with them held.
 bool refusePlainRelaxation;
+// The steps of the relaxation left to converge (-1: all may); the later ones are refused.
+int relaxStepsLeft;
 
 bool Probe(FaultSite site, int a, int b) {
   if (site == FaultSite::kSnapThrough) {
@@ -66,7 +68,11 @@ bool Probe(FaultSite site, int a, int b) {
     return refuseJumps;
   }
   if (site == FaultSite::kStrideThrough) return refuseStride;
-  if (site == FaultSite::kRelaxStep) return refusePlainRelaxation && b == 0;
+  if (site == FaultSite::kRelaxStep) {
+    if (relaxStepsLeft == 0) return true;
+    if (relaxStepsLeft > 0 && b == 0) relaxStepsLeft--;
+    return refusePlainRelaxation && b == 0;
+  }
   if (site == FaultSite::kConvergence && stride) return false;
   if (site == FaultSite::kIterate) {
     atCombination = a;
@@ -200,6 +206,7 @@ class DividedCombination : public nonlinrun::RunFixture {
     attempts = 0;
     fired = false;
     refuseJumps = stride = refuseStride = refusePlainRelaxation = false;
+    relaxStepsLeft = -1;
     atCombination = atIteration = returnElement = returnPoint = 0;
     return StartWithProbe(model, name, probe ? Probe : nullptr);
   }
@@ -207,7 +214,7 @@ class DividedCombination : public nonlinrun::RunFixture {
   // The run of `name` where no part of combination 2 converges and its jumps to the state
   // kept or by a push are refused (refuseStrideToo: the stride as well).
   ChildResult RunPastTheLimitPoint(const tw::Model& model, const std::string& name, bool refuseStrideToo,
-                                   bool refusePlainSteps = false) const {
+                                   bool refusePlainSteps = false, int relaxSteps = -1) const {
     target = Target{FaultSite::kConvergence, 2, 0, 0, true};
     attempts = 0;
     fired = false;
@@ -215,6 +222,7 @@ class DividedCombination : public nonlinrun::RunFixture {
     refuseJumps = true;
     refuseStride = refuseStrideToo;
     refusePlainRelaxation = refusePlainSteps;
+    relaxStepsLeft = relaxSteps;
     stride = false;
     return StartWithProbe(model, name, Probe);
   }
@@ -911,4 +919,13 @@ TEST_F(DividedCombination, AnExhaustedDivisionNamesWhatItPointsAt) {
   EXPECT_NE(run.err.find("the arc-length control (ARC_LENGTH)"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("maximum n. of iterations"), std::string::npos) << run.err;
   EXPECT_EQ(Results("held", bar.job.layout.nF, bar.job.layout.nP).records.size(), 1u);
+  // A relaxation that took a step and then failed leaves the combination's prescribed
+  // increment as it was: the stop still names the snap-back of a displacement control.
+  moved = SnapBackBar(false);
+  nonlinrun::Factors(moved.model, {0.05, 0.2});
+  run = RunPastTheLimitPoint(moved.model, "relaxed", true, false, 1);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("relaxing: step 1 at viscosity"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Where the structure snaps back (its load\nand the displacement"), std::string::npos)
+      << run.err;
 }
