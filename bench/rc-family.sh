@@ -9,8 +9,8 @@
 # VOLDE the program (default build/release/volde), JOBS the runs at once (default 3; each
 # on one thread), FILTER a pattern the names must hold. The family: the data files of the
 # folder CASES (default /work/shared/cases/concrete, where it exists) and the plane beams,
-# notched beams, deep beams and ties of rc_family_models.py (other sizes, meshes, bar
-# ratios and loadings). Each run stops after TIMEOUT seconds (default 3600: "TIME").
+# notched beams, deep beams, ties and shear wall, the layered-shell slab and vault of
+# rc_family_models.py (other sizes, meshes, bar ratios and loadings). Each run stops after TIMEOUT seconds (default 3600: "TIME").
 # Run by hand or from `make bench`; not part of `make test`.
 set -u -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)

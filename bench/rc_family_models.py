@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Plane reinforced-concrete structures of other sizes, meshes, bar ratios and loadings for
-the RC family run (rc-family.sh), written with docs/volde_writer.py:
+"""Reinforced-concrete structures of other sizes, meshes, bar ratios and loadings for the
+RC family run (rc-family.sh), written with docs/volde_writer.py: plane beams, notched
+beams, deep beams, ties and a shear wall; a slab and a vault of layered Mindlin shells.
 
     python3 rc_family_models.py NAME FOLDER
 
@@ -8,6 +9,7 @@ writes FOLDER/NAME_gl.bin and prints the displacement the run must reach (the en
 path). NAMES lists them. Units N and mm; concrete E 30000, nu 0.2, fc 30, ft 3, G_f 0.1
 over a band of the element's width; steel E 200000, fy 400, hardening from 0.02 on.
 """
+import math
 import os
 import sys
 
@@ -15,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import volde_writer as vw  # noqa: E402
 
 QUAD, NLMM211, NLMM145, LIN_ISO, LAM_THICK = 10, 30, 19, 1, 5
+MINDLIN_SHELL, LAY_PATT = 20, 47
 
 
 def concrete(name, band, ft=3.0, nu=0.2):
@@ -190,6 +193,155 @@ def tie(length, width, h, rho, end, step):
     return g
 
 
+def wall(width, height, h, rho, end, step):
+    """A squat shear wall (a panel in shear and bending) on a rigid base, bars of ratio rho
+    smeared both ways over it, pushed sideways at its top through an elastic loading beam
+    (one row of elements) whose top points move together."""
+    ys, zs = graded(0.0, width, h), graded(0.0, height + h, h)
+    nx, ny = len(ys) - 1, len(zs) - 1
+    g = Grid("RC wall %g x %g, h %g, rho %g" % (width, height, h, rho), ys, zs, ramp(step, end), end)
+    m = g.m
+    m.record("<NLMM211>", concrete("concrete", h))
+    m.record("<LINEAR_ISOTROPIC_MATERIALS>", vw.lin_iso("loading beam", 0.0, 0.0, 30000.0, 0.2))
+    t = m.record("<LAMINATE_THICKNESSES>", vw.record("t", "d", 150.0))
+    tb = m.record("<LAMINATE_THICKNESSES>", vw.record("bars", "d", rho * 150.0))
+    horizontal = m.record("<NLMM145>", steel("horizontal", 0.0))
+    vertical = m.record("<NLMM145>", steel("vertical", 90.0))
+    cells = [(i, j) for j in range(ny - 1) for i in range(nx)]
+    g.quads(cells, NLMM211, 1, t)
+    g.quads(cells, NLMM145, horizontal, tb)
+    g.quads(cells, NLMM145, vertical, tb)
+    g.quads([(i, ny - 1) for i in range(nx)], LIN_ISO, 1, t)
+    for i in range(nx + 1):
+        g.hold(i, 0, "011000")
+    g.push([g.at[(i, ny)] for i in range(nx + 1)], dof=2, sign=1.0)
+    return g
+
+
+def slab(span, thickness, n, rho, patch, end, step, layers=8):
+    """A square slab simply supported on its four edges, a quarter of it (the centre at the
+    origin) in n x n 8-node layered Mindlin shells: `layers` concrete layers and, at a
+    cover of 0.15 of the thickness, bar layers of ratio rho each way; the centre patch
+    (patch x patch, a quarter of it in the model) pushed down."""
+    half = span / 2.0
+    xs = graded(0.0, half, half / (2 * n))  # corners and mid-sides
+    m = vw.Model("RC slab %g, t %g, rho %g, patch %g" % (span, thickness, rho, patch))
+    m.main.update(MATERIALLY_NONLINEAR_PROBLEM=1, CONVERGENCE_CRITERION=2, TOLERANCE_IN_EACH_COMBINATION=1e-4,
+                  MAXIMUM_NUMBER_OF_ITERATIONS_IN_EACH_COMBINATION=50)
+    at = {}
+    for j, y in enumerate(xs):
+        for i, x in enumerate(xs):
+            if i % 2 == 1 and j % 2 == 1:
+                continue  # 8-node elements: no centre node
+            at[(i, j)] = m.point(x, y, 0.0)
+    m.record("<NLMM211>", concrete("concrete", half / n))
+    for angle in (0.0, 90.0):
+        m.record("<NLMM145>", steel("bars %g" % angle, angle))
+    # layers from the bottom: the bars (x then y) at the cover, the concrete between
+    cover, tb = 0.15 * thickness, rho * thickness
+    tc = (thickness - 2.0 * tb) / layers
+    below = int(round(cover / tc))
+    section = [("concrete", NLMM211, 1, tc)] * below + [("bars x", NLMM145, 1, tb), ("bars y", NLMM145, 2, tb)]
+    section += [("concrete", NLMM211, 1, tc)] * (layers - below)
+    pattern = []
+    for k, (name, kind, rec, t) in enumerate(section, start=1):
+        thick = m.record("<LAMINATE_THICKNESSES>", vw.record("layer %d" % k, "d", t))
+        pattern.append(m.record("<LAYER_PROPERTIES>", vw.record("layer %d" % k, "iiii", kind, rec, LAM_THICK, thick)))
+    m.record("<LAYER_PATTERNS>", vw.record("RC slab", "I", pattern))
+    total = m.record("<LAMINATE_THICKNESSES>", vw.record("slab", "d", thickness))
+    for j in range(0, 2 * n, 2):
+        for i in range(0, 2 * n, 2):
+            m.element([at[(i, j)], at[(i + 1, j)], at[(i + 2, j)], at[(i + 2, j + 1)], at[(i + 2, j + 2)],
+                       at[(i + 1, j + 2)], at[(i, j + 2)], at[(i, j + 1)]])
+    m.element_property(1, n * n, MINDLIN_SHELL, LAY_PATT, 1, LAM_THICK, total)
+    last = 2 * n
+    fix = {}
+    for (i, j), p in at.items():
+        f = [0] * 6
+        if i == 0:
+            f[0] = f[4] = 1  # symmetry about x = 0: u1, r2
+        if j == 0:
+            f[1] = f[3] = 1  # symmetry about y = 0: u2, r1
+        if i == last or j == last:
+            f[2] = 1  # simply supported edge
+        f[5] = 1  # no drilling stiffness of a flat shell
+        fix[p] = f
+    lc = m.load_case("push")
+    for (i, j), p in at.items():
+        if xs[i] <= patch / 2.0 + 1e-9 and xs[j] <= patch / 2.0 + 1e-9:
+            fix[p][2] = 1
+            lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 3, -1.0))
+    for p, f in sorted(fix.items()):
+        m.support(p, "".join(str(v) for v in f))
+    for k, d in enumerate(ramp(step, end), start=1):
+        m.combination("step %d" % k, [(1, d)])
+    m.end = end
+    return m
+
+
+def vault(radius, angle, length, thickness, n_arc, n_len, rho, push, end, step, layers=8):
+    """A cylindrical RC vault (its axis along x1, the crown at the top), pinned along its
+    springing lines at +-angle degrees, its curved ends free; a quarter of it (the crown
+    and the middle of its length on the planes of symmetry) in 8-node layered Mindlin
+    shells, bars of ratio rho each way at a cover of 0.15 of the thickness at both faces;
+    the crown line pushed down over the middle `push` of its length."""
+    xs = graded(0.0, length / 2.0, length / (4 * n_len))
+    ts = graded(0.0, math.radians(angle), math.radians(angle) / (2 * n_arc))
+    m = vw.Model("RC vault R %g, %g degrees, length %g, t %g, rho %g" % (radius, angle, length, thickness, rho))
+    m.main.update(MATERIALLY_NONLINEAR_PROBLEM=1, CONVERGENCE_CRITERION=2, TOLERANCE_IN_EACH_COMBINATION=1e-4,
+                  MAXIMUM_NUMBER_OF_ITERATIONS_IN_EACH_COMBINATION=50)
+    at = {}
+    for j, t in enumerate(ts):
+        for i, x in enumerate(xs):
+            if i % 2 == 1 and j % 2 == 1:
+                continue
+            at[(i, j)] = m.point(x, radius * math.sin(t), radius * math.cos(t))
+    m.record("<NLMM211>", concrete("concrete", max(length / (2 * n_len), radius * math.radians(angle) / n_arc)))
+    for a in (0.0, 90.0):
+        m.record("<NLMM145>", steel("bars %g" % a, a))
+    tb = rho * thickness
+    tc = (thickness - 4.0 * tb) / layers
+    outer = int(round(0.15 * thickness / tc))
+    bars = [("bars x", NLMM145, 1, tb), ("bars arc", NLMM145, 2, tb)]
+    concrete_layer = ("concrete", NLMM211, 1, tc)
+    section = [concrete_layer] * outer + bars + [concrete_layer] * (layers - 2 * outer) + bars[::-1]
+    section += [concrete_layer] * outer
+    pattern = []
+    for k, (name, kind, rec, t) in enumerate(section, start=1):
+        thick = m.record("<LAMINATE_THICKNESSES>", vw.record("layer %d" % k, "d", t))
+        pattern.append(m.record("<LAYER_PROPERTIES>", vw.record("layer %d" % k, "iiii", kind, rec, LAM_THICK, thick)))
+    m.record("<LAYER_PATTERNS>", vw.record("RC vault", "I", pattern))
+    total = m.record("<LAMINATE_THICKNESSES>", vw.record("vault", "d", thickness))
+    for j in range(0, 2 * n_arc, 2):
+        for i in range(0, 2 * n_len, 2):
+            m.element([at[(i, j)], at[(i + 1, j)], at[(i + 2, j)], at[(i + 2, j + 1)], at[(i + 2, j + 2)],
+                       at[(i + 1, j + 2)], at[(i, j + 2)], at[(i, j + 1)]])
+    m.element_property(1, n_arc * n_len, MINDLIN_SHELL, LAY_PATT, 1, LAM_THICK, total)
+    # rotations in the axes of each point: r1 about x1, r2 about the tangent of the arc
+    fix = {}
+    for (i, j), p in at.items():
+        f = [0] * 6
+        if i == 0:
+            f[0] = f[4] = 1  # the middle of the length: u1, r2
+        if j == 0:
+            f[1] = f[3] = 1  # the crown: u2, r1
+        if j == 2 * n_arc:
+            f[0] = f[1] = f[2] = 1  # pinned springing
+        fix[p] = f
+    lc = m.load_case("push")
+    for (i, j), p in at.items():
+        if j == 0 and xs[i] <= push / 2.0 + 1e-9:
+            fix[p][2] = 1
+            lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 3, -1.0))
+    for p, f in sorted(fix.items()):
+        if any(f):
+            m.support(p, "".join(str(v) for v in f))
+    for k, d in enumerate(ramp(step, end), start=1):
+        m.combination("step %d" % k, [(1, d)])
+    m.end = end
+    return m
+
+
 # name: (builder, arguments)
 MODELS = {
     "beam_1500x300_h25_rho0.6": (rc_beam, (1500.0, 300.0, 25.0, 0.006, 0.002, 8.0, 0.04)),
@@ -202,6 +354,9 @@ MODELS = {
     "deep_900x900_h50_1row": (deep_beam, (900.0, 900.0, 50.0, 1, 1.2, 0.01)),
     "deep_1600x800_h50_2rows": (deep_beam, (1600.0, 800.0, 50.0, 2, 2.0, 0.02)),
     "tie_600x100_h20_rho1": (tie, (600.0, 100.0, 20.0, 0.01, 1.5, 0.01)),
+    "wall_1000x800_h50_rho0.5": (wall, (1000.0, 800.0, 50.0, 0.005, 8.0, 0.05)),
+    "slab_2400_t180_rho0.4_patch300": (slab, (2400.0, 180.0, 6, 0.004, 300.0, 40.0, 0.2)),
+    "vault_R2000_40deg_t80_rho0.3": (vault, (2000.0, 40.0, 2000.0, 80.0, 8, 5, 0.003, 1000.0, 20.0, 0.2)),
 }
 
 
