@@ -218,65 +218,87 @@ def wall(width, height, h, rho, end, step):
     return g
 
 
+class Shells:
+    """A model of 8-node layered Mindlin shells on an (i, j) grid of corner and mid-side
+    points placed by place(i, j), ni x nj elements, pushed along x3 by a unit load case."""
+
+    def __init__(self, title, ni, nj, place):
+        self.m = vw.Model(title)
+        self.m.main.update(MATERIALLY_NONLINEAR_PROBLEM=1, CONVERGENCE_CRITERION=2,
+                           TOLERANCE_IN_EACH_COMBINATION=1e-4, MAXIMUM_NUMBER_OF_ITERATIONS_IN_EACH_COMBINATION=50)
+        self.ni, self.nj = ni, nj
+        self.at = {(i, j): self.m.point(*place(i, j))
+                   for j in range(2 * nj + 1) for i in range(2 * ni + 1) if i % 2 == 0 or j % 2 == 0}
+
+    def layers(self, name, section, thickness):
+        """The elements, of the layer pattern `section` (from the bottom face: (kind,
+        material record, thickness) per layer), the shell `thickness` in all."""
+        m, at = self.m, self.at
+        pattern = []
+        for k, (kind, rec, t) in enumerate(section, start=1):
+            thick = m.record("<LAMINATE_THICKNESSES>", vw.record("layer %d" % k, "d", t))
+            pattern.append(m.record("<LAYER_PROPERTIES>", vw.record("layer %d" % k, "iiii", kind, rec, LAM_THICK,
+                                                                    thick)))
+        m.record("<LAYER_PATTERNS>", vw.record(name, "I", pattern))
+        total = m.record("<LAMINATE_THICKNESSES>", vw.record(name.split()[-1], "d", thickness))
+        for j in range(0, 2 * self.nj, 2):
+            for i in range(0, 2 * self.ni, 2):
+                m.element([at[(i, j)], at[(i + 1, j)], at[(i + 2, j)], at[(i + 2, j + 1)], at[(i + 2, j + 2)],
+                           at[(i + 1, j + 2)], at[(i, j + 2)], at[(i, j + 1)]])
+        m.element_property(1, self.ni * self.nj, MINDLIN_SHELL, LAY_PATT, 1, LAM_THICK, total)
+
+    def write_run(self, held, pushed, end, step):
+        """Supports held(i, j) (six flags), the points where pushed(i, j) moved down along x3
+        in steps to `end`."""
+        m = self.m
+        fix = {p: held(i, j) for (i, j), p in self.at.items()}
+        lc = m.load_case("push")
+        for (i, j), p in self.at.items():
+            if pushed(i, j):
+                fix[p][2] = 1
+                lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 3, -1.0))
+        for p, f in sorted(fix.items()):
+            if any(f):
+                m.support(p, "".join(str(v) for v in f))
+        for k, d in enumerate(ramp(step, end), start=1):
+            m.combination("step %d" % k, [(1, d)])
+        self.end = end
+
+    def write(self, path):
+        self.m.write(path)
+
+
 def slab(span, thickness, n, rho, patch, end, step, layers=8):
     """A square slab simply supported on its four edges, a quarter of it (the centre at the
     origin) in n x n 8-node layered Mindlin shells: `layers` concrete layers and, at a
     cover of 0.15 of the thickness, bar layers of ratio rho each way; the centre patch
     (patch x patch, a quarter of it in the model) pushed down."""
-    half = span / 2.0
-    xs = graded(0.0, half, half / (2 * n))  # corners and mid-sides
-    m = vw.Model("RC slab %g, t %g, rho %g, patch %g" % (span, thickness, rho, patch))
-    m.main.update(MATERIALLY_NONLINEAR_PROBLEM=1, CONVERGENCE_CRITERION=2, TOLERANCE_IN_EACH_COMBINATION=1e-4,
-                  MAXIMUM_NUMBER_OF_ITERATIONS_IN_EACH_COMBINATION=50)
-    at = {}
-    for j, y in enumerate(xs):
-        for i, x in enumerate(xs):
-            if i % 2 == 1 and j % 2 == 1:
-                continue  # 8-node elements: no centre node
-            at[(i, j)] = m.point(x, y, 0.0)
-    m.record("<NLMM211>", concrete("concrete", half / n))
+    xs = graded(0.0, span / 2.0, span / (4 * n))  # corners and mid-sides
+    g = Shells("RC slab %g, t %g, rho %g, patch %g" % (span, thickness, rho, patch), n, n,
+               lambda i, j: (xs[i], xs[j], 0.0))
+    g.m.record("<NLMM211>", concrete("concrete", span / (2 * n)))
     for angle in (0.0, 90.0):
-        m.record("<NLMM145>", steel("bars %g" % angle, angle))
+        g.m.record("<NLMM145>", steel("bars %g" % angle, angle))
     # layers from the bottom: the bars (x then y) at the cover, the concrete between
-    cover, tb = 0.15 * thickness, rho * thickness
+    tb = rho * thickness
     tc = (thickness - 2.0 * tb) / layers
-    below = int(round(cover / tc))
-    section = [("concrete", NLMM211, 1, tc)] * below + [("bars x", NLMM145, 1, tb), ("bars y", NLMM145, 2, tb)]
-    section += [("concrete", NLMM211, 1, tc)] * (layers - below)
-    pattern = []
-    for k, (name, kind, rec, t) in enumerate(section, start=1):
-        thick = m.record("<LAMINATE_THICKNESSES>", vw.record("layer %d" % k, "d", t))
-        pattern.append(m.record("<LAYER_PROPERTIES>", vw.record("layer %d" % k, "iiii", kind, rec, LAM_THICK, thick)))
-    m.record("<LAYER_PATTERNS>", vw.record("RC slab", "I", pattern))
-    total = m.record("<LAMINATE_THICKNESSES>", vw.record("slab", "d", thickness))
-    for j in range(0, 2 * n, 2):
-        for i in range(0, 2 * n, 2):
-            m.element([at[(i, j)], at[(i + 1, j)], at[(i + 2, j)], at[(i + 2, j + 1)], at[(i + 2, j + 2)],
-                       at[(i + 1, j + 2)], at[(i, j + 2)], at[(i, j + 1)]])
-    m.element_property(1, n * n, MINDLIN_SHELL, LAY_PATT, 1, LAM_THICK, total)
-    last = 2 * n
-    fix = {}
-    for (i, j), p in at.items():
+    below = int(round(0.15 * thickness / tc))
+    g.layers("RC slab", [(NLMM211, 1, tc)] * below + [(NLMM145, 1, tb), (NLMM145, 2, tb)] +
+             [(NLMM211, 1, tc)] * (layers - below), thickness)
+
+    def held(i, j):
         f = [0] * 6
         if i == 0:
             f[0] = f[4] = 1  # symmetry about x = 0: u1, r2
         if j == 0:
             f[1] = f[3] = 1  # symmetry about y = 0: u2, r1
-        if i == last or j == last:
+        if 2 * n in (i, j):
             f[2] = 1  # simply supported edge
         f[5] = 1  # no drilling stiffness of a flat shell
-        fix[p] = f
-    lc = m.load_case("push")
-    for (i, j), p in at.items():
-        if xs[i] <= patch / 2.0 + 1e-9 and xs[j] <= patch / 2.0 + 1e-9:
-            fix[p][2] = 1
-            lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 3, -1.0))
-    for p, f in sorted(fix.items()):
-        m.support(p, "".join(str(v) for v in f))
-    for k, d in enumerate(ramp(step, end), start=1):
-        m.combination("step %d" % k, [(1, d)])
-    m.end = end
-    return m
+        return f
+
+    g.write_run(held, lambda i, j: xs[i] <= patch / 2.0 + 1e-9 and xs[j] <= patch / 2.0 + 1e-9, end, step)
+    return g
 
 
 def vault(radius, angle, length, thickness, n_arc, n_len, rho, push, end, step, layers=8):
@@ -287,39 +309,20 @@ def vault(radius, angle, length, thickness, n_arc, n_len, rho, push, end, step, 
     the crown line pushed down over the middle `push` of its length."""
     xs = graded(0.0, length / 2.0, length / (4 * n_len))
     ts = graded(0.0, math.radians(angle), math.radians(angle) / (2 * n_arc))
-    m = vw.Model("RC vault R %g, %g degrees, length %g, t %g, rho %g" % (radius, angle, length, thickness, rho))
-    m.main.update(MATERIALLY_NONLINEAR_PROBLEM=1, CONVERGENCE_CRITERION=2, TOLERANCE_IN_EACH_COMBINATION=1e-4,
-                  MAXIMUM_NUMBER_OF_ITERATIONS_IN_EACH_COMBINATION=50)
-    at = {}
-    for j, t in enumerate(ts):
-        for i, x in enumerate(xs):
-            if i % 2 == 1 and j % 2 == 1:
-                continue
-            at[(i, j)] = m.point(x, radius * math.sin(t), radius * math.cos(t))
-    m.record("<NLMM211>", concrete("concrete", max(length / (2 * n_len), radius * math.radians(angle) / n_arc)))
+    g = Shells("RC vault R %g, %g degrees, length %g, t %g, rho %g" % (radius, angle, length, thickness, rho),
+               n_len, n_arc, lambda i, j: (xs[i], radius * math.sin(ts[j]), radius * math.cos(ts[j])))
+    g.m.record("<NLMM211>", concrete("concrete", max(length / (2 * n_len), radius * math.radians(angle) / n_arc)))
     for a in (0.0, 90.0):
-        m.record("<NLMM145>", steel("bars %g" % a, a))
+        g.m.record("<NLMM145>", steel("bars %g" % a, a))
     tb = rho * thickness
     tc = (thickness - 4.0 * tb) / layers
     outer = int(round(0.15 * thickness / tc))
-    bars = [("bars x", NLMM145, 1, tb), ("bars arc", NLMM145, 2, tb)]
-    concrete_layer = ("concrete", NLMM211, 1, tc)
-    section = [concrete_layer] * outer + bars + [concrete_layer] * (layers - 2 * outer) + bars[::-1]
-    section += [concrete_layer] * outer
-    pattern = []
-    for k, (name, kind, rec, t) in enumerate(section, start=1):
-        thick = m.record("<LAMINATE_THICKNESSES>", vw.record("layer %d" % k, "d", t))
-        pattern.append(m.record("<LAYER_PROPERTIES>", vw.record("layer %d" % k, "iiii", kind, rec, LAM_THICK, thick)))
-    m.record("<LAYER_PATTERNS>", vw.record("RC vault", "I", pattern))
-    total = m.record("<LAMINATE_THICKNESSES>", vw.record("vault", "d", thickness))
-    for j in range(0, 2 * n_arc, 2):
-        for i in range(0, 2 * n_len, 2):
-            m.element([at[(i, j)], at[(i + 1, j)], at[(i + 2, j)], at[(i + 2, j + 1)], at[(i + 2, j + 2)],
-                       at[(i + 1, j + 2)], at[(i, j + 2)], at[(i, j + 1)]])
-    m.element_property(1, n_arc * n_len, MINDLIN_SHELL, LAY_PATT, 1, LAM_THICK, total)
+    bars = [(NLMM145, 1, tb), (NLMM145, 2, tb)]
+    g.layers("RC vault", [(NLMM211, 1, tc)] * outer + bars + [(NLMM211, 1, tc)] * (layers - 2 * outer) +
+             bars[::-1] + [(NLMM211, 1, tc)] * outer, thickness)
+
     # rotations in the axes of each point: r1 about x1, r2 about the tangent of the arc
-    fix = {}
-    for (i, j), p in at.items():
+    def held(i, j):
         f = [0] * 6
         if i == 0:
             f[0] = f[4] = 1  # the middle of the length: u1, r2
@@ -327,19 +330,10 @@ def vault(radius, angle, length, thickness, n_arc, n_len, rho, push, end, step, 
             f[1] = f[3] = 1  # the crown: u2, r1
         if j == 2 * n_arc:
             f[0] = f[1] = f[2] = 1  # pinned springing
-        fix[p] = f
-    lc = m.load_case("push")
-    for (i, j), p in at.items():
-        if j == 0 and xs[i] <= push / 2.0 + 1e-9:
-            fix[p][2] = 1
-            lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", p, 3, -1.0))
-    for p, f in sorted(fix.items()):
-        if any(f):
-            m.support(p, "".join(str(v) for v in f))
-    for k, d in enumerate(ramp(step, end), start=1):
-        m.combination("step %d" % k, [(1, d)])
-    m.end = end
-    return m
+        return f
+
+    g.write_run(held, lambda i, j: j == 0 and xs[i] <= push / 2.0 + 1e-9, end, step)
+    return g
 
 
 # name: (builder, arguments)
