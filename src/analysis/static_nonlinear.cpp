@@ -2422,7 +2422,7 @@ bool StrideThrough(NonlinearRun* run, const CombinationStart& s, double* rF0, do
       const double to = std::fmax(1.0, at - stepBack);
       std::printf("Combination %d, from %.6g of its increment: from the state at %.6g back to %.6g\n", run->c, done,
                   at, to);
-      if (attempt(done, to, atMotion) && stable()) {
+      if (!FaultProbed(FaultSite::kStrideBack, run->c) && attempt(done, to, atMotion) && stable()) {
         at = to;
         atMotion = motionFromStart();
       } else {

@@ -14,6 +14,7 @@ enum class FaultSite {
   kHeldBranch,         // the held softening branches of a converged iterate: a the combination
   kSnapThrough,        // the jump of a limit point to the state kept or by a push: a the combination
   kStrideThrough,      // the stride on past a limit point: a the combination
+  kStrideBack,         // a step of the stride's path back toward the combination's end: a the combination
   kRelaxStep,          // a step of the relaxation past a limit point fails, its points flipping between
                        // loading and unloading: a the combination, b the way (0 plain, 1 those points held)
 };

@@ -56,6 +56,8 @@ int returnElement, returnPoint;
 bool refuseJumps, stride;
 // The stride is refused as well: the relaxation is what is left (stride: it began).
 bool refuseStride;
+// The stride's steps back toward the combination's end are refused: it overshoots.
+bool refuseStrideBack;
 // Every step of the relaxation fails in the plain iterations, its points flipping: it is
 // taken again with them held.
 bool refusePlainRelaxation;
@@ -68,6 +70,7 @@ bool Probe(FaultSite site, int a, int b) {
     return refuseJumps;
   }
   if (site == FaultSite::kStrideThrough) return refuseStride;
+  if (site == FaultSite::kStrideBack) return refuseStrideBack;
   if (site == FaultSite::kRelaxStep) {
     if (relaxStepsLeft == 0) return true;
     if (relaxStepsLeft > 0 && b == 0) relaxStepsLeft--;
@@ -205,7 +208,7 @@ class DividedCombination : public nonlinrun::RunFixture {
   ChildResult RunWithProbe(const tw::Model& model, const std::string& name, bool probe) const {
     attempts = 0;
     fired = false;
-    refuseJumps = stride = refuseStride = refusePlainRelaxation = false;
+    refuseJumps = stride = refuseStride = refuseStrideBack = refusePlainRelaxation = false;
     relaxStepsLeft = -1;
     atCombination = atIteration = returnElement = returnPoint = 0;
     return StartWithProbe(model, name, probe ? Probe : nullptr);
@@ -214,7 +217,7 @@ class DividedCombination : public nonlinrun::RunFixture {
   // The run of `name` where no part of combination 2 converges and its jumps to the state
   // kept or by a push are refused (refuseStrideToo: the stride as well).
   ChildResult RunPastTheLimitPoint(const tw::Model& model, const std::string& name, bool refuseStrideToo,
-                                   bool refusePlainSteps = false, int relaxSteps = -1) const {
+                                   bool refusePlainSteps = false, int relaxSteps = -1, bool overshoot = false) const {
     target = Target{FaultSite::kConvergence, 2, 0, 0, true};
     attempts = 0;
     fired = false;
@@ -223,6 +226,7 @@ class DividedCombination : public nonlinrun::RunFixture {
     refuseStride = refuseStrideToo;
     refusePlainRelaxation = refusePlainSteps;
     relaxStepsLeft = relaxSteps;
+    refuseStrideBack = overshoot;
     stride = false;
     return StartWithProbe(model, name, Probe);
   }
@@ -803,28 +807,47 @@ TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
 // step (twice its increment, and on), finds a stable state there and follows it back to
 // the step's end, where the crack is open through: no force left, the elastic parts back
 // at their length, all the elongation in the crack. The run says the structure snaps
-// through there.
+// through there. Where its steps back are refused, it overshoots: it takes the state at
+// 5 times the increment and unloads from there to the step's end, where the crack, open
+// beyond its law's end, leaves the same state.
 TEST_F(DividedCombination, AStrideOnPastTheLimitPointFindsThePathBeyondIt) {
-  Job moved = SnapBackBar(false);
-  nonlinrun::Factors(moved.model, {0.05, 0.2});
-  const ChildResult run = RunPastTheLimitPoint(moved.model, "stride", false);
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Combination 2, from 0 of its increment: a stride on to 2 times its increment\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_NE(run.err.find("The structure snaps through there: carried on to 5\ntimes the increment the path reaches a "
-                         "stable state, and followed back from there it\nis stable at the end of the combination, "
-                         "where element 3, sampling point 1\nhas crossed 1 of its softening branch."),
-            std::string::npos)
-      << run.err;
-  const resultfile::DisplReactFile dr = Results("stride", moved.layout.nF, moved.layout.nP);
-  ASSERT_EQ(dr.records.size(), 2u);
-  const resultfile::DisplReactRecord& r = dr.records[1];
-  const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
-  EXPECT_NEAR(force, 0.0, 1e-6 * 297.0);
-  EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
-  for (const int p : {5, 6}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.0, 1e-6) << p;
-  for (const int p : {7, 8}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.2, 1e-6) << p;
+  for (const bool overshoot : {false, true}) {
+    SCOPED_TRACE(overshoot ? "overshoot" : "followed back");
+    Job moved = SnapBackBar(false);
+    nonlinrun::Factors(moved.model, {0.05, 0.2});
+    const ChildResult run = RunPastTheLimitPoint(moved.model, "stride", false, false, -1, overshoot);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Combination 2, from 0 of its increment: a stride on to 2 times its increment\n"),
+              std::string::npos)
+        << run.out;
+    if (overshoot) {
+      EXPECT_NE(run.out.find("Combination 2, from 5 to 1 of its increment, back from the overshoot\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.err.find("The structure snaps through there and overshoots: the\npath past the snap-back is "
+                             "stable from 5 times the increment on, where element 3, sampling point 1\nhas crossed "),
+                std::string::npos)
+          << run.err;
+    } else {
+      EXPECT_NE(run.err.find("The structure snaps through there: carried on to 5\ntimes the increment the path "
+                             "reaches a stable state, and followed back from there it\nis stable at the end of the "
+                             "combination, where element 3, sampling point 1\nhas crossed 1 of its softening "
+                             "branch."),
+                std::string::npos)
+          << run.err;
+    }
+    const resultfile::DisplReactFile dr = Results("stride", moved.layout.nF, moved.layout.nP);
+    ASSERT_EQ(dr.records.size(), 2u);
+    const resultfile::DisplReactRecord& r = dr.records[1];
+    // Unloaded from far beyond its law's end, the crack keeps a hair of force (its floor
+    // stiffness); the elastic parts (1000 long, E 30000, A 100) carry it.
+    const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
+    EXPECT_NEAR(force, 0.0, (overshoot ? 1e-3 : 1e-6) * 297.0);
+    EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
+    const double elastic = force * 1000.0 / (30000.0 * 100.0);
+    for (const int p : {5, 6}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.5 * elastic, 1e-6) << p;
+    for (const int p : {7, 8}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.2 - 0.5 * elastic, 1e-6) << p;
+  }
 }
 
 // The same step where the stride is refused as well: the run lets the bar go at the state
