@@ -2116,9 +2116,9 @@ int NextDivisionStage(const NonlinearRun& run, int stage) {
 bool LeaveUnstableState(NonlinearRun* run, int* iterations, int* unstable, const std::string& what);
 
 // What the words of a stop read of the last failed attempt: its refusal, the forces of its
-// iterations and the out-of-balance forces of its last iterate.
-// The prescribed increment of the failed part goes with it: a relaxation's last attempt
-// applies none, and the words of the stop tell a displacement-controlled end by it.
+// iterations, the out-of-balance forces of its last iterate and its prescribed increment
+// (the later steps of a relaxation apply none, and the stop tells a displacement-controlled
+// end by it).
 struct LastFailure {
   std::string refused;
   bool refusedHeld;
