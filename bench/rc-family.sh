@@ -52,11 +52,11 @@ export -f run_one
 export scratch volde limit
 printf '%s\n' "${names[@]}" | grep -e "$filter" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
 
-printf '%-28s %-6s %s\n' "structure" "time" "how far it got"
+printf '%-30s %-6s %s\n' "structure" "time" "how far it got"
 for name in "${names[@]}"; do
   [[ -n "$filter" && "$name" != *$filter* ]] && continue
   read -r rc secs < "$scratch/$name/$name.rc"
   line=$(cd "$scratch/$name" && python3 "$here/rc_family_summary.py" "$name" 2>&1 | head -1)
   [ "$rc" = 124 ] && line="TIME ${line#* }"
-  printf '%-28s %5ss %s\n' "$name" "$secs" "$line"
+  printf '%-30s %5ss %s\n' "$name" "$secs" "$line"
 done
