@@ -581,6 +581,19 @@ Job SnapBackBar(bool pulled) {
   return j;
 }
 
+// The snap-back bar's state in record r, its end moved to `end`: the reactions at its ends
+// balance, and the elastic parts (1000 long, E 30000, A 100) carry the force of the moved
+// end, the rest of the elongation in the crack. Returns that force.
+double ExpectBarInBalance(const resultfile::DisplReactRecord& r, const Job& moved, double end) {
+  const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
+  EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
+  const double elastic = force * 1000.0 / (30000.0 * 100.0);
+  for (const int p : {5, 6}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.5 * elastic, 1e-6) << p;
+  for (const int p : {7, 8})
+    EXPECT_NEAR(nonlinrun::U(r, moved, p, 2) - nonlinrun::U(r, moved, 5, 2), end - elastic, 1e-6) << p;
+  return force;
+}
+
 // The bar pulled by 50 per end point, then under the arc-length control from a load of 60
 // per end point (the reference increment 10) over `combinations` combinations in all: the
 // relative displacement along the bar from point a to point b grown by `increment` in each
@@ -838,15 +851,10 @@ TEST_F(DividedCombination, AStrideOnPastTheLimitPointFindsThePathBeyondIt) {
     }
     const resultfile::DisplReactFile dr = Results("stride", moved.layout.nF, moved.layout.nP);
     ASSERT_EQ(dr.records.size(), 2u);
-    const resultfile::DisplReactRecord& r = dr.records[1];
     // Unloaded from far beyond its law's end, the crack keeps a hair of force (its floor
-    // stiffness); the elastic parts (1000 long, E 30000, A 100) carry it.
-    const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
+    // stiffness), which the elastic parts carry.
+    const double force = ExpectBarInBalance(dr.records[1], moved, 0.2);
     EXPECT_NEAR(force, 0.0, (overshoot ? 1e-3 : 1e-6) * 297.0);
-    EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
-    const double elastic = force * 1000.0 / (30000.0 * 100.0);
-    for (const int p : {5, 6}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.5 * elastic, 1e-6) << p;
-    for (const int p : {7, 8}) EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.2 - 0.5 * elastic, 1e-6) << p;
   }
 }
 
@@ -873,18 +881,8 @@ TEST_F(DividedCombination, ARelaxationPastTheLimitPointFindsTheStateBeyondIt) {
           << run.err;
       const resultfile::DisplReactFile dr = Results("relax", moved.layout.nF, moved.layout.nP);
       ASSERT_EQ(dr.records.size(), 2u);
-      const resultfile::DisplReactRecord& r = dr.records[1];
-      const double force = nonlinrun::Reaction(r, moved, {11, 12}, 2);
-      EXPECT_NEAR(nonlinrun::Reaction(r, moved, {1, 2}, 2), -force, 1e-9 * 297.0);
+      const double force = ExpectBarInBalance(dr.records[1], moved, end);
       EXPECT_LT(force, 0.9 * 297.0);
-      // The elastic parts: 1000 long, E 30000, A 100.
-      const double elastic = force * 1000.0 / (30000.0 * 100.0);
-      for (const int p : {5, 6}) {
-        EXPECT_NEAR(nonlinrun::U(r, moved, p, 2), 0.5 * elastic, 1e-6) << p;
-      }
-      for (const int p : {7, 8}) {
-        EXPECT_NEAR(nonlinrun::U(r, moved, p, 2) - nonlinrun::U(r, moved, 5, 2), end - elastic, 1e-6) << p;
-      }
       // Open through, the crack overshoots by a few 1e-6 on the way.
       if (end == 0.2) {
         EXPECT_NEAR(force, 0.0, 1e-4 * 297.0);

@@ -609,7 +609,7 @@ TEST(PlaneCyclicConcrete, NearlyEqualStrainsOfDifferentHistoriesTurnWithoutAJump
     p.Path({-0.0018, 0, 0}, {false, false, false}, 20);
     p.Path({0.0018 + e, e, 0}, {false, false, false}, 20);
     // A step of nothing: the trials below start from the state reached.
-    const std::vector<double> s = p.Path({0, 0, 0}, {false, false, false}, 1);
+    p.Path({0, 0, 0}, {false, false, false}, 1);
     const double* dir = p.Record<NLMM211_HD>().Real3[NLMM211_HD::kDirStress];
     const double apartBy = std::fabs(dir[1] - dir[2]);
     ASSERT_GT(apartBy, 0.3);  // different histories at equal strains
