@@ -8,6 +8,7 @@
 
 #include "materials/crack/crack_models.h"
 #include "materials/crack/elastoplastic_crack.h"
+#include "materials/material_point.h"
 #include "materials/material_slots.h"
 #include "materials/plasticity/frictional_parameters.h"
 #include "materials/point_records.h"
@@ -166,15 +167,6 @@ bool SofteningSpanWatched(int code) {
   }
 }
 
-bool SmearedCrackKind(int code) {
-  switch (code) {
-    case MAT_NLMM211: case MAT_NLMM101: case MAT_NLMM104: case MAT_NLMM141: case MAT_NLMM142: case MAT_NLMM102:
-    case MAT_NLMM111: case MAT_NLMM151:
-      return true;
-    default: return false;
-  }
-}
-
 double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
   switch (code) {
     case MAT_NLMM124: {
@@ -196,6 +188,8 @@ double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd,
   }
 }
 
+namespace {
+
 bool OpenCrackCrushedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
   if (code != MAT_NLMM211) return false;
   const NLMM211_HD *b, *a;
@@ -214,4 +208,21 @@ double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int
       code == MAT_NLMM211 ? ConcreteCrushing(m, *PointRecord<NLMM211_HD>(code, hd, record), &past) : 0.0;
   if (spalled != nullptr) *spalled = past;
   return ratio;
+}
+
+}  // namespace
+
+PointAnswer AnswerOfPoint(int code, const MaterialRecord& m, const NLMM_HD* hd, int record) {
+  PointAnswer a;
+  a.cracks = CrackingKind(code);
+  a.span = SofteningSpanOfStep(code, m, hd, record);
+  a.peakPassed = BranchPeakPassedInStep(code, m, hd, record);
+  a.openCrackCrushed = OpenCrackCrushedInStep(code, m, hd, record);
+  bool spalled = false;
+  a.crushing = CrushedPastPeak(code, m, hd, record, &spalled);
+  if (a.crushing > 1.0)
+    a.condition = spalled ? PointCondition::kAtLimit : PointCondition::kCrushed;
+  else if (a.span > 0.0 || a.peakPassed)
+    a.condition = PointCondition::kSoftening;
+  return a;
 }

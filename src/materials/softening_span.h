@@ -11,28 +11,36 @@
 // the fixed cracks, plane (_NLMM101, _NLMM104, _NLMM141, _NLMM142) and solid (_NLMM102,
 // _NLMM111, _NLMM151) (the tension softening of each crack).
 bool SofteningSpanWatched(int code);
-// A watched kind that cracks (the smeared and fixed cracks, _NLMM211): every one but the
-// frictional plasticity of _NLMM124.
-bool SmearedCrackKind(int code);
 
-// Share 0..1 of the softening branch that point `record` of kind `code` crossed from the
-// converged record (the step's start) to the current one; 0 for kinds not watched and
-// while the step starts from no converged copy (history that is not path-independent).
+// What a point of a watched kind is at the end of the step under way, read from its record
+// at the step's start (the converged copy) and now.
+enum class PointCondition {
+  kElastic,    // the step crossed no softening branch and passed no peak
+  kSoftening,  // the step crossed part of a softening branch, or passed a peak
+  kCrushed,    // a direction of plane concrete past its compressive peak
+  kAtLimit,    // ... and past the end of its compression curve (spalled: it carries nothing
+               // pressed further)
+};
+struct PointAnswer {
+  PointCondition condition = PointCondition::kElastic;
+  bool cracks = false;  // the kind cracks (the smeared and fixed cracks, plane concrete)
+  // Share 0..1 of the softening branch the step crossed (0 while the step starts from no
+  // converged copy: history that is not path-independent).
+  double span = 0.0;
+  // Plane concrete: a direction that the step took past the peak of a branch it had not
+  // passed at the step's start, ending on its envelope (a crack that opens or a point that
+  // crushes in the step); a direction that the step took from a crack open past its
+  // cracking strain to past its compressive peak at once (a crack crushed within one step,
+  // which no loading that closes the crack first reaches).
+  bool peakPassed = false;
+  bool openCrackCrushed = false;
+  // Plane concrete: the largest ratio of the compressive strain of a direction on its
+  // compression envelope to the strain of the compressive peak, where past it (else 0).
+  double crushing = 0.0;
+};
+
+// The answer of point `record` of a watched kind `code`.
+PointAnswer AnswerOfPoint(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
+
+// The share of the softening branch alone (the `span` of the answer).
 double SofteningSpanOfStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
-
-// A direction of a plane concrete point (_NLMM211) that the step took from a crack open
-// past its cracking strain to past its compressive peak at once: a crack crushed within
-// one step, which no loading that closes the crack first reaches (false for other kinds).
-bool OpenCrackCrushedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
-
-// A direction of a plane concrete point (_NLMM211) that the step took past the peak of a
-// branch it had not passed at the step's start, ending on its envelope: a crack that opens
-// or a point that crushes in the step (false for other kinds).
-bool BranchPeakPassedInStep(int code, const MaterialRecord& m, const NLMM_HD* hd, int record);
-
-// How far a plane concrete point (_NLMM211) has crushed in its current record: the largest
-// ratio of the compressive strain of a direction on its compression envelope (rules 1 and
-// 5) to the strain of the compressive peak, where past it; 0 for other kinds and where no
-// direction is past its peak. `spalled` (where given): a direction past the end of its
-// compression curve (it carries nothing in compression).
-double CrushedPastPeak(int code, const MaterialRecord& m, const NLMM_HD* hd, int record, bool* spalled = nullptr);
