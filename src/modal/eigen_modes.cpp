@@ -211,7 +211,7 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
     int found = 0;
     bool ok;
     if (path == kModalProfile)
-      ok = N6_Lanczos_direct(st->f.last, st->f.P, M->count, M->cols, M->vals, nR, nev, r.bound, mu, X, &found, nc, C,
+      ok = N6_Lanczos_factor(&st->f.direct, M->count, M->cols, M->vals, nR, nev, r.bound, mu, X, &found, nc, C,
                              kLanczosRestarts, kLanczosTol);
     else
       ok = N6_Lanczos_pcg(st->f.Acount, st->f.Acol, st->f.Aval, st->f.Ucount, st->f.Ucol, st->f.Uval, M->count,

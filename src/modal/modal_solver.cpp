@@ -64,16 +64,15 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
   switch (path) {
     case kModalProfile: {
       s->path = kModalProfile;
-      // The profile store in the order every driver's store takes (profile.h).
-      alloci1(&s->last, n);
-      int* order;
-      alloci1(&order, n);
-      ChooseProfileOrder(n, Acount, Acol, order);
-      OrderedProfileEnds(n, Acount, Acol, order, s->last);
-      AllocOrderedProfile(&s->P, n, s->last, order);
-      CopyRowsToOrderedProfile(s->P, n, Acount, Acol, Aval);
-      freei1(order);
-      return N6_NZmat_gauss_elim_quiet(s->last, s->P, n, &s->refusedRow) ? kModalFactorOk : kModalFactorSingular;
+      // The profile store in the order every driver's store takes (profile.h), or the
+      // sparse factor; the pivot tolerance relative to the largest term.
+      const int kind = ChooseDirectFactor(n, Acount, Acol, &s->direct.sparse, "factorisation of the modal analysis");
+      if (kind == kDirectSparse) s->direct.kind = kDirectSparse;
+      const int eq = FactorDirect(&s->direct, kind, n, Acount, Acol, Aval, kPivotRelative,
+                                  kind == kDirectSparse ? "sparse factorisation of the modal analysis"
+                                                        : "profile store of the modal analysis");
+      s->refusedEq = eq > 0 ? eq : 0;
+      return eq == 0 ? kModalFactorOk : kModalFactorSingular;
     }
     case kModalIterative: {
       s->path = kModalIterative;
@@ -105,7 +104,7 @@ std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s) {
   if (!ModalRefusedPivotVector(s, yr.data())) return "";
   // Back to the model's equations: the reduced problem holds equation i at perm[i], the
   // slave dofs follow their masters.
-  const int refused = ProfileEquationOfRow(s->P, s->n, s->refusedRow);
+  const int refused = s->refusedEq;
   int eq = refused;
   for (int i = 1; i <= nF; i++) {
     const int k = eqs.nS == 0 ? i : eqs.perm[i];
@@ -147,7 +146,9 @@ void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol
 void SolveModalMatrix(const ModalSolver* s, double* x, const double* b) {
   switch (s->path) {
     case kModalProfile:
-      N6_NZmat_gauss_solve(s->last, s->P, x, b, s->n);
+      if (x != b)
+        for (int i = 1; i <= s->n; i++) x[i] = b[i];
+      SolveDirect(const_cast<DirectFactor*>(&s->direct), x);
       return;
     case kModalIterative: {
       int its;
@@ -163,15 +164,15 @@ void SolveModalMatrix(const ModalSolver* s, double* x, const double* b) {
 }
 
 bool ModalRefusedPivotVector(const ModalSolver* s, double* y) {
-  if (s->path != kModalProfile || s->refusedRow == 0) return false;
-  ProfileRefusedPivotVector(s->P, s->n, s->last, s->refusedRow, y);
+  if (s->path != kModalProfile || s->refusedEq == 0) return false;
+  DirectRefusedPivotVector(const_cast<DirectFactor*>(&s->direct), s->refusedEq, y);
   return true;
 }
 
 void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x) {
   switch (s->path) {
     case kModalProfile:
-      N6_NZmat_factored_y_equals_A_x(y, s->last, s->P, x, s->n);
+      DirectProduct(&s->direct, y, x);
       return;
     case kModalIterative:
       N6_NZSymmat_y_equals_A_x(y, s->Acount, s->Acol, s->Aval, x, s->n);
@@ -183,8 +184,7 @@ void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x) {
 
 void FreeModalSolver(ModalSolver* s) {
   if (s->path == kModalProfile) {
-    freeprofd2(s->P, s->n);
-    freei1(s->last);
+    FreeDirectFactor(&s->direct);
   } else if (s->path == kModalIterative) {
     N6_NZmat_free(s->Ucount, s->Ucol, s->Uval, s->n);
   }

@@ -18,6 +18,8 @@
 //   5. the mode files.
 #pragma once
 
+#include "numcore/direct_factor.h"
+
 #include <cstdio>
 #include <string>
 
@@ -41,8 +43,9 @@ struct ModalInput {
 void ModalLoadVector(const ModalInput* in, int lc, double* F);
 
 // ---- factor-and-solve of a symmetric row-list matrix -----------------------------------
-// SYSTEM_LIN_EQ_ALGORITHM 1: profile Gaussian elimination; 2 and 3: conjugate gradient
-// preconditioned with the incomplete Cholesky factor (the Jacobi factor when that fails).
+// SYSTEM_LIN_EQ_ALGORITHM 1: the direct factor (the profile elimination or the sparse
+// LDL^T, chosen per pattern: direct_factor.h); 2 and 3: conjugate gradient preconditioned
+// with the incomplete Cholesky factor (the Jacobi factor when that fails).
 enum ModalSolverPath { kModalProfile = 1, kModalIterative = 3 };
 // Result of a factorisation.
 enum ModalFactorResult { kModalFactorOk = 0, kModalFactorSingular = 1, kModalFactorNullDiagonal = 2 };
@@ -50,8 +53,7 @@ enum ModalFactorResult { kModalFactorOk = 0, kModalFactorSingular = 1, kModalFac
 struct ModalSolver {
   int path;    // ModalSolverPath, 0 = nothing factorised
   int n;
-  int* last;   // profile store (path 1)
-  double** P;
+  DirectFactor direct;  // the direct factor (path 1)
   const int* Acount;  // the matrix itself (path 3), held by the caller
   int** Acol;
   double** Aval;
@@ -59,7 +61,7 @@ struct ModalSolver {
   int** Ucol;
   double** Uval;
   double tol;   // conjugate-gradient tolerance (PRECONDITIONED_RESIDUAL_DECAY)
-  int refusedRow;   // path 1: the store row whose pivot a failed elimination refused, else 0
+  int refusedEq;    // path 1: the equation whose pivot a failed factorisation refused, else 0
   int nullRow;      // the row whose diagonal stopped the Jacobi factor (path 3), else 0
   double nullDiagonal;
 };
@@ -93,8 +95,8 @@ void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol
                              const ModalEquations* eqs = nullptr);
 // x = A^-1 b (x and b distinct). A conjugate gradient that fails stops the run.
 void SolveModalMatrix(const ModalSolver* s, double* x, const double* b);
-// After a failed elimination (path 1): y[1..n] a null vector of the matrix, the motion
-// that nothing holds (ProfileRefusedPivotVector); false, y untouched, on any other path.
+// After a failed factorisation (path 1): y[1..n] a null vector of the matrix, the motion
+// that nothing holds (DirectRefusedPivotVector); false, y untouched, on any other path.
 bool ModalRefusedPivotVector(const ModalSolver* s, double* y);
 // y = A x from what the solver holds.
 void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x);
