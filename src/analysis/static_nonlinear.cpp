@@ -998,8 +998,11 @@ int UnstableEquation(NonlinearRun* run, int* negatives = nullptr) {
   if (negatives != nullptr) *negatives = 0;
   if (!FactoredTangent(run, &f)) return 0;
   int eq = 0;
-  int negative = 0;
-  if ((negative = DirectNegativePivots(&f)) > 0) {
+  const int negative = DirectNegativePivots(&f);
+  if (run->OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y')
+    std::printf("\nStability check of combination %d: %d negative pivots (%s factor)\n", run->c, negative,
+                DirectFactorName(f.kind));
+  if (negative > 0) {
     // The motion of negative energy from the first negative pivot, named where it is
     // largest: the row itself may lie far from the points that soften.
     std::vector<double>& y = run->unstableMode;

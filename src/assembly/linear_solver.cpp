@@ -58,9 +58,10 @@ void FactorSparseKFF(int nF, const char* OutputControl, SparseRowMatrix* KFF, It
   const SparseLDLT& f = s->direct.sparse;
   iter->nTermsNCSB = ClampToInt32(f.factorEntriesUsed);
   if (echo) {
-    std::printf("\nSparse factorisation of KFF: %d equations, %" PRId64 " entries in the factor, %.1f MB, %d negative "
-                "pivots\n",
-                nF, f.factorEntriesUsed, f.bytesUsed / 1e6, f.negatives);
+    std::printf("\nSparse factorisation of KFF: %d equations, %" PRId64 " entries in the factor, %.1f MB\n", nF,
+                f.factorEntriesUsed, f.bytesUsed / 1e6);
+    std::printf("Order %.3f s and analysis %.3f s (of the pattern), factorisation %.3f s (%.3g operations)\n",
+                f.orderSeconds, f.analysisSeconds, f.factorSeconds, f.flops);
   }
   int refused = eq;
   if (refused == 0 && nF >= 1 && FaultProbed(FaultSite::kElimination, nF)) refused = nF;
@@ -108,6 +109,9 @@ void Prepare(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, 
         iter->nTermsNCSB = ClampToInt32(nTermsNCSB);
         FactorNCSB(nF, &iter->factorSeconds, OutputControl, s->direct.last, s->direct.P, dofs);
       }
+      if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y')
+        std::printf("\nNegative pivots (%s factor): %d\n", DirectFactorName(s->direct.kind),
+                    DirectNegativePivots(&s->direct));
       if (nF >= 1 && ConditionEstimateDue(nF, &s->direct)) {
         double wall0, cpu0, wall1, cpu1;
         gettimes(&wall0, &cpu0);

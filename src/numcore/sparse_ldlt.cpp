@@ -53,10 +53,13 @@ void Quiet(DMUMPS_STRUC_C& id) {
   Icntl(id, 4) = 0;   // print level
 }
 
-// Nested-dissection order of the graph of the pattern (both triangles, no diagonal):
-// perm[i] = position of equation i (1-based).
+// Nested-dissection order of the graph of the pattern (both triangles): perm[i] =
+// position of equation i (1-based). The equations of one point couple to the same
+// equations: those whose couplings (with themselves) are alike are ordered as one vertex,
+// weighted by their number, and follow each other in the order.
 void MetisOrder(int n, const int* count, int* const* cols, std::vector<int>* perm) {
-  std::vector<idx_t> degree(static_cast<size_t>(n) + 1, 0);
+  // Full adjacency, each list sorted and holding its own equation.
+  std::vector<int> degree(static_cast<size_t>(n) + 2, 1);
   for (int i = 1; i <= n; i++)
     for (int t = 1; t <= count[i]; t++) {
       const int j = cols[i][t];
@@ -64,32 +67,96 @@ void MetisOrder(int n, const int* count, int* const* cols, std::vector<int>* per
       degree[static_cast<size_t>(i)]++;
       degree[static_cast<size_t>(j)]++;
     }
-  std::vector<idx_t> xadj(static_cast<size_t>(n) + 1, 0);
-  for (int i = 1; i <= n; i++) xadj[static_cast<size_t>(i)] = xadj[static_cast<size_t>(i) - 1] + degree[static_cast<size_t>(i)];
-  std::vector<idx_t> adj(static_cast<size_t>(xadj[static_cast<size_t>(n)]));
-  std::vector<idx_t> fill(xadj.begin(), xadj.end() - 1);
+  std::vector<int64_t> start(static_cast<size_t>(n) + 2, 0);
+  for (int i = 1; i <= n; i++) start[static_cast<size_t>(i) + 1] = start[static_cast<size_t>(i)] + degree[static_cast<size_t>(i)];
+  std::vector<int> adj(static_cast<size_t>(start[static_cast<size_t>(n) + 1]));
+  std::vector<int64_t> fill(start.begin(), start.end());
+  for (int i = 1; i <= n; i++) adj[static_cast<size_t>(fill[static_cast<size_t>(i)]++)] = i;
   for (int i = 1; i <= n; i++)
     for (int t = 1; t <= count[i]; t++) {
       const int j = cols[i][t];
       if (j == i) continue;
-      adj[static_cast<size_t>(fill[static_cast<size_t>(i) - 1]++)] = j - 1;
-      adj[static_cast<size_t>(fill[static_cast<size_t>(j) - 1]++)] = i - 1;
+      adj[static_cast<size_t>(fill[static_cast<size_t>(i)]++)] = j;
+      adj[static_cast<size_t>(fill[static_cast<size_t>(j)]++)] = i;
     }
-  perm->assign(static_cast<size_t>(n), 0);
-  if (xadj[static_cast<size_t>(n)] == 0) {
-    for (int i = 0; i < n; i++) (*perm)[static_cast<size_t>(i)] = i + 1;
-    return;
+  for (int i = 1; i <= n; i++) std::sort(adj.begin() + start[static_cast<size_t>(i)], adj.begin() + start[static_cast<size_t>(i) + 1]);
+  // Two equations are near when one couples to the other or both couple to a third.
+  auto near = [&](int i, int j) {
+    auto a = adj.begin() + start[static_cast<size_t>(i)], ae = adj.begin() + start[static_cast<size_t>(i) + 1];
+    auto b = adj.begin() + start[static_cast<size_t>(j)], be = adj.begin() + start[static_cast<size_t>(j) + 1];
+    while (a != ae && b != be) {
+      if (*a == *b) return true;
+      if (*a < *b)
+        ++a;
+      else
+        ++b;
+    }
+    return false;
+  };
+  // Groups: runs of at most kGroup consecutive equations near each other (the dofs of a
+  // point, or those of its membrane and of its bending in a flat shell).
+  constexpr int kGroup = 6;
+  std::vector<int> group(static_cast<size_t>(n) + 1, 0), first;
+  for (int i = 1; i <= n;) {
+    first.push_back(i);
+    const int g = static_cast<int>(first.size());
+    int j = i;
+    group[static_cast<size_t>(i)] = g;
+    while (j + 1 <= n && j + 1 - i < kGroup) {
+      bool all = true;
+      for (int k = i; k <= j && all; k++) all = near(j + 1, k);
+      if (!all) break;
+      group[static_cast<size_t>(++j)] = g;
+    }
+    i = j + 1;
   }
-  idx_t nv = n;
-  idx_t options[METIS_NOPTIONS];
-  METIS_SetDefaultOptions(options);
-  options[METIS_OPTION_NUMBERING] = 0;
-  options[METIS_OPTION_SEED] = 1;  // the same order on every run
-  std::vector<idx_t> order(static_cast<size_t>(n)), where(static_cast<size_t>(n));
-  if (METIS_NodeND(&nv, xadj.data(), adj.data(), nullptr, options, order.data(), where.data()) != METIS_OK)
-    errexit("Memory allocation failed\n(the nested-dissection order of the sparse factorisation).", 0);
-  // where[i] is the position of vertex i.
-  for (int i = 0; i < n; i++) (*perm)[static_cast<size_t>(i)] = static_cast<int>(where[static_cast<size_t>(i)]) + 1;
+  const int ng = static_cast<int>(first.size());
+  // Groups numbered in the order of their first equations.
+  std::vector<int> rank(static_cast<size_t>(ng) + 1);
+  {
+    std::vector<int> byFirst(static_cast<size_t>(ng));
+    for (int g = 1; g <= ng; g++) byFirst[static_cast<size_t>(g) - 1] = g;
+    std::sort(byFirst.begin(), byFirst.end(),
+              [&](int a, int b) { return first[static_cast<size_t>(a) - 1] < first[static_cast<size_t>(b) - 1]; });
+    for (int k = 0; k < ng; k++) rank[static_cast<size_t>(byFirst[static_cast<size_t>(k)])] = k;
+  }
+  std::vector<idx_t> weight(static_cast<size_t>(ng), 0);
+  for (int i = 1; i <= n; i++) weight[static_cast<size_t>(rank[static_cast<size_t>(group[static_cast<size_t>(i)])])]++;
+  // Quotient graph from the list of each group's first equation.
+  std::vector<int> head(static_cast<size_t>(ng));
+  for (int g = 1; g <= ng; g++) head[static_cast<size_t>(rank[static_cast<size_t>(g)])] = first[static_cast<size_t>(g) - 1];
+  std::vector<idx_t> xadj(static_cast<size_t>(ng) + 1, 0), qadj;
+  std::vector<int> mark(static_cast<size_t>(ng), -1);
+  for (int v = 0; v < ng; v++) {
+    mark[static_cast<size_t>(v)] = v;
+    for (int i = head[static_cast<size_t>(v)]; i <= n && rank[static_cast<size_t>(group[static_cast<size_t>(i)])] == v; i++)
+      for (int64_t p = start[static_cast<size_t>(i)]; p < start[static_cast<size_t>(i) + 1]; p++) {
+        const int w = rank[static_cast<size_t>(group[static_cast<size_t>(adj[static_cast<size_t>(p)])])];
+        if (mark[static_cast<size_t>(w)] == v) continue;
+        mark[static_cast<size_t>(w)] = v;
+        qadj.push_back(w);
+      }
+    xadj[static_cast<size_t>(v) + 1] = static_cast<idx_t>(qadj.size());
+  }
+  std::vector<idx_t> order(static_cast<size_t>(ng)), where(static_cast<size_t>(ng));
+  if (qadj.empty()) {
+    for (int v = 0; v < ng; v++) order[static_cast<size_t>(v)] = v;
+  } else {
+    idx_t nv = ng;
+    idx_t options[METIS_NOPTIONS];
+    METIS_SetDefaultOptions(options);
+    options[METIS_OPTION_NUMBERING] = 0;
+    options[METIS_OPTION_SEED] = 1;  // the same order on every run
+    if (METIS_NodeND(&nv, xadj.data(), qadj.data(), weight.data(), options, order.data(), where.data()) != METIS_OK)
+      errexit("Memory allocation failed\n(the nested-dissection order of the sparse factorisation).", 0);
+  }
+  // order[k] is the group at position k: its equations in ascending order.
+  std::vector<std::vector<int>> members(static_cast<size_t>(ng));
+  for (int i = 1; i <= n; i++) members[static_cast<size_t>(rank[static_cast<size_t>(group[static_cast<size_t>(i)])])].push_back(i);
+  perm->assign(static_cast<size_t>(n), 0);
+  int position = 0;
+  for (int k = 0; k < ng; k++)
+    for (int i : members[static_cast<size_t>(order[static_cast<size_t>(k)])]) (*perm)[static_cast<size_t>(i) - 1] = ++position;
 }
 
 void Release(SparseLDLT* s) {
@@ -143,7 +210,11 @@ int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, 
   id.sym = 2;  // symmetric, not necessarily positive definite
   Call(id, -1);
   Quiet(id);
+  double w0, c0, w1, c1;
+  gettimes(&w0, &c0);
   MetisOrder(n, count, cols, &s->in->perm);
+  gettimes(&w1, &c1);
+  s->orderSeconds = w1 - w0;
   id.n = n;
   id.nnz = static_cast<MUMPS_INT8>(s->irn.size());
   id.irn = s->irn.data();
@@ -155,7 +226,10 @@ int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, 
   Icntl(id, 24) = 1;   // null pivots detected and reported
   Icntl(id, 14) = 25;  // work space margin over the analysis's estimate (percent)
   openblas_set_num_threads(SparseLDLTThreads());
+  gettimes(&w0, &c0);
   Call(id, 1);
+  gettimes(&w1, &c1);
+  s->analysisSeconds = w1 - w0;
   const int status = Status(id, info);
   if (status != kSparseOk) return status;
   s->analysed = true;
@@ -179,12 +253,16 @@ int SparseLDLTFactor(SparseLDLT* s, const int* count, int* const* cols, double* 
   Cntl(id, 3) = nullPivot;  // relative to the largest term of the scaled matrix
   Cntl(id, 5) = 0.0;        // a null pivot's row held by a unit pivot
   openblas_set_num_threads(SparseLDLTThreads());
+  double w0, c0, w1, c1;
+  gettimes(&w0, &c0);
   Call(id, 2);
   // A factorisation short of work space is tried again with the space it asked for.
   for (int tries = 0; tries < 2 && (Infog(id, 1) == -8 || Infog(id, 1) == -9); tries++) {
     Icntl(id, 14) *= 2;
     Call(id, 2);
   }
+  gettimes(&w1, &c1);
+  s->factorSeconds = w1 - w0;
   const int status = Status(id, info);
   if (status != kSparseOk) return status;
   s->factorised = true;

@@ -32,10 +32,13 @@ struct SparseLDLT {
   int64_t factorEntries = 0;  // entries of the factor
   double flops = 0.0;         // operations of the elimination
   double bytes = 0.0;         // memory of the factorisation in core
+  double orderSeconds = 0.0;     // wall-clock seconds of the last order and analysis
+  double analysisSeconds = 0.0;
   // Result of the last factorisation.
   int negatives = 0;            // negative pivots (negative eigenvalues)
   std::vector<int> nullPivots;  // equations whose pivot vanished
   int64_t factorEntriesUsed = 0;
+  double factorSeconds = 0.0;
   double bytesUsed = 0.0;
 };
 
