@@ -979,8 +979,9 @@ bool FactoredTangent(NonlinearRun* run, DirectFactor* f) {
   // No words on negative diagonal terms, which the falling slopes give.
   const int nF = run->nF;
   const char* what = "factorisation of the tangent stiffness matrix (stability check)";
-  f->kind = ChooseDirectFactor(nF, K.count, K.cols, &f->sparse, what);
-  const int refused = FactorDirect(f, f->kind, nF, K.count, K.cols, K.vals, kPivotStiffness, what);
+  const std::vector<int> points = EquationPoints(&run->w);
+  f->kind = ChooseDirectFactor(nF, K.count, K.cols, &f->sparse, what, points.data());
+  const int refused = FactorDirect(f, f->kind, nF, K.count, K.cols, K.vals, kPivotStiffness, what, points.data());
   FreeSparseRowMatrix(&K);
   if (refused == 0) return true;
   FreeDirectFactor(f);

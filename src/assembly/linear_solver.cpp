@@ -51,8 +51,10 @@ void FactorSparseKFF(int nF, const char* OutputControl, SparseRowMatrix* KFF, It
   const bool echo = OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y';
   double wall0, cpu0, wall1, cpu1;
   gettimes(&wall0, &cpu0);
+  const std::vector<int> points = EquationPoints(dofs);
   const int eq = FactorDirect(&s->direct, kDirectSparse, nF, s->K.count, s->K.cols, s->K.vals, kPivotStiffness,
-                              "sparse factorisation of the global stiffness matrix (KFF)");
+                              "sparse factorisation of the global stiffness matrix (KFF)",
+                              points.empty() ? nullptr : points.data());
   gettimes(&wall1, &cpu1);
   iter->factorSeconds = wall1 - wall0;
   const SparseLDLT& f = s->direct.sparse;
@@ -92,8 +94,10 @@ void Prepare(int code, int nF, const char* OutputControl, SparseRowMatrix* KFF, 
         s->direct.sparse = std::move(*sparse);
         *sparse = SparseLDLT{};
       }
+      const std::vector<int> points = EquationPoints(dofs);
       const int kind = ChooseDirectFactor(nF, KFF->count, KFF->cols, &s->direct.sparse,
-                                          "factorisation of the global stiffness matrix (KFF)");
+                                          "factorisation of the global stiffness matrix (KFF)",
+                                          points.empty() ? nullptr : points.data());
       if (kind == kDirectSparse) {
         s->direct.kind = kDirectSparse;
         s->direct.n = nF;

@@ -29,6 +29,8 @@ std::string UnheldEquationNote(const MainWorkArrays* dofs, int eq);
 // The point and dof of free equation eq (false, with 0 and 0, when dofs is null or no dof
 // has eq).
 bool EquationPointDof(const MainWorkArrays* dofs, int eq, int* point, int* dof);
+// The point of every free equation, [1..nF] (entry 0 unused); empty when dofs is null.
+std::vector<int> EquationPoints(const MainWorkArrays* dofs);
 // "dof u3 of point n. 7" (with the point's coordinate system, where it has one) of free
 // equation eq; empty when dofs is null or no dof has eq.
 std::string EquationDofText(const MainWorkArrays* dofs, int eq);

@@ -181,7 +181,8 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
         Acol = st->shifted.cols;
         Aval = st->shifted.vals;
       }
-      switch (FactorModalMatrix(path, pcgtol, Ac, Acol, Aval, nR, &st->f)) {
+      const std::vector<int> points = ModalEquationPoints(ModalEquations{in, nF, nS, perm});
+      switch (FactorModalMatrix(path, pcgtol, Ac, Acol, Aval, nR, &st->f, points.data())) {
         case kModalFactorOk:
           break;
         case kModalFactorSingular: {
@@ -281,8 +282,10 @@ void SolveStiffLoadCases(const ModalInput* in, int nF, int nS, const int* perm, 
 
   if (st->shift != 0.0) {
     const ModalEquations eqs{in, nF, nS, perm};
+    const std::vector<int> points = ModalEquationPoints(eqs);
     FactorModalMatrixOrStop(path, mesh->Main.PrecondResidualDecay, K->count, K->cols, K->vals, nR,
-                            "Stiff matrix is singular", "Stiff Matrix not positive definite", &st->f, &eqs);
+                            "Stiff matrix is singular", "Stiff Matrix not positive definite", &st->f, &eqs,
+                            points.data());
     st->shift = 0.0;
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assembly/reduced_rule_modes.h"
+#include "assembly/solvers.h"
 #include "loads/loads.h"
 #include "modal/vibration_modes.h"
 #include "numcore/numcore.h"
@@ -56,7 +57,8 @@ int ModalSolverPathOf(int LinEqAlgorithm) {
   }
 }
 
-int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s) {
+int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s,
+                      const int* groupOf) {
   FreeModalSolver(s);
   CheckLeadingRows(Acount, Acol, n);
   s->n = n;
@@ -66,11 +68,13 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
       s->path = kModalProfile;
       // The profile store in the order every driver's store takes (profile.h), or the
       // sparse factor; the pivot tolerance relative to the largest term.
-      const int kind = ChooseDirectFactor(n, Acount, Acol, &s->direct.sparse, "factorisation of the modal analysis");
+      const int kind =
+          ChooseDirectFactor(n, Acount, Acol, &s->direct.sparse, "factorisation of the modal analysis", groupOf);
       if (kind == kDirectSparse) s->direct.kind = kDirectSparse;
       const int eq = FactorDirect(&s->direct, kind, n, Acount, Acol, Aval, kPivotRelative,
                                   kind == kDirectSparse ? "sparse factorisation of the modal analysis"
-                                                        : "profile store of the modal analysis");
+                                                        : "profile store of the modal analysis",
+                                  groupOf);
       s->refusedEq = eq > 0 ? eq : 0;
       return eq == 0 ? kModalFactorOk : kModalFactorSingular;
     }
@@ -115,6 +119,18 @@ std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s) {
   return ReducedRulePivotNote(w, eq, y.data());
 }
 
+std::vector<int> ModalEquationPoints(const ModalEquations& eqs) {
+  const int nR = eqs.nF - eqs.nS;
+  std::vector<int> groups(static_cast<size_t>(nR) + 1, 0);
+  const std::vector<int> points = EquationPoints(eqs.in->w);
+  if (points.empty()) return groups;
+  for (int i = 1; i <= eqs.nF; i++) {
+    const int k = eqs.nS == 0 ? i : eqs.perm[i];
+    if (k <= nR) groups[static_cast<size_t>(k)] = points[static_cast<size_t>(i)];
+  }
+  return groups;
+}
+
 void StopAtNullDiagonal(const ModalSolver* s, const char* text) {
   std::fflush(stdout);
   std::fprintf(stderr, "\nFactorising a matrix of the modal analysis for the conjugate gradient:\n");
@@ -129,8 +145,8 @@ void StopAtNullDiagonal(const ModalSolver* s, const char* text) {
 
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
                              const char* singular, const char* nullDiagonal, ModalSolver* s,
-                             const ModalEquations* eqs) {
-  switch (FactorModalMatrix(path, tol, Acount, Acol, Aval, n, s)) {
+                             const ModalEquations* eqs, const int* groupOf) {
+  switch (FactorModalMatrix(path, tol, Acount, Acol, Aval, n, s, groupOf)) {
     case kModalFactorOk:
       return;
     case kModalFactorSingular:

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "assembly/sparse_rows.h"
 #include "assembly/topology.h"
@@ -72,7 +73,10 @@ int ModalSolverPathOf(int LinEqAlgorithm);
 // elimination as kModalFactorSingular without a word; path 3 prints the change to the
 // Jacobi preconditioner when the incomplete factor fails and reports a diagonal below
 // 1e-8 as kModalFactorNullDiagonal. A previous factor in s is released first.
-int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s);
+// groupOf[1..n] (or null): the point of each equation, by which the sparse factor orders
+// the equations of a point together (ModalEquationPoints).
+int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s,
+                      const int* groupOf = nullptr);
 // The free equations of the modal problem: those of in->w, the nS slave dofs moved to the
 // end by perm (perm[old] = new).
 struct ModalEquations {
@@ -85,6 +89,8 @@ struct ModalEquations {
 // the zero-energy modes of reduced rules as the cause (ReducedRulePivotNote) from the
 // null vector of the refused pivot; "" where they are not the cause or cannot be told.
 std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s);
+// The point of each equation of the modal problem, [1..nF - nS] (0 where it has none).
+std::vector<int> ModalEquationPoints(const ModalEquations& eqs);
 // The stop of a kModalFactorNullDiagonal: the row and its diagonal term, then the
 // caller's text.
 [[noreturn]] void StopAtNullDiagonal(const ModalSolver* s, const char* text);
@@ -92,7 +98,7 @@ std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s);
 // with eqs the singular text is followed by ModalSingularNote.
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
                              const char* singular, const char* nullDiagonal, ModalSolver* s,
-                             const ModalEquations* eqs = nullptr);
+                             const ModalEquations* eqs = nullptr, const int* groupOf = nullptr);
 // x = A^-1 b (x and b distinct). A conjugate gradient that fails stops the run.
 void SolveModalMatrix(const ModalSolver* s, double* x, const double* b);
 // After a failed factorisation (path 1): y[1..n] a null vector of the matrix, the motion

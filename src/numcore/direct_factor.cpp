@@ -19,9 +19,10 @@ namespace {
 
 // Sustained rates of the two eliminations on one core (operations a second), measured on
 // a shell plate and on cubes of hexahedra: the profile kernel runs near the peak of the
-// core on its long rows, the multifrontal factor loses some of it in its small fronts.
+// core on its long rows (6 to 7e9), the multifrontal factor from 1.6e9 in the small
+// fronts of a plate to 6e9 in the large ones of a cube.
 constexpr double kProfileRate = 6.0e9;
-constexpr double kSparseRate = 4.0e9;
+constexpr double kSparseRate = 3.0e9;
 // A profile elimination predicted below this many operations (a fraction of a second)
 // is taken without analysing the sparse factor, whose analysis would cost as much.
 constexpr double kProfileSurely = 2.0e9;
@@ -210,7 +211,8 @@ void RefuseFactorBeyondMemory(double need, const char* what) {
   errexit(msg.c_str(), 0);
 }
 
-int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sparse, const char* what) {
+int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sparse, const char* what,
+                       const int* groupOf) {
   static ChoiceMemo memo;
   int64_t entries;
   const uint64_t hash = PatternHash(n, count, cols, &entries);
@@ -224,7 +226,7 @@ int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sp
     kind = kDirectProfile;
     if (flops > kProfileSurely) {
       int info;
-      const int status = SparseLDLTAnalyse(sparse, n, count, cols, &info);
+      const int status = SparseLDLTAnalyse(sparse, n, count, cols, &info, groupOf);
       if (status == kSparseOk) {
         const double profileSeconds = flops / kProfileRate, sparseSeconds = sparse->flops / kSparseRate;
         const double room = AvailableMemoryBytes();
@@ -241,7 +243,7 @@ int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sp
 }
 
 int FactorDirect(DirectFactor* f, int kind, int n, const int* count, int* const* cols, double* const* vals,
-                 int rule, const char* what) {
+                 int rule, const char* what, const int* groupOf) {
   SparseLDLT keep;
   if (f->kind == kDirectSparse) {
     keep = std::move(f->sparse);
@@ -273,7 +275,7 @@ int FactorDirect(DirectFactor* f, int kind, int n, const int* count, int* const*
       }
       int info = 0;
       if (!SparseLDLTSamePattern(&f->sparse, n, count, cols)) {
-        const int status = SparseLDLTAnalyse(&f->sparse, n, count, cols, &info);
+        const int status = SparseLDLTAnalyse(&f->sparse, n, count, cols, &info, groupOf);
         if (status == kSparseOutOfMemory) RefuseFactorBeyondMemory(HUGE_VAL, what);
         if (status != kSparseOk) {
           char msg[200];

@@ -36,7 +36,9 @@ int ForcedDirectFactor();
 // only one fits. A sparse choice leaves its analysis in *sparse (the pattern's, kept for
 // the factorisation). The choice of the last pattern is remembered. what names the
 // matrix in a refusal of a model too large for the memory.
-int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sparse, const char* what);
+// groupOf: the point of each equation, or null (SparseLDLTAnalyse).
+int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sparse, const char* what,
+                       const int* groupOf = nullptr);
 
 // Bytes of memory the process may still take: the least of the memory the system has
 // available, the room left under the process's address-space limit and under the memory
@@ -55,7 +57,7 @@ void RefuseFactorBeyondMemory(double need, const char* what);
 // the free equation of the first refused pivot (-1 where the matrix is empty or a pivot
 // is not finite).
 int FactorDirect(DirectFactor* f, int kind, int n, const int* count, int* const* cols, double* const* vals,
-                 int rule, const char* what);
+                 int rule, const char* what, const int* groupOf = nullptr);
 
 // x[0 .. m-1] (each 1-based, in the equations' numbering) overwritten by A^-1 x.
 void SolveDirectMany(DirectFactor* f, double* const* x, int m);

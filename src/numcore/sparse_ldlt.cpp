@@ -57,7 +57,7 @@ void Quiet(DMUMPS_STRUC_C& id) {
 // position of equation i (1-based). The equations of one point couple to the same
 // equations: those whose couplings (with themselves) are alike are ordered as one vertex,
 // weighted by their number, and follow each other in the order.
-void MetisOrder(int n, const int* count, int* const* cols, std::vector<int>* perm) {
+void MetisOrder(int n, const int* count, int* const* cols, const int* groupOf, std::vector<int>* perm) {
   // Full adjacency, each list sorted and holding its own equation.
   std::vector<int> degree(static_cast<size_t>(n) + 2, 1);
   for (int i = 1; i <= n; i++)
@@ -80,32 +80,15 @@ void MetisOrder(int n, const int* count, int* const* cols, std::vector<int>* per
       adj[static_cast<size_t>(fill[static_cast<size_t>(j)]++)] = i;
     }
   for (int i = 1; i <= n; i++) std::sort(adj.begin() + start[static_cast<size_t>(i)], adj.begin() + start[static_cast<size_t>(i) + 1]);
-  // Two equations are near when one couples to the other or both couple to a third.
-  auto near = [&](int i, int j) {
-    auto a = adj.begin() + start[static_cast<size_t>(i)], ae = adj.begin() + start[static_cast<size_t>(i) + 1];
-    auto b = adj.begin() + start[static_cast<size_t>(j)], be = adj.begin() + start[static_cast<size_t>(j) + 1];
-    while (a != ae && b != be) {
-      if (*a == *b) return true;
-      if (*a < *b)
-        ++a;
-      else
-        ++b;
-    }
-    return false;
-  };
-  // Groups: runs of at most kGroup consecutive equations near each other (the dofs of a
-  // point, or those of its membrane and of its bending in a flat shell).
-  constexpr int kGroup = 6;
+  // Groups: the runs of consecutive equations of one point.
   std::vector<int> group(static_cast<size_t>(n) + 1, 0), first;
   for (int i = 1; i <= n;) {
     first.push_back(i);
     const int g = static_cast<int>(first.size());
     int j = i;
     group[static_cast<size_t>(i)] = g;
-    while (j + 1 <= n && j + 1 - i < kGroup) {
-      bool all = true;
-      for (int k = i; k <= j && all; k++) all = near(j + 1, k);
-      if (!all) break;
+    while (j + 1 <= n) {
+      if (groupOf == nullptr || groupOf[j + 1] != groupOf[i] || groupOf[i] == 0) break;
       group[static_cast<size_t>(++j)] = g;
     }
     i = j + 1;
@@ -187,7 +170,7 @@ bool SparseLDLTSamePattern(const SparseLDLT* s, int n, const int* count, int* co
   return k == s->jcn.size();
 }
 
-int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, int* info) {
+int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, int* info, const int* groupOf) {
   Release(s);
   s->n = n;
   s->irn.clear();
@@ -212,7 +195,7 @@ int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, 
   Quiet(id);
   double w0, c0, w1, c1;
   gettimes(&w0, &c0);
-  MetisOrder(n, count, cols, &s->in->perm);
+  MetisOrder(n, count, cols, groupOf, &s->in->perm);
   gettimes(&w1, &c1);
   s->orderSeconds = w1 - w0;
   id.n = n;

@@ -52,7 +52,12 @@ enum SparseLDLTStatus {
 bool SparseLDLTSamePattern(const SparseLDLT* s, int n, const int* count, int* const* cols);
 // Orders and analyses the pattern of the leading n upper row lists; the predictions are
 // set. Releases whatever s held. Returns a SparseLDLTStatus (*info: the solver's code).
-int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, int* info);
+// groupOf[1..n] (or null): a number per equation, alike for the equations of one point;
+// consecutive equations of one group are ordered as one vertex of the graph, which
+// makes the order of a model of many dofs a point several times faster (0: a group of
+// its own).
+int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, int* info,
+                      const int* groupOf = nullptr);
 // Factorises the values of the row lists of the analysed pattern. A pivot at most
 // nullPivot times the largest term of the scaled matrix counts as null: its equation goes
 // into nullPivots and the factor stands with that row held (the null space then follows
