@@ -37,8 +37,8 @@ row() {  # name dir
   printf '<OUTPUT_CONTROL>\nPRINT_GAUSS_ELIM_INFO = _Y ;\n</OUTPUT_CONTROL>\n' > job_ctrl.dat
   read -r vt vm < <(measure env VOLDE_THREADS=1 "$volde" job)
   eq=$(grep -m1 -oE "N. of rows in the nonconstant width semi-banded matrix \(KFF\) = [0-9]+|Sparse factorisation of KFF: [0-9]+" run.out | grep -oE "[0-9]+$")
-  if grep -q "^Sparse factorisation" run.out; then factor=sparse; else factor=profile; fi
-  [ -z "$eq" ] && eq=$(grep -m1 -oE "equations[^0-9]*[0-9]+" run.out | grep -oE "[0-9]+$")
+  if grep -qE "^Sparse factorisation|: sparse factor of" run.out; then factor=sparse; else factor=profile; fi
+  [ -z "$eq" ] && eq=$(grep -m1 -oE "factor of [0-9]+ equations" run.out | grep -oE "[0-9]+")
   read -r ct cm < <(measure env OMP_NUM_THREADS=1 CCX_NPROC_EQUATION_SOLVER=1 CCX_NPROC_STIFFNESS=1 ccx c)
   awk -v n="$name" -v e="${eq:--}" -v vt="$vt" -v ct="$ct" -v vm="$vm" -v cm="$cm" -v f="$factor" 'BEGIN {
     tr = (vt == "-" || ct == "-") ? "-" : sprintf("%.2f", vt / ct)

@@ -65,6 +65,9 @@ void FactorSparseKFF(int nF, const char* OutputControl, SparseRowMatrix* KFF, It
     std::printf("Order %.3f s and analysis %.3f s (of the pattern), factorisation %.3f s (%.3g operations)\n",
                 f.orderSeconds, f.analysisSeconds, f.factorSeconds, f.flops);
   }
+  // A matrix singular beyond the pivots the factor can hold: in a Newton iterate, a
+  // tangent that a smaller step may leave regular.
+  if (eq < 0) IterateFault("", "Sparse factorisation failed - the matrix is numerically singular.");
   int refused = eq;
   if (refused == 0 && nF >= 1 && FaultProbed(FaultSite::kElimination, nF)) refused = nF;
   if (refused == 0) return;

@@ -439,6 +439,7 @@ void FactorKII(const char* OutputControl, PartitionedContactMatrix* pm, double* 
   if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y')
     std::printf("\nSparse factorisation of KII: %d equations, %lld entries in the factor\n", pm->nI,
                 static_cast<long long>(pm->nTermsKII));
+  if (eq < 0) errexit("Sparse factorisation failed - the matrix is numerically singular.", 0);
   if (eq != 0)
     VanishedPivotFault("Sparse factorisation failed", "abs(p) <= 1.0e-13 times the largest term of the scaled matrix",
                        eq, {}, nullptr);

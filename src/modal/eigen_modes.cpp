@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modal/vibration_modes.h"
+#include "model/outputcontrol.h"
 #include "model/mesh.h"
 #include "model/params.h"
 #include "numcore/eigensolvers.h"
@@ -199,6 +200,9 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
           InternalError(__FILE__, __LINE__);
       }
       st->shift = r.shift;
+      if (path == kModalProfile && in->OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y')
+        std::printf("\nShifted matrix (shift %g): %s factor of %d equations\n", r.shift,
+                    DirectFactorName(st->f.direct.kind), nR);
     }
 
     // The modes already found are the constraints: the range finds new modes only.

@@ -287,6 +287,7 @@ int FactorDirect(DirectFactor* f, int kind, int n, const int* count, int* const*
       const int status =
           SparseLDLTFactor(&f->sparse, count, cols, vals, rule == kPivotRelative ? 1e-8 : 1e-13, &info);
       if (status == kSparseOutOfMemory) RefuseFactorBeyondMemory(HUGE_VAL, what);
+      if (status == kSparseSingular) return -1;
       if (status != kSparseOk) {
         char msg[200];
         std::snprintf(msg, sizeof msg, "The sparse factorisation failed (code %d).", info);

@@ -43,6 +43,7 @@ int Status(const DMUMPS_STRUC_C& id, int* info) {
   // Work space too small or not to be allocated.
   if (*info == -8 || *info == -9 || *info == -13 || *info == -19 || *info == -14 || *info == -15 || *info == -11)
     return kSparseOutOfMemory;
+  if (*info == -10) return kSparseSingular;
   return kSparseFailed;
 }
 

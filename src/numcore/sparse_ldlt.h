@@ -45,7 +45,8 @@ struct SparseLDLT {
 enum SparseLDLTStatus {
   kSparseOk = 0,
   kSparseOutOfMemory = 1,   // the solver could not allocate its work space
-  kSparseFailed = 2         // another failure of the solver (code in *info)
+  kSparseFailed = 2,        // another failure of the solver (code in *info)
+  kSparseSingular = 3       // a matrix singular beyond the null pivots it can hold
 };
 
 // True when the leading n upper row lists (diagonal first) have the pattern analysed.
