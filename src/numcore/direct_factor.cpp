@@ -233,11 +233,16 @@ int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sp
         const bool profileFits = ProfileBytes(n, terms) <= room, sparseFits = sparse->bytes <= room;
         if (sparseSeconds < profileSeconds) kind = kDirectSparse;
         if (profileFits != sparseFits) kind = sparseFits ? kDirectSparse : kDirectProfile;
+        // Neither fits: refused naming the smaller.
+        if (!profileFits && !sparseFits) {
+          const bool sparseSmaller = sparse->bytes < ProfileBytes(n, terms);
+          RefuseFactorBeyondMemory(sparseSmaller ? sparse->bytes : ProfileBytes(n, terms),
+                                   ((sparseSmaller ? "sparse " : "profile ") + std::string(what)).c_str());
+        }
       }
     }
     memo = ChoiceMemo{n, entries, hash, kind};
   }
-  (void)what;
   if (kind == kDirectProfile && sparse->in != nullptr) SparseLDLTFree(sparse);
   return kind;
 }

@@ -34,8 +34,9 @@ int ForcedDirectFactor();
 // The factorisation for the leading n upper row lists (diagonal first). Forced, or the
 // cheaper by the predicted time of the elimination, the one whose memory is there where
 // only one fits. A sparse choice leaves its analysis in *sparse (the pattern's, kept for
-// the factorisation). The choice of the last pattern is remembered. what names the
-// matrix in a refusal of a model too large for the memory.
+// the factorisation). The choice of the last pattern is remembered. Where neither fits,
+// the run stops naming the smaller need and `what`, the factorisation of which matrix
+// ("factorisation of the global stiffness matrix (KFF)").
 // groupOf: the point of each equation, or null (SparseLDLTAnalyse).
 int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sparse, const char* what,
                        const int* groupOf = nullptr);

@@ -66,7 +66,7 @@ TEST(DirectFactor, BothFactorsSolveAndCountTheNegativeEigenvalues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<double> ground(n + 1, c.ground);
-    for (int p : c.softened) ground[static_cast<size_t>(p)] = -3.5;
+    for (int p : c.softened) ground[static_cast<size_t>(p)] = -260.0;  // beyond the springs around it
     double** A;
     allocd2(&A, n, n);
     ChainMatrix(A, n, 100.0, ground, 10.0);
