@@ -1,6 +1,6 @@
 # volde: top-level commands. `make test` and `make demo` set up what they need.
 JOBS ?= $(shell nproc)
-PKGS := cmake ninja-build g++ libgtest-dev libbenchmark-dev
+PKGS := cmake ninja-build g++ libgtest-dev libbenchmark-dev libmumps-seq-dev libmetis-dev libopenblas-dev
 
 .PHONY: test demo deps build-test build-release bench rc-family clean
 

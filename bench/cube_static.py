@@ -5,6 +5,8 @@ nu = 0.3), rollers on the three faces through the origin and the corner quarter 
 face x1 = 1 pushed in by 0.01 (one combination), Gaussian elimination.
 
     python3 cube_static.py JOB [N]     (N = 20 by default)
+    python3 cube_static.py JOB N ccx   the same cube as a CalculiX deck JOB.inp (C3D8,
+                                       the same supports and push), for side-by-side runs
 """
 import os
 import struct
@@ -51,5 +53,46 @@ def main(job, n):
     m.write(job)
 
 
+def ccx_deck(job, n):
+    def point(i, j, k):
+        return (i * (n + 1) + j) * (n + 1) + k + 1
+
+    with open(job + ".inp", "w") as f:
+        f.write("*NODE\n")
+        for i in range(n + 1):
+            for j in range(n + 1):
+                for k in range(n + 1):
+                    f.write("%d, %.17g, %.17g, %.17g\n" % (point(i, j, k), i / n, j / n, k / n))
+        f.write("*ELEMENT, TYPE=C3D8, ELSET=EALL\n")
+        e = 0
+        for a in range(n):
+            for b in range(n):
+                for c in range(n):
+                    e += 1
+                    # CalculiX's corner order: the bottom face (x3 low) counter-clockwise, then the top
+                    nodes = [point(a, b, c), point(a + 1, b, c), point(a + 1, b + 1, c), point(a, b + 1, c),
+                             point(a, b, c + 1), point(a + 1, b, c + 1), point(a + 1, b + 1, c + 1),
+                             point(a, b + 1, c + 1)]
+                    f.write("%d, %s\n" % (e, ", ".join(map(str, nodes))))
+        f.write("*BOUNDARY\n")
+        for i in range(n + 1):
+            for j in range(n + 1):
+                for k in range(n + 1):
+                    p = point(i, j, k)
+                    if i == n and j <= n // 2 and k <= n // 2:
+                        f.write("%d, 1, 1, -0.01\n" % p)
+                    elif i == 0:
+                        f.write("%d, 1, 1\n" % p)
+                    if j == 0:
+                        f.write("%d, 2, 2\n" % p)
+                    if k == 0:
+                        f.write("%d, 3, 3\n" % p)
+        f.write("*MATERIAL, NAME=M\n*ELASTIC\n1000, 0.3\n*SOLID SECTION, ELSET=EALL, MATERIAL=M\n")
+        f.write("*STEP\n*STATIC\n*NODE FILE\nU\n*END STEP\n")
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "cube", int(sys.argv[2]) if len(sys.argv) > 2 else 20)
+    if len(sys.argv) > 3 and sys.argv[3] == "ccx":
+        ccx_deck(sys.argv[1], int(sys.argv[2]))
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else "cube", int(sys.argv[2]) if len(sys.argv) > 2 else 20)

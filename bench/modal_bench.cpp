@@ -143,7 +143,7 @@ void LowestModes(benchmark::State& state, Cantilever& c) {
     st.shift = 0.0;
     const Clock::time_point t2 = Clock::now();
     int64_t terms = 0;
-    for (int i = 1; i <= nF; i++) terms += st.f.last[i] - i + 1;
+    for (int i = 1; i <= nF; i++) terms += st.f.direct.last[i] - i + 1;
 
     int* perm;
     alloci1(&perm, nF);

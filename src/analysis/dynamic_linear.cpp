@@ -164,8 +164,8 @@ void PrepareEffectiveMatrix(double dt, DynamicRun* r) {
   CalcDynEffMat(r->nF, r->alpha, r->OutputControl, r->a, &r->C.FF, &r->EFF, &r->K.FF, &r->M.FF);
   if (r->solver == SOLVER_GAUSS_ELIM_NCSB) {
     Calc_KII_KIX_KXX(r->OutputControl, &r->cd, &r->EFF, &r->pm);
+    FactorKII(r->OutputControl, &r->pm, &r->iter.factorSeconds);
     r->iter.nTermsNCSB = static_cast<int32_t>(r->pm.nTermsKII > INT32_MAX ? INT32_MAX : r->pm.nTermsKII);
-    FactorNCSB(r->cd.nI, &r->iter.factorSeconds, r->OutputControl, r->pm.last, r->pm.KII);
   } else {
     PrepareLinearSolver(SOLVER_ITER_JPCG, r->nF, r->OutputControl, &r->EFF, &r->iter, &r->cg);
     r->cgReady = true;

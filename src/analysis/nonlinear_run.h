@@ -23,6 +23,7 @@
 #include "assembly/sparse_rows.h"
 #include "assembly/summary.h"
 #include "assembly/topology.h"
+#include "numcore/direct_factor.h"
 #include "history/history.h"
 #include "materials/history_data.h"
 #include "materials/material_table.h"
@@ -290,9 +291,9 @@ SofteningJump CrushedOpenCrack(const NonlinearRun& run);
 // its assembly fails.
 bool AssembleTangentAside(NonlinearRun* run, SparseRowMatrix* K);
 // The tangent of the state the run stands on, with the falling slopes as they are,
-// eliminated in its profile-reducing order (row ends in `ends`); null where it cannot be
-// formed or eliminated.
-double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends);
+// factorised into f by the direct factor of the run's pattern; false where it cannot be
+// formed or factorised.
+bool FactoredTangent(NonlinearRun* run, DirectFactor* f);
 // The equation where the unstable motion of the state is largest (0: stable), and the
 // number of negative pivots of its tangent.
 int UnstableEquation(NonlinearRun* run, int* negatives = nullptr);

@@ -94,11 +94,10 @@ bool SnapThrough(NonlinearRun* run, PathSituation* situation) {
   const double step = std::fmax(LargestMagnitude(s.daP, run->nP), LargestMagnitude(lastPart.data(), nF));
   if (!(along > 0.0) || !(step > 0.0)) return false;
   {
-    std::vector<int> ends;
-    double** A = FactoredTangent(run, &ends);
-    if (A == nullptr) return false;
-    ProfileSoftestMode(A, nF, ends.data(), kUnstableModeSteps, mode.data());
-    freeprofd2(A, nF);
+    DirectFactor f;
+    if (!FactoredTangent(run, &f)) return false;
+    DirectSoftestMode(&f, kUnstableModeSteps, mode.data());
+    FreeDirectFactor(&f);
   }
   double dot = 0.0;
   for (int i = 1; i <= nF; i++) dot += mode[static_cast<size_t>(i)] * lastPart[static_cast<size_t>(i)];

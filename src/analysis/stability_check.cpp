@@ -8,6 +8,7 @@
 
 #include "analysis/nonlinear_run.h"
 #include "assembly/solvers.h"
+#include "model/outputcontrol.h"
 #include "materials/branch_hold.h"
 #include "materials/strength_trace.h"
 
@@ -83,29 +84,25 @@ bool AssembleTangentAside(NonlinearRun* run, SparseRowMatrix* K) {
 }
 
 // The tangent of the state the run stands on, with the falling slopes of its softening
-// points as they are (no floor), eliminated in its profile-reducing order: the store, its
-// row ends in `ends`; null where it cannot be formed (a tangent that fails there tells
-// nothing) or eliminated.
-double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
+// points as they are (no floor), factorised into f by the direct factor of the run's
+// pattern; false (nothing held) where it cannot be formed (a tangent that fails there
+// tells nothing) or factorised.
+bool FactoredTangent(NonlinearRun* run, DirectFactor* f) {
   OpenBranchHolds(false, false, true);
   SparseRowMatrix K{};
   const bool assembled = AssembleTangentAside(run, &K);
   CloseBranchHolds();
-  if (!assembled) return nullptr;
+  if (!assembled) return false;
   // No words on negative diagonal terms, which the falling slopes give.
   const int nF = run->nF;
-  std::vector<int> order(static_cast<size_t>(nF) + 1);
-  ends->assign(static_cast<size_t>(nF) + 1, 0);
-  ChooseProfileOrder(nF, K.count, K.cols, order.data());
-  OrderedProfileEnds(nF, K.count, K.cols, order.data(), ends->data());
-  double** A = nullptr;
-  AllocOrderedProfile(&A, nF, ends->data(), order.data());
-  CopyRowsToOrderedProfile(A, nF, K.count, K.cols, K.vals);
+  const char* what = "factorisation of the tangent stiffness matrix (stability check)";
+  const std::vector<int> points = EquationPoints(&run->w);
+  f->kind = ChooseDirectFactor(nF, K.count, K.cols, &f->sparse, what, points.data());
+  const int refused = FactorDirect(f, f->kind, nF, K.count, K.cols, K.vals, kPivotStiffness, what, points.data());
   FreeSparseRowMatrix(&K);
-  ProfileFactorResult r{};
-  if (FactorProfile(A, nF, ends->data(), kPivotStiffness, 'N', 0, 0, &r) && r.failure == kPivotOk) return A;
-  freeprofd2(A, nF);
-  return nullptr;
+  if (refused == 0) return true;
+  FreeDirectFactor(f);
+  return false;
 }
 
 // Where the tangent of the converged state, with the falling slopes of its softening
@@ -115,23 +112,24 @@ double** FactoredTangent(NonlinearRun* run, std::vector<int>* ends) {
 // pivot; one that vanishes is no such motion), and the number of negative pivots.
 int UnstableEquation(NonlinearRun* run, int* negatives) {
   const int nF = run->nF;
-  std::vector<int> ends;
-  double** A = FactoredTangent(run, &ends);
+  DirectFactor f;
   if (negatives != nullptr) *negatives = 0;
-  if (A == nullptr) return 0;
-  const int* last = ends.data();
-  int eq = 0, row = 0;
-  int negative = 0;
-  if ((negative = ProfileNegativePivots(A, nF, &row)) > 0) {
+  if (!FactoredTangent(run, &f)) return 0;
+  int eq = 0;
+  const int negative = DirectNegativePivots(&f);
+  if (run->OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y')
+    std::printf("\nStability check of combination %d: %d negative pivots (%s factor)\n", run->c, negative,
+                DirectFactorName(f.kind));
+  if (negative > 0) {
     // The motion of negative energy from the first negative pivot, named where it is
     // largest: the row itself may lie far from the points that soften.
     std::vector<double>& y = run->unstableMode;
     y.assign(static_cast<size_t>(nF) + 1, 0.0);
-    ProfileNegativeMode(A, nF, last, row, kUnstableModeSteps, y.data());
+    DirectNegativeMode(&f, kUnstableModeSteps, y.data());
     for (int i = 1; i <= nF; i++)
       if (eq == 0 || std::fabs(y[static_cast<size_t>(i)]) > std::fabs(y[static_cast<size_t>(eq)])) eq = i;
   }
-  freeprofd2(A, nF);
+  FreeDirectFactor(&f);
   if (negatives != nullptr) *negatives = negative;
   return eq;
 }

@@ -15,6 +15,7 @@
 #include "assembly/reduced_rule_modes.h"
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
+#include "numcore/direct_factor.h"
 #include "numcore/fault_probe.h"
 #include "numcore/numcore.h"
 #include "numcore/profile.h"
@@ -29,22 +30,26 @@ void NullDiagonalFault(int eq, const MainWorkArrays* dofs) {
   IterateFault("", (msg + UnheldEquationNote(dofs, eq)).c_str(), eq);
 }
 
-void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
-                   SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast,
-                   const MainWorkArrays* dofs, bool diagonalWarnings) {
+void CheckKFFDiagonals(int nF, const SparseRowMatrix* KFF, const MainWorkArrays* dofs, bool diagonalWarnings) {
   if (KFF->n != nF) InternalError(__FILE__, __LINE__);
-  const int* count = KFF->count;
-  int** cols = KFF->cols;
   for (int i = 1; i <= nF; i++) {
-    if (count[i] < 0) InternalError(__FILE__, __LINE__);
-    if (count[i] == 0) continue;
-    if (cols[i][1] != i) NullDiagonalFault(i, dofs);
+    if (KFF->count[i] < 0) InternalError(__FILE__, __LINE__);
+    if (KFF->count[i] == 0) continue;
+    if (KFF->cols[i][1] != i) NullDiagonalFault(i, dofs);
   }
   if (diagonalWarnings) {
     std::vector<double> scale(static_cast<size_t>(nF) + 1);
     CouplingDiagonalScales(KFF, scale.data());
     WarnOfDiagonals(KFF, scale.data(), nullptr, dofs);
   }
+}
+
+void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last,
+                   SparseRowMatrix* KFF, double*** A, const int* eqOfRow, const int* spareLast,
+                   const MainWorkArrays* dofs, bool diagonalWarnings) {
+  CheckKFFDiagonals(nF, KFF, dofs, diagonalWarnings);
+  const int* count = KFF->count;
+  int** cols = KFF->cols;
   const int64_t terms = OrderedProfileEnds(nF, count, cols, eqOfRow, last);
   *nTerms = terms;
   if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') {
@@ -52,6 +57,8 @@ void CopyKFFToNCSB(int nF, int64_t* nTerms, const char* OutputControl, int* last
     std::printf("\nN. of terms in the nonconstant width semi-banded matrix (KFF) = %" PRId64 "\n",
                 terms);
   }
+  RefuseFactorBeyondMemory(8.0 * (static_cast<double>(terms) + 2.0 * nF),
+                           "profile store of the global stiffness matrix (KFF)");
   if (spareLast != nullptr)
     RenewOrderedProfile(A, spareLast, nF, last, eqOfRow);
   else
@@ -127,13 +134,28 @@ namespace {
 
 // In a Newton iterate the failure is the iterate's: a smaller step may leave the tangent
 // regular. `note` follows the equation's line.
-[[noreturn]] void PivotFailure(const char* why, int equation, const std::string& note, bool unheld,
+[[noreturn]] void PivotFailure(const char* head, const char* why, int equation, const std::string& note, bool unheld,
                                std::vector<double> motion = {}) {
-  char msg[256];
-  std::snprintf(msg, sizeof msg, "Gaussian elimination failed - pivot (p) is %s\nEquation n. %d", why,
-                equation);
+  char msg[320];
+  std::snprintf(msg, sizeof msg, "%s - pivot (p) is %s\nEquation n. %d", head, why, equation);
   IterateFault("", (msg + note).c_str(), unheld ? equation : 0, unheld ? std::move(motion) : std::vector<double>{});
 }
+
+}  // namespace
+
+void VanishedPivotFault(const char* head, const char* rule, int eq, std::vector<double> y,
+                        const MainWorkArrays* dofs) {
+  // The motion of the vanished pivot tells the modes of a reduced rule from a mechanism;
+  // only a mechanism leaves a dof that a support or a link would hold.
+  std::string note;
+  if (!y.empty()) note = ReducedRulePivotNote(dofs, eq, y.data());
+  const bool unheld = note.empty();
+  if (unheld) note = UnheldEquationNote(dofs, eq);
+  const std::string why = std::string("too small.\n") + rule + " (singular matrix)";
+  PivotFailure(head, why.c_str(), eq, note, unheld, std::move(y));
+}
+
+namespace {
 
 void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRow, int level, bool* available,
                const MainWorkArrays* dofs) {
@@ -147,21 +169,15 @@ void Eliminate(double** A, int nF, const int* last, char echo, const int* eqOfRo
   const int eq = eqOfRow != nullptr ? eqOfRow[r.row] : ProfileEquationOfRow(A, nF, r.row);
   switch (r.failure) {
     case kPivotNotFinite:
-      PivotFailure("not a finite number.", eq, "", false);
+      PivotFailure("Gaussian elimination failed", "not a finite number.", eq, "", false);
     case kPivotBelowDiagonal: {
-      // The motion of the vanished pivot tells the modes of a reduced rule from a mechanism;
-      // only a mechanism leaves a dof that a support or a link would hold.
-      std::string note;
       std::vector<double> y;
       if (dofs != nullptr && dofs->mesh != nullptr) {
         y.assign(static_cast<size_t>(nF) + 1, 0.0);
         ProfileRefusedPivotVector(A, nF, last, r.row, y.data());
-        note = ReducedRulePivotNote(dofs, eq, y.data());
       }
-      const bool unheld = note.empty();
-      if (unheld) note = UnheldEquationNote(dofs, eq);
-      PivotFailure("too small.\nabs(p) <= 1.0e-13 times its diagonal term before elimination (singular matrix)", eq,
-                   note, unheld, std::move(y));
+      VanishedPivotFault("Gaussian elimination failed",
+                         "abs(p) <= 1.0e-13 times its diagonal term before elimination", eq, std::move(y), dofs);
     }
     default:
       InternalError(__FILE__, __LINE__);

@@ -65,6 +65,19 @@ bool EquationPointDof(const MainWorkArrays* w, int eq, int* point, int* dof) {
   return false;
 }
 
+std::vector<int> EquationPoints(const MainWorkArrays* w) {
+  std::vector<int> point;
+  if (w == nullptr) return point;
+  point.assign(static_cast<size_t>(w->nF) + 1, 0);
+  for (int p = 1; p <= w->nPoints; p++)
+    for (int d = 1; d <= 6; d++)
+      if (w->PointDofCodes[p][d] == 'F') {
+        const int eq = w->PointDofNumbers[p][d];
+        if (eq >= 1 && eq <= w->nF) point[static_cast<size_t>(eq)] = p;
+      }
+  return point;
+}
+
 std::string EquationDofText(const MainWorkArrays* w, int eq) {
   static const char* const kDofNames[7] = {"", "u1", "u2", "u3", "r1", "r2", "r3"};
   int p = 0, d = 0;

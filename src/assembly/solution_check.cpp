@@ -18,6 +18,7 @@
 #include "assembly/solvers.h"
 #include "assembly/topology.h"
 #include "model/mesh.h"
+#include "numcore/direct_factor.h"
 #include "numcore/numcore.h"
 
 void CopySparseRows(const SparseRowMatrix* K, SparseRowMatrix* copy) {
@@ -379,11 +380,10 @@ namespace {
 
 // y = B^-1 x for the Jacobi-scaled B = D K D: y = D^-1 K^-1 D^-1 x (x overwritten by y),
 // for the m vectors x[0 .. m-1] in one pass.
-void SolveScaled(int n, const int* last, double** A, const double* D, double* const* x, int m) {
+void SolveScaled(int n, DirectFactor* f, const double* D, double* const* x, int m) {
   for (int c = 0; c < m; c++)
     for (int i = 1; i <= n; i++) x[c][i] /= D[i];
-  double seconds;
-  SolveNCSBMany(n, &seconds, last, x, m, A);
+  SolveDirectMany(f, x, m);
   for (int c = 0; c < m; c++)
     for (int i = 1; i <= n; i++) x[c][i] /= D[i];
 }
@@ -396,7 +396,7 @@ double Norm1(int n, const double* x) {
 
 }  // namespace
 
-void CheckConditionNCSB(int n, const SparseRowMatrix* K, const int* last, double** A) {
+void CheckConditionNCSB(int n, const SparseRowMatrix* K, DirectFactor* f) {
   if (n == 0) return;
   double *D, *x, *y, *rowSum;
   allocd1(&D, n);
@@ -425,7 +425,7 @@ void CheckConditionNCSB(int n, const SparseRowMatrix* K, const int* last, double
   for (int step = 1; step <= 2; step++) {
     copyd1(y, x, n);
     double* first[2] = {y, w};
-    SolveScaled(n, last, A, D, first, step == 1 ? 2 : 1);
+    SolveScaled(n, f, D, first, step == 1 ? 2 : 1);
     if (step == 1)
       for (int i = 1; i <= n; i++) motion[static_cast<size_t>(i)] = D[i] * y[i];
     const double norm = Norm1(n, y);
@@ -436,7 +436,7 @@ void CheckConditionNCSB(int n, const SparseRowMatrix* K, const int* last, double
     if (!(norm > est)) break;  // no gain
     est = norm;
     for (int i = 1; i <= n; i++) z[i] = y[i] >= 0.0 ? 1.0 : -1.0;
-    SolveScaled(n, last, A, D, &z, 1);
+    SolveScaled(n, f, D, &z, 1);
     int j = 1;
     for (int i = 2; i <= n; i++)
       if (std::fabs(z[i]) > std::fabs(z[j])) j = i;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assembly/sparse_rows.h"
 #include "numcore/profile.h"
@@ -28,6 +29,8 @@ std::string UnheldEquationNote(const MainWorkArrays* dofs, int eq);
 // The point and dof of free equation eq (false, with 0 and 0, when dofs is null or no dof
 // has eq).
 bool EquationPointDof(const MainWorkArrays* dofs, int eq, int* point, int* dof);
+// The point of every free equation, [1..nF] (entry 0 unused); empty when dofs is null.
+std::vector<int> EquationPoints(const MainWorkArrays* dofs);
 // "dof u3 of point n. 7" (with the point's coordinate system, where it has one) of free
 // equation eq; empty when dofs is null or no dof has eq.
 std::string EquationDofText(const MainWorkArrays* dofs, int eq);
@@ -35,6 +38,17 @@ std::string EquationDofText(const MainWorkArrays* dofs, int eq);
 // The stop of a free equation eq whose diagonal term is null (the assembly drops null
 // terms): nothing holds it.
 [[noreturn]] void NullDiagonalFault(int eq, const MainWorkArrays* dofs);
+
+// Checks the diagonals of KFF before a factorisation: a row that does not start with its
+// diagonal stops the run (NullDiagonalFault); with diagonalWarnings, the warnings of
+// negative and small diagonal terms (WarnOfDiagonals).
+void CheckKFFDiagonals(int nF, const SparseRowMatrix* KFF, const MainWorkArrays* dofs, bool diagonalWarnings);
+
+// The stop of a factorisation whose pivot of free equation eq vanished: head names the
+// factorisation, rule the test the pivot failed; y[1..nF] the motion of the pivot (empty:
+// none), which tells the modes of a reduced rule from a mechanism (whose dof is named).
+[[noreturn]] void VanishedPivotFault(const char* head, const char* rule, int eq, std::vector<double> y,
+                                     const MainWorkArrays* dofs);
 
 // ---- NCSB profile store -------------------------------------------------------------
 // Profile rows: A[i][j] for i <= j <= last[i], last non-decreasing; the upper triangle.

@@ -107,16 +107,16 @@ void FreeReduction(PartitionedContactMatrix* pm) {
 
 void FreePartition(PartitionedContactMatrix* pm) {
   FreeReduction(pm);
-  if (pm->KII != nullptr) freeprofd2(pm->KII, pm->nI);
-  pm->KII = nullptr;
-  FreeInts(&pm->last);
+  FreeDirectFactor(&pm->KII);
+  if (pm->KIIrows.count != nullptr) FreeSparseRowMatrix(&pm->KIIrows);
+  pm->KIIrows = SparseRowMatrix{};
   FreeMat(&pm->KIX);
   FreeMat(&pm->KXX);
 }
 
 // The nX columns of KII^-1 Y (Y nI x nX) into Z, kColumns at a time (several right-hand
 // sides share each pass over the factor).
-void SolveColumns(const PartitionedContactMatrix* pm, double** Y, double** Z) {
+void SolveColumns(PartitionedContactMatrix* pm, double** Y, double** Z) {
   constexpr int kColumns = 8;
   double** cols;
   allocd2(&cols, kColumns, pm->nI);
@@ -124,8 +124,7 @@ void SolveColumns(const PartitionedContactMatrix* pm, double** Y, double** Z) {
     const int m = std::min(kColumns, pm->nX - j0 + 1);
     for (int c = 0; c < m; c++)
       for (int i = 1; i <= pm->nI; i++) cols[c + 1][i] = Y[i][j0 + c];
-    double sec;
-    SolveNCSBMany(pm->nI, &sec, pm->last, cols + 1, m, pm->KII);
+    SolveDirectMany(&pm->KII, cols + 1, m);
     for (int c = 0; c < m; c++)
       for (int i = 1; i <= pm->nI; i++) Z[i][j0 + c] = cols[c + 1][i];
   }
@@ -401,8 +400,16 @@ void Calc_KII_KIX_KXX(const char* OutputControl, const ContactDofs* cd, const Sp
   char oc[kOutputControlSize];
   std::memcpy(oc, OutputControl, kOutputControlSize);
   oc[OC_PRINT_GAUSS_ELIM_INFO] = 'N';
-  alloci1(&pm->last, nI);
-  Calc_NCSB_KFF(nI, &pm->nTermsKII, oc, pm->last, &KII, &pm->KII, nullptr, nullptr, false);
+  pm->KII.n = nI;
+  pm->KII.kind = ChooseDirectFactor(nI, KII.count, KII.cols, &pm->KII.sparse, "factorisation of KII");
+  if (pm->KII.kind == kDirectSparse) {
+    // Factorised from the row lists by FactorKII.
+    pm->KIIrows = KII;
+    pm->nTermsKII = 0;
+    return;
+  }
+  alloci1(&pm->KII.last, nI);
+  Calc_NCSB_KFF(nI, &pm->nTermsKII, oc, pm->KII.last, &KII, &pm->KII.P, nullptr, nullptr, false);
   if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y') {
     std::printf("\nN. of rows in the nonconstant width semi-banded matrix (KII) = %d\n", nI);
     std::printf("\nN. of terms in the nonconstant width semi-banded matrix (KII) = %lld\n",
@@ -413,13 +420,38 @@ void Calc_KII_KIX_KXX(const char* OutputControl, const ContactDofs* cd, const Sp
   freei1(KII.count);
 }
 
+void FactorKII(const char* OutputControl, PartitionedContactMatrix* pm, double* seconds) {
+  if (pm->KII.kind == kDirectProfile) {
+    FactorNCSB(pm->nI, seconds, OutputControl, pm->KII.last, pm->KII.P);
+    return;
+  }
+  if (pm->KII.kind != kDirectSparse || pm->KIIrows.count == nullptr) InternalError(__FILE__, __LINE__);
+  double wall0, cpu0, wall1, cpu1;
+  gettimes(&wall0, &cpu0);
+  SparseRowMatrix& K = pm->KIIrows;
+  const int eq = FactorDirect(&pm->KII, kDirectSparse, pm->nI, K.count, K.cols, K.vals, kPivotStiffness,
+                              "sparse factorisation of KII");
+  FreeSparseRowMatrix(&K);
+  K = SparseRowMatrix{};
+  gettimes(&wall1, &cpu1);
+  *seconds = wall1 - wall0;
+  pm->nTermsKII = pm->KII.sparse.factorEntriesUsed;
+  if (OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y')
+    std::printf("\nSparse factorisation of KII: %d equations, %lld entries in the factor\n", pm->nI,
+                static_cast<long long>(pm->nTermsKII));
+  if (eq < 0) errexit("Sparse factorisation failed - the matrix is numerically singular.", 0);
+  if (eq != 0)
+    VanishedPivotFault("Sparse factorisation failed", "abs(p) <= 1.0e-13 times the largest term of the scaled matrix",
+                       eq, {}, nullptr);
+}
+
 void SolvePartitionedContact(int combination, const ContactDofs* cd, const ContactArrays* ca,
                              PartitionedContactMatrix* pm, const double* F, double* uF, double* lambda,
                              double* timer) {
   double wall0, cpu0, wall1, cpu1;
   gettimes(&wall0, &cpu0);
   const int nI = cd->nI, nX = cd->nX;
-  if (pm->KII == nullptr || pm->nI != nI || pm->nX != nX) InternalError(__FILE__, __LINE__);
+  if (pm->KII.kind == 0 || pm->KIIrows.count != nullptr || pm->nI != nI || pm->nX != nX) InternalError(__FILE__, __LINE__);
   if (nX > 0 && (ca->GI == nullptr || ca->nX != nX)) InternalError(__FILE__, __LINE__);
   if (nX > 0 && (!pm->reduced || pm->reducedVersion != ca->version)) Reduce(ca, pm);
   double *uI, *rhs, *x;
@@ -427,8 +459,7 @@ void SolvePartitionedContact(int combination, const ContactDofs* cd, const Conta
   allocd1(&rhs, 2 * nX);
   allocd1(&x, 2 * nX);
   for (int k = 1; k <= nI; k++) uI[k] = F[cd->IList[k]];
-  double sec;
-  SolveNCSB(nI, &sec, pm->last, uI, pm->KII);
+  SolveDirect(&pm->KII, uI);
   if (nX > 0) {
     // Right-hand side of the reduced system: F_X - KIX^T z, h - A^T z with z = KII^-1 F_I.
     for (int a = 1; a <= nX; a++) {

@@ -14,6 +14,7 @@
 
 #include "assembly/sparse_rows.h"
 #include "assembly/topology.h"
+#include "numcore/direct_factor.h"
 
 struct MeshData;
 struct CombinationData;
@@ -45,8 +46,8 @@ struct ContactArrays {
 struct PartitionedContactMatrix {
   int nI, nX;
   int64_t nTermsKII;
-  int* last;      // [nI] profile of KII
-  double** KII;   // profile store (null until built)
+  DirectFactor KII;         // factor of KII (nothing held until built)
+  SparseRowMatrix KIIrows;  // KII's row lists until a sparse factorisation takes them
   double** KIX;   // nI x nX
   double** KXX;   // nX x nX, both triangles
   // Kept while the factorisation and the ties are unchanged: KII^-1 KIX and KII^-1 A
@@ -70,6 +71,10 @@ void CalcContactArray(const CombinationData* comb, double alpha, const char* Out
 // the diagonal of every non-empty row. Replaces what pm held.
 void Calc_KII_KIX_KXX(const char* OutputControl, const ContactDofs* cd, const SparseRowMatrix* EFF,
                       PartitionedContactMatrix* pm);
+// Factorises KII (the direct factor chosen for its pattern when it was split off; the
+// profile's pivot stop, the sparse factor's in its words); *seconds: the wall-clock
+// seconds.
+void FactorKII(const char* OutputControl, PartitionedContactMatrix* pm, double* seconds);
 // Solves the step (timed; the wall-clock seconds are added to *timer): F (nF, effective
 // force) gives uF (nF) and the contact forces lambda (nX). A singular tie system stops
 // the run naming the combination.

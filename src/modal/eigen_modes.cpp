@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modal/vibration_modes.h"
+#include "model/outputcontrol.h"
 #include "model/mesh.h"
 #include "model/params.h"
 #include "numcore/eigensolvers.h"
@@ -181,7 +182,8 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
         Acol = st->shifted.cols;
         Aval = st->shifted.vals;
       }
-      switch (FactorModalMatrix(path, pcgtol, Ac, Acol, Aval, nR, &st->f)) {
+      const std::vector<int> points = ModalEquationPoints(ModalEquations{in, nF, nS, perm});
+      switch (FactorModalMatrix(path, pcgtol, Ac, Acol, Aval, nR, &st->f, points.data())) {
         case kModalFactorOk:
           break;
         case kModalFactorSingular: {
@@ -198,6 +200,9 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
           InternalError(__FILE__, __LINE__);
       }
       st->shift = r.shift;
+      if (path == kModalProfile && in->OutputControl[OC_PRINT_GAUSS_ELIM_INFO] == 'Y')
+        std::printf("\nShifted matrix (shift %g): %s factor of %d equations\n", r.shift,
+                    DirectFactorName(st->f.direct.kind), nR);
     }
 
     // The modes already found are the constraints: the range finds new modes only.
@@ -211,7 +216,7 @@ void CalcEigenModes(const ModalInput* in, int nF, int nS, const int* perm, int n
     int found = 0;
     bool ok;
     if (path == kModalProfile)
-      ok = N6_Lanczos_direct(st->f.last, st->f.P, M->count, M->cols, M->vals, nR, nev, r.bound, mu, X, &found, nc, C,
+      ok = N6_Lanczos_factor(&st->f.direct, M->count, M->cols, M->vals, nR, nev, r.bound, mu, X, &found, nc, C,
                              kLanczosRestarts, kLanczosTol);
     else
       ok = N6_Lanczos_pcg(st->f.Acount, st->f.Acol, st->f.Aval, st->f.Ucount, st->f.Ucol, st->f.Uval, M->count,
@@ -281,8 +286,10 @@ void SolveStiffLoadCases(const ModalInput* in, int nF, int nS, const int* perm, 
 
   if (st->shift != 0.0) {
     const ModalEquations eqs{in, nF, nS, perm};
+    const std::vector<int> points = ModalEquationPoints(eqs);
     FactorModalMatrixOrStop(path, mesh->Main.PrecondResidualDecay, K->count, K->cols, K->vals, nR,
-                            "Stiff matrix is singular", "Stiff Matrix not positive definite", &st->f, &eqs);
+                            "Stiff matrix is singular", "Stiff Matrix not positive definite", &st->f, &eqs,
+                            points.data());
     st->shift = 0.0;
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assembly/reduced_rule_modes.h"
+#include "assembly/solvers.h"
 #include "loads/loads.h"
 #include "modal/vibration_modes.h"
 #include "numcore/numcore.h"
@@ -56,7 +57,8 @@ int ModalSolverPathOf(int LinEqAlgorithm) {
   }
 }
 
-int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s) {
+int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s,
+                      const int* groupOf) {
   FreeModalSolver(s);
   CheckLeadingRows(Acount, Acol, n);
   s->n = n;
@@ -64,16 +66,17 @@ int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, doubl
   switch (path) {
     case kModalProfile: {
       s->path = kModalProfile;
-      // The profile store in the order every driver's store takes (profile.h).
-      alloci1(&s->last, n);
-      int* order;
-      alloci1(&order, n);
-      ChooseProfileOrder(n, Acount, Acol, order);
-      OrderedProfileEnds(n, Acount, Acol, order, s->last);
-      AllocOrderedProfile(&s->P, n, s->last, order);
-      CopyRowsToOrderedProfile(s->P, n, Acount, Acol, Aval);
-      freei1(order);
-      return N6_NZmat_gauss_elim_quiet(s->last, s->P, n, &s->refusedRow) ? kModalFactorOk : kModalFactorSingular;
+      // The profile store in the order every driver's store takes (profile.h), or the
+      // sparse factor; the pivot tolerance relative to the largest term.
+      const int kind =
+          ChooseDirectFactor(n, Acount, Acol, &s->direct.sparse, "factorisation of the modal analysis", groupOf);
+      if (kind == kDirectSparse) s->direct.kind = kDirectSparse;
+      const int eq = FactorDirect(&s->direct, kind, n, Acount, Acol, Aval, kPivotRelative,
+                                  kind == kDirectSparse ? "sparse factorisation of the modal analysis"
+                                                        : "profile store of the modal analysis",
+                                  groupOf);
+      s->refusedEq = eq > 0 ? eq : 0;
+      return eq == 0 ? kModalFactorOk : kModalFactorSingular;
     }
     case kModalIterative: {
       s->path = kModalIterative;
@@ -105,7 +108,7 @@ std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s) {
   if (!ModalRefusedPivotVector(s, yr.data())) return "";
   // Back to the model's equations: the reduced problem holds equation i at perm[i], the
   // slave dofs follow their masters.
-  const int refused = ProfileEquationOfRow(s->P, s->n, s->refusedRow);
+  const int refused = s->refusedEq;
   int eq = refused;
   for (int i = 1; i <= nF; i++) {
     const int k = eqs.nS == 0 ? i : eqs.perm[i];
@@ -114,6 +117,18 @@ std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s) {
   }
   Calc_a_FreeMasterSlave(eqs.in->mesh, w->PointDofNumbers, y.data(), w->PointDofCodes);
   return ReducedRulePivotNote(w, eq, y.data());
+}
+
+std::vector<int> ModalEquationPoints(const ModalEquations& eqs) {
+  const int nR = eqs.nF - eqs.nS;
+  std::vector<int> groups(static_cast<size_t>(nR) + 1, 0);
+  const std::vector<int> points = EquationPoints(eqs.in->w);
+  if (points.empty()) return groups;
+  for (int i = 1; i <= eqs.nF; i++) {
+    const int k = eqs.nS == 0 ? i : eqs.perm[i];
+    if (k <= nR) groups[static_cast<size_t>(k)] = points[static_cast<size_t>(i)];
+  }
+  return groups;
 }
 
 void StopAtNullDiagonal(const ModalSolver* s, const char* text) {
@@ -130,8 +145,8 @@ void StopAtNullDiagonal(const ModalSolver* s, const char* text) {
 
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
                              const char* singular, const char* nullDiagonal, ModalSolver* s,
-                             const ModalEquations* eqs) {
-  switch (FactorModalMatrix(path, tol, Acount, Acol, Aval, n, s)) {
+                             const ModalEquations* eqs, const int* groupOf) {
+  switch (FactorModalMatrix(path, tol, Acount, Acol, Aval, n, s, groupOf)) {
     case kModalFactorOk:
       return;
     case kModalFactorSingular:
@@ -147,7 +162,9 @@ void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol
 void SolveModalMatrix(const ModalSolver* s, double* x, const double* b) {
   switch (s->path) {
     case kModalProfile:
-      N6_NZmat_gauss_solve(s->last, s->P, x, b, s->n);
+      if (x != b)
+        for (int i = 1; i <= s->n; i++) x[i] = b[i];
+      SolveDirect(const_cast<DirectFactor*>(&s->direct), x);
       return;
     case kModalIterative: {
       int its;
@@ -163,15 +180,15 @@ void SolveModalMatrix(const ModalSolver* s, double* x, const double* b) {
 }
 
 bool ModalRefusedPivotVector(const ModalSolver* s, double* y) {
-  if (s->path != kModalProfile || s->refusedRow == 0) return false;
-  ProfileRefusedPivotVector(s->P, s->n, s->last, s->refusedRow, y);
+  if (s->path != kModalProfile || s->refusedEq == 0) return false;
+  DirectRefusedPivotVector(const_cast<DirectFactor*>(&s->direct), s->refusedEq, y);
   return true;
 }
 
 void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x) {
   switch (s->path) {
     case kModalProfile:
-      N6_NZmat_factored_y_equals_A_x(y, s->last, s->P, x, s->n);
+      DirectProduct(&s->direct, y, x);
       return;
     case kModalIterative:
       N6_NZSymmat_y_equals_A_x(y, s->Acount, s->Acol, s->Aval, x, s->n);
@@ -183,8 +200,7 @@ void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x) {
 
 void FreeModalSolver(ModalSolver* s) {
   if (s->path == kModalProfile) {
-    freeprofd2(s->P, s->n);
-    freei1(s->last);
+    FreeDirectFactor(&s->direct);
   } else if (s->path == kModalIterative) {
     N6_NZmat_free(s->Ucount, s->Ucol, s->Uval, s->n);
   }

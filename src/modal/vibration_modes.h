@@ -18,8 +18,11 @@
 //   5. the mode files.
 #pragma once
 
+#include "numcore/direct_factor.h"
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "assembly/sparse_rows.h"
 #include "assembly/topology.h"
@@ -41,8 +44,9 @@ struct ModalInput {
 void ModalLoadVector(const ModalInput* in, int lc, double* F);
 
 // ---- factor-and-solve of a symmetric row-list matrix -----------------------------------
-// SYSTEM_LIN_EQ_ALGORITHM 1: profile Gaussian elimination; 2 and 3: conjugate gradient
-// preconditioned with the incomplete Cholesky factor (the Jacobi factor when that fails).
+// SYSTEM_LIN_EQ_ALGORITHM 1: the direct factor (the profile elimination or the sparse
+// LDL^T, chosen per pattern: direct_factor.h); 2 and 3: conjugate gradient preconditioned
+// with the incomplete Cholesky factor (the Jacobi factor when that fails).
 enum ModalSolverPath { kModalProfile = 1, kModalIterative = 3 };
 // Result of a factorisation.
 enum ModalFactorResult { kModalFactorOk = 0, kModalFactorSingular = 1, kModalFactorNullDiagonal = 2 };
@@ -50,8 +54,7 @@ enum ModalFactorResult { kModalFactorOk = 0, kModalFactorSingular = 1, kModalFac
 struct ModalSolver {
   int path;    // ModalSolverPath, 0 = nothing factorised
   int n;
-  int* last;   // profile store (path 1)
-  double** P;
+  DirectFactor direct;  // the direct factor (path 1)
   const int* Acount;  // the matrix itself (path 3), held by the caller
   int** Acol;
   double** Aval;
@@ -59,7 +62,7 @@ struct ModalSolver {
   int** Ucol;
   double** Uval;
   double tol;   // conjugate-gradient tolerance (PRECONDITIONED_RESIDUAL_DECAY)
-  int refusedRow;   // path 1: the store row whose pivot a failed elimination refused, else 0
+  int refusedEq;    // path 1: the equation whose pivot a failed factorisation refused, else 0
   int nullRow;      // the row whose diagonal stopped the Jacobi factor (path 3), else 0
   double nullDiagonal;
 };
@@ -70,7 +73,10 @@ int ModalSolverPathOf(int LinEqAlgorithm);
 // elimination as kModalFactorSingular without a word; path 3 prints the change to the
 // Jacobi preconditioner when the incomplete factor fails and reports a diagonal below
 // 1e-8 as kModalFactorNullDiagonal. A previous factor in s is released first.
-int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s);
+// groupOf[1..n] (or null): the point of each equation, by which the sparse factor orders
+// the equations of a point together (ModalEquationPoints).
+int FactorModalMatrix(int path, double tol, const int* Acount, int** Acol, double** Aval, int n, ModalSolver* s,
+                      const int* groupOf = nullptr);
 // The free equations of the modal problem: those of in->w, the nS slave dofs moved to the
 // end by perm (perm[old] = new).
 struct ModalEquations {
@@ -83,6 +89,8 @@ struct ModalEquations {
 // the zero-energy modes of reduced rules as the cause (ReducedRulePivotNote) from the
 // null vector of the refused pivot; "" where they are not the cause or cannot be told.
 std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s);
+// The point of each equation of the modal problem, [1..nF - nS] (0 where it has none).
+std::vector<int> ModalEquationPoints(const ModalEquations& eqs);
 // The stop of a kModalFactorNullDiagonal: the row and its diagonal term, then the
 // caller's text.
 [[noreturn]] void StopAtNullDiagonal(const ModalSolver* s, const char* text);
@@ -90,11 +98,11 @@ std::string ModalSingularNote(const ModalEquations& eqs, const ModalSolver* s);
 // with eqs the singular text is followed by ModalSingularNote.
 void FactorModalMatrixOrStop(int path, double tol, const int* Acount, int** Acol, double** Aval, int n,
                              const char* singular, const char* nullDiagonal, ModalSolver* s,
-                             const ModalEquations* eqs = nullptr);
+                             const ModalEquations* eqs = nullptr, const int* groupOf = nullptr);
 // x = A^-1 b (x and b distinct). A conjugate gradient that fails stops the run.
 void SolveModalMatrix(const ModalSolver* s, double* x, const double* b);
-// After a failed elimination (path 1): y[1..n] a null vector of the matrix, the motion
-// that nothing holds (ProfileRefusedPivotVector); false, y untouched, on any other path.
+// After a failed factorisation (path 1): y[1..n] a null vector of the matrix, the motion
+// that nothing holds (DirectRefusedPivotVector); false, y untouched, on any other path.
 bool ModalRefusedPivotVector(const ModalSolver* s, double* y);
 // y = A x from what the solver holds.
 void ModalMatrixProduct(const ModalSolver* s, double* y, const double* x);

@@ -21,13 +21,13 @@ void N6_sort_eigenpairs(double* lambda, double** V, int n, int m);
 void N6_Tridiag_shifted_qr_step(double** T, double** W, double mu, int kk, int k);
 
 // ---- Lanczos -------------------------------------------------------------------------
-// How K^-1 is applied: kind 1 = the profile store reduced by N6_NZmat_gauss_elim
-// (last, P); kind 2 = the row-list K with its incomplete Cholesky factor U and the
-// preconditioned conjugate gradient to the tolerance pcgtol.
+// How K^-1 is applied: kind 1 = the direct factor of K (direct_factor.h); kind 2 = the
+// row-list K with its incomplete Cholesky factor U and the preconditioned conjugate
+// gradient to the tolerance pcgtol.
+struct DirectFactor;
 struct LanczosOperator {
   int kind;
-  const int* last;
-  double** P;
+  DirectFactor* direct;
   const int* Kcount;
   int** Kcol;
   double** Kval;
@@ -97,6 +97,10 @@ bool N6_Lanczos_rebuild_pcg(LanczosWork* L, const LanczosOperator* op);
 bool N6_Lanczos_direct(const int* last, double** P, const int* Mcount, int** Mcol,
                        double** Mval, int n, int nev, double sigma, double* eigenvalues,
                        double** eigenvectors, int* found, int nc, double** C, int maxrestarts,
+                       double tol);
+// The same with any direct factor of K (the profile store above is one).
+bool N6_Lanczos_factor(DirectFactor* f, const int* Mcount, int** Mcol, double** Mval, int n, int nev, double sigma,
+                       double* eigenvalues, double** eigenvectors, int* found, int nc, double** C, int maxrestarts,
                        double tol);
 // The same with K as a row list and its incomplete Cholesky factor U; every inner
 // solve is a preconditioned conjugate gradient to pcgtol. Reports each step on the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "numcore/direct_factor.h"
 #include "numcore/eigensolvers.h"
 #include "numcore/numcore.h"
 #include "numcore/sparse.h"
@@ -94,7 +95,10 @@ int NewStartVector(LanczosWork* L, const LanczosOperator* op, int upto) {
 bool ApplyInverse(LanczosWork* L, const LanczosOperator* op, double* x, const double* b) {
   switch (op->kind) {
     case kOperatorProfile:
-      return N6_NZmat_gauss_solve(op->last, op->P, x, b, L->n);
+      if (x != b)
+        for (int i = 1; i <= L->n; i++) x[i] = b[i];
+      SolveDirect(op->direct, x);
+      return true;
     case kOperatorPcg: {
       int its;
       if (N6_NZmat_pcg_solve(op->Kcount, op->Kcol, op->Kval, op->Ucount, op->Ucol, op->Uval, x, b, L->n,
@@ -111,7 +115,7 @@ bool ApplyInverse(LanczosWork* L, const LanczosOperator* op, double* x, const do
 void ApplyK(LanczosWork* L, const LanczosOperator* op, double* y, const double* x) {
   switch (op->kind) {
     case kOperatorProfile:
-      N6_NZmat_factored_y_equals_A_x(y, op->last, op->P, x, L->n);
+      DirectProduct(op->direct, y, x);
       return;
     case kOperatorPcg:
       N6_NZSymmat_y_equals_A_x(y, op->Kcount, op->Kcol, op->Kval, x, L->n);
@@ -450,7 +454,20 @@ bool N6_Lanczos_direct(const int* last, double** P, const int* Mcount, int** Mco
                        double** Mval, int n, int nev, double sigma, double* eigenvalues,
                        double** eigenvectors, int* found, int nc, double** C, int maxrestarts,
                        double tol) {
-  LanczosOperator op = {kOperatorProfile, last, P, nullptr, nullptr, nullptr,
+  // The store seen as a direct factor (not owned).
+  DirectFactor f;
+  f.kind = kDirectProfile;
+  f.n = n;
+  f.last = const_cast<int*>(last);
+  f.P = P;
+  return N6_Lanczos_factor(&f, Mcount, Mcol, Mval, n, nev, sigma, eigenvalues, eigenvectors, found, nc, C,
+                           maxrestarts, tol);
+}
+
+bool N6_Lanczos_factor(DirectFactor* f, const int* Mcount, int** Mcol, double** Mval, int n, int nev, double sigma,
+                       double* eigenvalues, double** eigenvectors, int* found, int nc, double** C, int maxrestarts,
+                       double tol) {
+  LanczosOperator op = {kOperatorProfile, f, nullptr, nullptr, nullptr,
                         nullptr, nullptr, nullptr, 0.0};
   return Run(&op, Mcount, Mcol, Mval, n, nev, sigma, eigenvalues, eigenvectors, found, nc, C,
              maxrestarts, tol);
@@ -461,7 +478,7 @@ bool N6_Lanczos_pcg(const int* Kcount, int** Kcol, double** Kval, const int* Uco
                     int n, int nev, double sigma, double* eigenvalues, double** eigenvectors,
                     int* found, int nc, double** C, int maxrestarts, double tol,
                     double pcgtol) {
-  LanczosOperator op = {kOperatorPcg, nullptr, nullptr, Kcount, Kcol, Kval,
+  LanczosOperator op = {kOperatorPcg, nullptr, Kcount, Kcol, Kval,
                         Ucount, Ucol, Uval, pcgtol};
   return Run(&op, Mcount, Mcol, Mval, n, nev, sigma, eigenvalues, eigenvectors, found, nc, C,
              maxrestarts, tol);

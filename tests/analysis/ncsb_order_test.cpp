@@ -2,7 +2,9 @@
 // its store: a solid block whose points are numbered at random gives, end to end, the same
 // displacements and reactions point by point as the block numbered layer by layer, and a
 // mechanism numbered at random still stops with the pivot message. The elimination on
-// several threads writes the same result file as on one.
+// several threads writes the same result file as on one. The sparse factor, forced,
+// gives the profile's results and stops at the mechanism in its own words, naming the
+// same kind of dof.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,6 +140,70 @@ TEST_F(NCSBOrderRun, RandomlyNumberedMechanismStopsAtThePivot) {
   EXPECT_GE(eq, 1);
   EXPECT_LE(eq, c.job.layout.nF);
   // The next line names the point and dof of that equation in the data file's numbering.
+  const size_t it = o.run.err.find("\nIt is dof u", at);
+  ASSERT_NE(it, std::string::npos) << o.run.err;
+  const int d = std::stoi(o.run.err.substr(it + 12));
+  const size_t of = o.run.err.find(" of point n. ", it);
+  ASSERT_NE(of, std::string::npos) << o.run.err;
+  const int p = std::stoi(o.run.err.substr(of + 13));
+  EXPECT_EQ(c.job.layout.Free(p, d) + 1, eq) << o.run.err;
+  EXPECT_NE(o.run.err.find(": nothing holds this dof\n", of), std::string::npos) << o.run.err;
+}
+
+// The same cube, its points at random, solved through the sparse factor and through the
+// profile (VOLDE_DIRECT_SOLVER): the displacements and reactions agree to 1e-10, and
+// the sparse factor's on one and on three threads to 1e-12.
+TEST_F(NCSBOrderRun, SparseFactorGivesTheProfilesResults) {
+  const Cube c = MakeCube(5, 5u, "111000");
+  std::vector<Outcome> o;
+  for (const char* solver : {"profile", "sparse", "sparse"}) {
+    setenv("VOLDE_DIRECT_SOLVER", solver, 1);
+    setenv("VOLDE_THREADS", o.size() == 2 ? "3" : "1", 1);
+    o.push_back(Run(c.job, staticrun::kGauss, "PRINT_GAUSS_ELIM_INFO = _Y ;\n"));
+    staticrun::LinearStaticRun::ExpectSound(o.back(), staticrun::kGauss, 2);
+  }
+  unsetenv("VOLDE_DIRECT_SOLVER");
+  unsetenv("VOLDE_THREADS");
+  EXPECT_EQ(o[0].run.out.find("Sparse factorisation of KFF"), std::string::npos);
+  EXPECT_NE(o[1].run.out.find("Sparse factorisation of KFF"), std::string::npos) << o[1].run.out;
+  for (const Outcome& r : o)
+    if (r.dr.records.size() != 2) return;
+  for (int lc = 0; lc < 2; lc++) {
+    const Record a{o[0].dr.records[lc], c.job.layout};
+    double umax = 0.0, rmax = 0.0;
+    for (const auto& [x, p] : c.at)
+      for (int d = 1; d <= 3; d++) {
+        umax = std::max(umax, std::fabs(a.U(p, d)));
+        if (x[0] == 0) rmax = std::max(rmax, std::fabs(a.R(p, d)));
+      }
+    ASSERT_GT(umax, 0.0);
+    for (size_t k = 1; k < o.size(); k++) {
+      const Record b{o[k].dr.records[lc], c.job.layout}, ref{o[k == 2 ? 1 : 0].dr.records[lc], c.job.layout};
+      const double tol = k == 2 ? 1e-12 : 1e-10;
+      for (const auto& [x, p] : c.at)
+        for (int d = 1; d <= 3; d++) {
+          EXPECT_NEAR(b.U(p, d), ref.U(p, d), tol * umax) << "run " << k << " case " << lc + 1;
+          if (x[0] == 0) {
+            EXPECT_NEAR(b.R(p, d), ref.R(p, d), tol * rmax) << "run " << k << " case " << lc + 1;
+          }
+        }
+    }
+  }
+}
+
+// The hinged flap through the sparse factor: its null pivot stops the run in the sparse
+// factor's words, naming an equation and the point and dof that nothing holds.
+TEST_F(NCSBOrderRun, MechanismStopsAtTheSparseFactorsNullPivot) {
+  const Cube c = MakeCube(3, 9u, "111000", true);
+  setenv("VOLDE_DIRECT_SOLVER", "sparse", 1);
+  const Outcome o = Run(c.job, staticrun::kGauss);
+  unsetenv("VOLDE_DIRECT_SOLVER");
+  EXPECT_EQ(o.run.status, 1);
+  const std::string head = "\nERROR:\nSparse factorisation failed - pivot (p) is too small.\nabs(p) <= 1.0e-13";
+  EXPECT_NE(o.run.err.find(head), std::string::npos) << o.run.err;
+  const size_t at = o.run.err.find("\nEquation n. ");
+  ASSERT_NE(at, std::string::npos) << o.run.err;
+  const int eq = std::stoi(o.run.err.substr(at + 13));
   const size_t it = o.run.err.find("\nIt is dof u", at);
   ASSERT_NE(it, std::string::npos) << o.run.err;
   const int d = std::stoi(o.run.err.substr(it + 12));

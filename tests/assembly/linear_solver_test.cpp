@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembly/linear_solver.h"
@@ -31,21 +33,33 @@ StepSummaryRecord ResetStep() { return StepSummaryRecord{-1, 0, -1.0, -1.0, -1.0
 
 }  // namespace
 
-// Both solvers give the closed-form tip-load displacements u_j = P sum_{e<=j} 1/k_e, for
-// two load cases on one prepared step (the profile is factorised once), and fill the
-// summary fields of their own solver only.
+// Both solvers, the elimination through either direct factor (the profile, chosen for so
+// small a matrix, and the sparse factor, forced), give the closed-form tip-load
+// displacements u_j = P sum_{e<=j} 1/k_e, for two load cases on one prepared step (the
+// factor is made once), and fill the summary fields of their own solver only.
 TEST(LinearSolverStep, BothSolversGiveTheSpringChainDisplacementsForTwoLoadCases) {
   const int n = 30;
   std::vector<double> k;
   const Dense K = SpringChain(n, &k);
   const std::string flags = Flags();
-  for (int code : {SOLVER_GAUSS_ELIM_NCSB, SOLVER_ITER_JPCG}) {
+  const std::pair<int, const char*> runs[] = {
+      {SOLVER_GAUSS_ELIM_NCSB, nullptr}, {SOLVER_GAUSS_ELIM_NCSB, "sparse"}, {SOLVER_ITER_JPCG, nullptr}};
+  for (const auto& [code, forced] : runs) {
+    SCOPED_TRACE(forced != nullptr ? forced : "by cost");
+    if (forced != nullptr) setenv("VOLDE_DIRECT_SOLVER", forced, 1);
     SparseRowMatrix S = MakeRows(K, true);
     IterSummaryRecord iter = ResetIter();
     LinearSolverStep step;
     PrepareLinearSolver(code, n, flags.c_str(), &S, &iter, &step);
+    unsetenv("VOLDE_DIRECT_SOLVER");
     if (code == SOLVER_GAUSS_ELIM_NCSB) {
-      EXPECT_EQ(iter.nTermsNCSB, 2 * n - 1);
+      EXPECT_EQ(step.direct.kind, forced != nullptr ? kDirectSparse : kDirectProfile);
+      // The profile's terms; the sparse factor's entries, the tridiagonal's at least.
+      if (forced == nullptr) {
+        EXPECT_EQ(iter.nTermsNCSB, 2 * n - 1);
+      } else {
+        EXPECT_GE(iter.nTermsNCSB, 2 * n - 1);
+      }
       EXPECT_GE(iter.factorSeconds, 0.0);
     } else {
       EXPECT_EQ(iter.nTermsNCSB, -1);
@@ -70,8 +84,9 @@ TEST(LinearSolverStep, BothSolversGiveTheSpringChainDisplacementsForTwoLoadCases
       }
     }
     ReleaseLinearSolver(&step);
-    EXPECT_EQ(step.A, nullptr);
-    EXPECT_EQ(step.last, nullptr);
+    EXPECT_EQ(step.direct.kind, 0);
+    EXPECT_EQ(step.direct.P, nullptr);
+    EXPECT_EQ(step.direct.sparse.in, nullptr);
     FreeRows(&S);
   }
 }

@@ -71,7 +71,7 @@ void Partition(const char* oc, const ContactDofs& cd, const std::vector<double>&
   SparseRowMatrix EFF = MakeRows(ToDense(K, cd.nF), true);
   Calc_KII_KIX_KXX(oc, &cd, &EFF, pm);
   double sec;
-  FactorNCSB(cd.nI, &sec, oc, pm->last, pm->KII);
+  FactorKII(oc, pm, &sec);
   FreeRows(&EFF);
 }
 
