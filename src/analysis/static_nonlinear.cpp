@@ -18,6 +18,9 @@
 // This file holds the run: its set-up, the combination loop (the first attempt, the
 // strategies and the division where it fails, the stability of the state reached, its
 // acceptance) and its shut-down; the steps live in the files docs/architecture.md names.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -133,7 +136,10 @@ static void SetUpRun(const DriverInput& in, bool transient, long posAfterMesh, N
   if (transient) CalcElementInitialTemp(mesh, w.ElemPropIndex, run->initialTemps);
 
   run->first = run->r + 1;
-  run->last = run->arc ? m.nCombinations + m.MaxArcLengthCombinations - 1 : m.nCombinations;
+  // MAXIMUM_NUMBER_OF_ARC_LENGTH_COMBINATIONS may ask for as many as it takes: the last
+  // combination's number stops at the largest one a result file holds.
+  const int64_t last = static_cast<int64_t>(m.nCombinations) + m.MaxArcLengthCombinations - 1;
+  run->last = run->arc ? static_cast<int>(std::min<int64_t>(last, INT32_MAX)) : m.nCombinations;
   SetUpRunVectors(run);
   ResetIterSummaryRecord(&run->matrices.iter);
   run->matrices.dofs = &run->w;
@@ -252,7 +258,10 @@ static void MainMaterNonlin(int solver, bool transient, FILE* fp, long posAfterM
                             const char* OutputControl, MeshData* mesh) {
   NonlinearRun run;
   SetUpRun(DriverInput{solver, fp, job, OutputControl, mesh}, transient, posAfterMesh, &run);
-  for (run.c = run.first; run.c <= run.last; run.c++) RunCombination(&run);
+  for (run.c = run.first; run.c <= run.last; run.c++) {
+    RunCombination(&run);
+    if (run.c == run.last) break;  // no combination number past the largest int
+  }
   ShutDownRun(&run);
 }
 

@@ -874,6 +874,22 @@ TEST_F(NonlinearStatic, ArcLengthRunLength) {
   EXPECT_NEAR(o.ep.entries[12].path.extF.at(tip), 27.5e3, 1e-8);
 }
 
+// As many arc-length combinations as it takes (the largest int32): the number of the last
+// combination must not overflow into a run of none that ends in success. The elastic
+// cantilever goes on along its straight path until it is interrupted.
+TEST_F(NonlinearStatic, ArcLengthAsManyCombinationsAsItTakes) {
+  Job job = TipControlled({0.25, 0.5, 0.75, 1.0}, INT32_MAX, 1.0);
+  job.model.main.storageTechnique = job.model.main.linEqAlgorithm = 1;
+  tw::WriteDataFile(dir_ + "/writeonly", job.model);
+  const ChildResult r = RunProgram("/usr/bin/timeout", {"-s", "INT", "3", VOLDE_EXE, "writeonly"}, dir_);
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("### Success ###"), std::string::npos);
+  const resultfile::DisplReactFile dr = Results(job, "writeonly");
+  ASSERT_GT(dr.records.size(), 13u);
+  const int tip = job.layout.Free(2, 3);
+  EXPECT_NEAR(dr.records.back().free.at(tip), 4.275e-3 + 0.9e-3 * static_cast<double>(dr.records.size() - 4), 1e-9);
+}
+
 // Relative control of _D2 between points 2 and 3 of a two-bar line: eta = 0.002 / 0.01.
 // A load of 5 on the support, scaled by eta as well, goes straight into its reaction
 // from iteration 1 on.
