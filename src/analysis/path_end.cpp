@@ -48,6 +48,25 @@ const std::string kLimitPointFound =
     "increment, a sliver of the load the model carries: its load-controlled path has a limit\n"
     "point here, a peak of the load, and smaller steps stop at the same load.";
 
+// A limit point whose smallest part is no sliver of the load carried: the peak lies within
+// that part, above the last converged load.
+std::string CoarsePartWords(double ratio) {
+  const std::string times = std::isfinite(ratio) ? Number(ratio) + " times the load" : "a load where none is";
+  return "No equilibrium state was found near the last converged one for even 1/1024 of the load\n"
+         "increment, which here adds " + times + " the model carries: the path has a\n"
+         "peak of the load within that part. The last converged load below is a lower bound of the\n"
+         "peak, not the peak: apply the load in combinations of a small share of the collapse load\n"
+         "(or follow the path with the arc-length control, ARC_LENGTH) to find it.\n";
+}
+
+// Rounding of the summed forces above this share of the largest is no mere loss of digits.
+constexpr double kLargeRounding = 1e-9;
+const char* const kMixedUnits =
+    "Rounding this large marks a stiffness whose terms differ by many orders of magnitude:\n"
+    "look at the units, lengths given in two of them (the coordinates in mm, the thicknesses,\n"
+    "sections or moduli in m), or a part far stiffer than the rest. An elastic model in one\n"
+    "unit converges in one iteration.\n";
+
 const char* CriterionName(int criterion) {
   switch (criterion) {
     case 1: return "displacement";
@@ -68,6 +87,8 @@ std::string PathEndWords(const PathEndFacts& f) {
              "the path to the peak and past it with the arc-length control (ARC_LENGTH).\n" +
              LastConvergedLine(f);
     case PathEnd::kLimitPoint:
+      if (f.partOverCarried > 0.0)
+        return f.shown + CoarsePartWords(f.partOverCarried) + LastConvergedLine(f);
       if (!f.fallThrough.empty())
         return f.shown + kLimitPointFound + "\n" + f.flattened + f.fallThrough +
                "This peak is the collapse load of the model under these loads: past it the structure\n"
@@ -119,7 +140,8 @@ std::string PathEndWords(const PathEndFacts& f) {
              Number(f.tolerance) +
              " (TOLERANCE_IN_EACH_COMBINATION) lies below what\n"
              "rounding allows; no smaller step lowers it. The run reached the accuracy " +
-             Number(f.reached) + ":\ngive a tolerance of " + Number(above) + " or more.\n" + LastConvergedLine(f);
+             Number(f.reached) + ":\ngive a tolerance of " + Number(above) + " or more.\n" +
+             (f.reached > kLargeRounding ? kMixedUnits : "") + LastConvergedLine(f);
     }
   }
   InternalError(__FILE__, __LINE__);

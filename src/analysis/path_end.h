@@ -47,6 +47,10 @@ struct PathEndFacts {
   // structure falls through: the peak is its collapse), and how the path flattened before
   // it; lines ending in a newline, empty where not found.
   std::string fallThrough, flattened;
+  // kLimitPoint: the load the smallest part of the combination adds, against the largest
+  // factor carried at the last converged state (0: a sliver). Where it is not a sliver the
+  // peak lies somewhere up to that part's end, and the last converged load bounds it below.
+  double partOverCarried = 0.0;
 };
 
 // The lines of the stop, each ending in a newline.

@@ -9,6 +9,7 @@
 #include "analysis/nonlinear_run.h"
 #include "assembly/mechanisms.h"
 #include "assembly/solvers.h"
+#include "model/validate.h"
 
 // The head of a stop of the iterations of combination c: <job>_ep.bin and the console
 // flushed, then the context on the error stream.
@@ -133,6 +134,28 @@ static std::string CrushingNote(const NonlinearRun& run) {
   return text;
 }
 
+// The load-case factors the smallest part (1/1024 of the increment) adds past the last
+// converged state, against those carried there: the largest of each. Above 1/100 the part
+// is no sliver of the load (a combination of many times the collapse load), and the peak
+// may lie anywhere within it. 0 where it is a sliver or no factor is told (arc length).
+static double PartOverCarried(const NonlinearRun& run) {
+  if (run.arcPhase) return 0.0;
+  const int nLc = run.mesh->Main.nLoadCases;
+  const auto at = [&](double s) {
+    std::vector<double> f(static_cast<size_t>(nLc) + 1, 0.0);
+    for (const auto& [lc, factor] : FactorsAtShare(run.set.comb, nLc, run.c, s)) f[static_cast<size_t>(lc)] = factor;
+    return f;
+  };
+  const std::vector<double> carried = at(run.shareDone), next = at(run.shareDone + 1.0 / 1024.0);
+  double c = 0.0, part = 0.0;
+  for (size_t k = 1; k < carried.size(); k++) {
+    c = std::fmax(c, std::fabs(carried[k]));
+    part = std::fmax(part, std::fabs(next[k] - carried[k]));
+  }
+  if (part <= 0.01 * c) return 0.0;
+  return c > 0.0 ? part / c : HUGE_VAL;
+}
+
 // Where a combination divided down to its smallest part still fails: under prescribed
 // displacements alone, no equilibrium state was found near the last converged one, which
 // is where the structure snaps back (its load and the displacement of its loaded points
@@ -198,6 +221,7 @@ bool DivisionEnd(const NonlinearRun& run, const IterateFailure& f, PathEndFacts*
     end->end = PathEnd::kLimitPoint;
     if (alongLoad) end->shown = "The out-of-balance force did not fall in the iterations and stands along the load.\n";
     end->fallThrough = run.fallThrough;
+    end->partOverCarried = PartOverCarried(run);
     if (run.lastPartFrom > 0.0 && run.firstPartCompliance > 0.0 &&
         run.lastPartCompliance > run.firstPartCompliance) {
       char text[400];
@@ -255,6 +279,10 @@ bool MechanismUnderLoad(const NonlinearRun& run, const IterateFailure& f) {
 // once and says which accuracy it reached.
 constexpr double kRoundingNorm = 1e-6;
 constexpr double kRoundingBand = 20.0;
+// The fall from the largest norm to the floor: an elastic model of ill-conditioned
+// stiffness stands at its floor from the second iteration on, a fifth to a thirtieth of
+// the first norm.
+constexpr double kRoundingFall = 3.0;
 static bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, PathEndFacts* end) {
   const std::vector<double>& n = run.norms;
   if (!f.message.empty() || run.damping || run.mesh->Main.ConvergenceCriterion != 2 || n.size() < 6) return false;
@@ -269,7 +297,7 @@ static bool RoundingFloor(const NonlinearRun& run, const IterateFailure& f, Path
   }
   const double reached = std::fmin(early, late);
   if (!(late >= 0.5 * early && reached <= kRoundingNorm && reached >= run.mesh->Main.Tolerance &&
-        largest >= 1e3 * reached && lateLargest <= kRoundingBand * reached))
+        largest >= kRoundingFall * reached && lateLargest <= kRoundingBand * reached))
     return false;
   // Noise: turns, a spread, and no drift between the two halves of the later iterations.
   int turns = 0;
@@ -366,7 +394,16 @@ static std::string UnstablePathNote(const NonlinearRun& run) {
 static std::string StopNotes(const NonlinearRun& run, const std::string& shown) {
   std::string crushing = CrushingNote(run);
   if (!crushing.empty() && shown.find(crushing) != std::string::npos) crushing.clear();
-  return crushing + UnstablePathNote(run);
+  std::string tolerance;
+  if (run.mesh->Main.Tolerance < kToleranceRoundingFloor) {
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "The tolerance %g (TOLERANCE_IN_EACH_COMBINATION) lies below the rounding of the model's\n"
+                  "forces: the iterations may stand above it in any state. Give 1e-10 or more.\n",
+                  run.mesh->Main.Tolerance);
+    tolerance = line;
+  }
+  return tolerance + crushing + UnstablePathNote(run);
 }
 
 // The end of a division whose last part converged on a state that was refused: not the

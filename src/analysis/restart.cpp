@@ -277,14 +277,8 @@ void CheckExecParamsEntries(FILE* fp, const char* job, int n, int nF, int nP) {
   SeekFile(fp, start);
 }
 
-void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dynFlag, const char* job,
-                   const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w, const CombinationSet* loads) {
-  *w = NonlinearWorkArrays{};
-  w->nF = nF;
-  w->nP = nP;
-  w->nPoints = nPoints;
-  const int mode = w->PathBehavior = mesh->Main.PathBehavior;
-
+// The run's vectors, all zero.
+void AllocateRunVectors(int nPoints, int nF, int nP, NonlinearWorkArrays* w) {
   w->aF = ZeroVec(nF);
   w->aP = ZeroVec(nP);
   w->R = ZeroVec(nP);
@@ -303,7 +297,11 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
   }
   allocd2(&w->PointValues, nPoints, 6);
   zerod2(w->PointValues, nPoints, 6);
+}
 
+// The history index of the elements' points and of the springs, and the checks of the
+// materials and patterns against it.
+void BuildHistoryIndexes(int r, int mode, const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w) {
   // The fibre sections must number their fibres as the history index does.
   CheckFibrousMeshes(mesh, ElemPropIndex);
   CalcElementToIndex_HD(&w->Index, mesh, ElemPropIndex, &w->ElemToHD);
@@ -321,20 +319,27 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
   CheckHistoryModelsBuilt(w->NLMM_HD_Count, w->NLSMM_HD_Count);
   CheckCrackElementRules(mesh);
   if (r == 0) WarnElementSizeCrackBands(mesh);
+}
 
-  if (r == 0) {
-    BeginRestartState(f.thermal, 0, job, mesh, loads, w);
-    InitEquilibriumPathRecord(nF, nP, &w->EP);
-    AllocNLMM_HD(mode, &w->Table, w->NLMM_HD_Count);
-    InitNLMM_HD(mode, &w->Table, w->NLMM_HD_Count);
-    SF_NLMM_HD(mode, &w->Index, mesh, ElemPropIndex, w->ElemToHD, &w->Table, w->NLMM_HD_Count,
-               CalcElementSizeOfPoint);
-    AllocNLSMM_HD(mode, &w->SpringTable, w->NLSMM_HD_Count);
-    InitNLSMM_HD(mode, &w->SpringTable, w->NLSMM_HD_Count);
-    SF_NLSMM_HD(mode, &w->SpringIndex, mesh, &w->SpringTable, w->NLSMM_HD_Count);
-    return;
-  }
+// A fresh run: the restart state, the equilibrium path and the history at its start.
+void StartFreshRun(bool thermal, int mode, const char* job, const MeshData* mesh, const int* ElemPropIndex,
+                   NonlinearWorkArrays* w, const CombinationSet* loads) {
+  BeginRestartState(thermal, 0, job, mesh, loads, w);
+  InitEquilibriumPathRecord(w->nF, w->nP, &w->EP);
+  AllocNLMM_HD(mode, &w->Table, w->NLMM_HD_Count);
+  InitNLMM_HD(mode, &w->Table, w->NLMM_HD_Count);
+  SF_NLMM_HD(mode, &w->Index, mesh, ElemPropIndex, w->ElemToHD, &w->Table, w->NLMM_HD_Count,
+             CalcElementSizeOfPoint);
+  AllocNLSMM_HD(mode, &w->SpringTable, w->NLSMM_HD_Count);
+  InitNLSMM_HD(mode, &w->SpringTable, w->NLSMM_HD_Count);
+  SF_NLSMM_HD(mode, &w->SpringIndex, mesh, &w->SpringTable, w->NLSMM_HD_Count);
+}
 
+// The restart point r: the converged combination's displacements, reactions, path record,
+// force scale and history, read back and checked against this model; the files then cut to r.
+void ReadRestartPoint(const RunFiles& f, int r, int mode, int dynFlag, const char* job, const MeshData* mesh,
+                      NonlinearWorkArrays* w, const CombinationSet* loads) {
+  const int nF = w->nF, nP = w->nP;
   FILE *fpRec, *fpEP, *fpForce;
   FILE **hd, **shd = nullptr;
   OpenFile(&fpRec, job, f.recSuffix, "rb", 'Y');
@@ -431,6 +436,21 @@ void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dy
   BeginRestartState(f.thermal, r, job, mesh, loads, w);
   CutFilesToRestartPoint(r, job, mesh, loads, w);
   WriteLastConvergedCombination(r, job);
+}
+
+void InitializeRun(const RunFiles& f, int r, int nPoints, int nF, int nP, int dynFlag, const char* job,
+                   const MeshData* mesh, const int* ElemPropIndex, NonlinearWorkArrays* w, const CombinationSet* loads) {
+  *w = NonlinearWorkArrays{};
+  w->nF = nF;
+  w->nP = nP;
+  w->nPoints = nPoints;
+  const int mode = w->PathBehavior = mesh->Main.PathBehavior;
+  AllocateRunVectors(nPoints, nF, nP, w);
+  BuildHistoryIndexes(r, mode, mesh, ElemPropIndex, w);
+  if (r == 0)
+    StartFreshRun(f.thermal, mode, job, mesh, ElemPropIndex, w, loads);
+  else
+    ReadRestartPoint(f, r, mode, dynFlag, job, mesh, w, loads);
 }
 
 void OpenRunFiles(const RunFiles& f, FILE** fpRec, FILE** fpEP, FILE** fpForce, FILE*** NLMM_HD_Files,

@@ -315,38 +315,10 @@ void WriteHeldRecord(int c, const char* job, const std::function<void(FILE*)>* w
   CloseFileTruncated(fp);
 }
 
-}  // namespace
-
-void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, const CombinationSet* loads,
-                       NonlinearWorkArrays* w) {
-  RestartState* s = &w->Restart;
-  ForgetLoweredTensileStrengths();
-  ListFiles(thermal, w->NLMM_HD_Count, w->NLSMM_HD_Count, s);
-  const std::vector<unsigned char> header = HeaderBytes(mesh, s);
-  FILE* fp;
-  if (r == 0) {
-    const std::vector<unsigned char> loadBytes = LoadBytes(mesh, loads);
-    OpenFile(&fp, job, kRestartStateSuffix, "wb", 'Y');
-    WriteTag(kRestartStateTag, fp);
-    s->loadsAt = TellFile(fp) + static_cast<int64_t>(header.size());
-    s->recordsAt = s->loadsAt + static_cast<int64_t>(loadBytes.size());
-    WriteRaw(fp, header);
-    WriteRaw(fp, loadBytes);
-    CloseFileTruncated(fp);
-    OpenFile(&fp, job, kHeldMatricesSuffix, "wb", 'N');
-    CloseFile(fp);
-    s->heldAt = 0;
-    s->heldWritten = false;
-    return;
-  }
-
-  OpenFile(&fp, job, kRestartStateSuffix, "rb", 'Y');
-  ReadTag(kRestartStateTag, fp, kRestartStateSuffix);
-  const int64_t at = TellFile(fp);
-  std::vector<unsigned char> all(static_cast<size_t>(std::max<int64_t>(BytesLeft(fp), 0)));
-  if (std::fread(all.data(), 1, all.size(), fp) != all.size()) InvalidBinaryFile(fp);
-  CloseFile(fp);
-  // The stored header, walked within its bounds.
+// The stored header, walked within its bounds: its checksum, the model's blocks as the
+// earlier run read them, and the list of result and history files of this run.
+void CheckStoredHeader(const std::vector<unsigned char>& all, const std::vector<unsigned char>& header,
+                       const char* job, const MeshData* mesh, const RestartState* s) {
   size_t n = 0;
   bool sound = true;
   const auto take = [&](size_t bytes) {
@@ -375,6 +347,47 @@ void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mes
       RefuseChangedBlock(k);
   if (n != header.size() || !std::equal(header.begin(), header.end(), all.begin()))
     DamagedFile(job, kRestartStateSuffix, "Its list of result and history files is not this run's.");
+}
+
+// A fresh run's restart state: the header and the loads, no records yet; no held matrices.
+void WriteFreshRestartState(const std::vector<unsigned char>& header, const char* job, const MeshData* mesh,
+                            const CombinationSet* loads, RestartState* s) {
+  FILE* fp;
+  const std::vector<unsigned char> loadBytes = LoadBytes(mesh, loads);
+  OpenFile(&fp, job, kRestartStateSuffix, "wb", 'Y');
+  WriteTag(kRestartStateTag, fp);
+  s->loadsAt = TellFile(fp) + static_cast<int64_t>(header.size());
+  s->recordsAt = s->loadsAt + static_cast<int64_t>(loadBytes.size());
+  WriteRaw(fp, header);
+  WriteRaw(fp, loadBytes);
+  CloseFileTruncated(fp);
+  OpenFile(&fp, job, kHeldMatricesSuffix, "wb", 'N');
+  CloseFile(fp);
+  s->heldAt = 0;
+  s->heldWritten = false;
+}
+
+}  // namespace
+
+void BeginRestartState(bool thermal, int r, const char* job, const MeshData* mesh, const CombinationSet* loads,
+                       NonlinearWorkArrays* w) {
+  RestartState* s = &w->Restart;
+  ForgetLoweredTensileStrengths();
+  ListFiles(thermal, w->NLMM_HD_Count, w->NLSMM_HD_Count, s);
+  const std::vector<unsigned char> header = HeaderBytes(mesh, s);
+  FILE* fp;
+  if (r == 0) {
+    WriteFreshRestartState(header, job, mesh, loads, s);
+    return;
+  }
+
+  OpenFile(&fp, job, kRestartStateSuffix, "rb", 'Y');
+  ReadTag(kRestartStateTag, fp, kRestartStateSuffix);
+  const int64_t at = TellFile(fp);
+  std::vector<unsigned char> all(static_cast<size_t>(std::max<int64_t>(BytesLeft(fp), 0)));
+  if (std::fread(all.data(), 1, all.size(), fp) != all.size()) InvalidBinaryFile(fp);
+  CloseFile(fp);
+  CheckStoredHeader(all, header, job, mesh, s);
   // The loads of combinations 1..r.
   StoredLoads old;
   const size_t loadBytes = ParseLoads(all, header.size(), &old);

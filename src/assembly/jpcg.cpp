@@ -92,6 +92,23 @@ static void JacobiScaling(int nF, const int* count, int** cols, double** vals, d
   IterateFault("", text.c_str(), dof.empty() ? 0 : most);
 }
 
+// A residual that has fallen to 1e-13 of its start stands at the rounding of the matrix's
+// products: the search directions that follow are rounding noise, and their curvature says
+// nothing of the matrix. A breakdown there is a decay asked below what rounding allows.
+constexpr double kRoundingDecay = 1e-13;
+
+[[noreturn]] static void RoundingDecayFault(int k, double reached, double tol, FILE* hist) {
+  char msg[640];
+  std::snprintf(msg, sizeof msg,
+                "Conjugate gradient method stopped at iteration %d: the residual fell to %.3le of\n"
+                "its start, the rounding of this matrix's products, and the search directions past it\n"
+                "are rounding noise. PRECONDITIONED_RESIDUAL_DECAY = %.3le of <MAIN_PARAMETERS> asks\n"
+                "for less than rounding allows: give 1e-12 or more.",
+                k, reached, tol);
+  if (hist != nullptr) CloseFile(hist);
+  errexit(msg, 0);
+}
+
 // A search direction whose curvature lies below -1e-4 of the scaled matrix's norm is a
 // negative eigenvalue far above the rounding: the matrix is indefinite, not singular (a
 // tangent with a null eigenvalue, as of a perfectly plastic law at its limit, shows one
@@ -249,6 +266,7 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
   int k = 0;
   while (!(norm <= bound)) {
     if (k - progressIter >= window || k >= hardLimit) {
+      if (best <= kRoundingDecay * norm0) RoundingDecayFault(k, best / norm0, tol, hist);
       char msg[512];
       std::snprintf(msg, sizeof msg,
                     "Conjugate gradient method did not reach the required residual decay in %d iterations\n"
@@ -278,6 +296,7 @@ void SolveIterJacPreConjGrad(int nF, int* iterations, double* seconds, double to
       }
     }
     if (!(d > 1e-12 * normA * pp) || !std::isfinite(d) || probed) {
+      if (!probed && std::isfinite(d) && best <= kRoundingDecay * norm0) RoundingDecayFault(k, best / norm0, tol, hist);
       const std::string note = std::isfinite(d) && dofs != nullptr ? ReducedRuleModeNote(dofs->mesh, dofs, w) : "";
       CurvatureFault(k, d, hist, nF, w, dofs, note);
     }

@@ -783,6 +783,17 @@ void ValidateAnalysisOptions(const MeshData* m, int driver) {
     if (!(p.Tolerance > 0.0))
       DataFault(w.context, w.block, w.record, "Invalid TOLERANCE_IN_EACH_COMBINATION: %g (it must be positive).",
                 p.Tolerance);
+    if (p.Tolerance < kToleranceRoundingFloor) {
+      char msg[512];
+      std::snprintf(msg, sizeof msg,
+                    "TOLERANCE_IN_EACH_COMBINATION of <MAIN_PARAMETERS> is %g, below the rounding of the\n"
+                    "model's forces (the internal forces summed from the elements carry errors of 1e-14\n"
+                    "to 1e-9 of the largest): the iterations may stand above it however long they go on,\n"
+                    "and a combination that stops at its iteration limit then stops on the tolerance, not\n"
+                    "on the model. Give 1e-10 or more.",
+                    p.Tolerance);
+      warnmsg(msg, 0);
+    }
     if (p.nCombBeforeRestart < 0)
       DataFault(w.context, w.block, w.record,
                 "Invalid NUMBER_OF_COMBINATIONS_BEFORE_RESTART: %d (it cannot be negative).", p.nCombBeforeRestart);

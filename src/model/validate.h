@@ -17,6 +17,9 @@ void ValidateElementNodeCounts(const MeshData* mesh, const int* ElemPropIndex);
 // driver (SelectAnalysisDriver) reads: codes, counts, tolerances, time-integration and
 // damping parameters.
 void ValidateAnalysisOptions(const MeshData* mesh, int driver);
+// A tolerance of the nonlinear iterations below this lies under the rounding of a model's
+// summed forces: warned at the start, named again where a combination stops on it.
+constexpr double kToleranceRoundingFloor = 1e-13;
 // The runs that step through combinations take each step's loads from the load cases the
 // combination weights (a free vibration takes one empty load case): a count below 1 is
 // refused naming <MAIN_PARAMETERS>.

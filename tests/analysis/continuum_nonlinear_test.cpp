@@ -192,6 +192,21 @@ TEST_P(ThickCylinderRun, StartsElasticAndCollapsesAtItsLimitPressure) {
     const double last = std::strtod(run.err.c_str() + at + key.size(), nullptr);
     EXPECT_GT(last, 0.98 * c.limit);
     EXPECT_LT(last, 1.02 * c.limit);
+
+    // The whole of 1000 times the limit in one combination: its smallest part, 1/1024 of
+    // it, is no sliver of the load carried. The last converged pressure is named as a lower
+    // bound of the peak, not as the peak.
+    Factors(j.model, {1000.0 * c.limit});
+    ChildResult once;
+    Run(j, kSolvers[0], "cyl3", &once);
+    EXPECT_EQ(once.status, 1);
+    EXPECT_EQ(once.err.find("a sliver of the load the model carries"), std::string::npos) << once.err;
+    EXPECT_NE(once.err.find("The last converged load below is a lower bound of the\npeak, not the peak"),
+              std::string::npos)
+        << once.err;
+    const size_t from = once.err.find("load case 1 times ");
+    ASSERT_NE(from, std::string::npos) << once.err;
+    EXPECT_LT(std::strtod(once.err.c_str() + from + 18, nullptr), c.limit);
   }
 }
 

@@ -101,6 +101,29 @@ TEST_F(WrongSuccesses, SingularTangentsOfTheConjugateGradient) {
   for (const Case& c : cases) Expect(c);
 }
 
+// Accuracies asked below what rounding allows are named as such, not taken for a missing
+// support or a collapse: a residual decay of the conjugate gradient of 1e-300 stops naming
+// the field; a tolerance of the iterations of 1e-16 is warned at the start.
+TEST_F(WrongSuccesses, AccuracyBelowRoundingIsNamed) {
+  linmodel::Job frame = linmodel::Portal(8, 4.0, 6.0, 30e9, 0.15, 0.3 * 0.5 * 0.5 * 0.5 / 12);
+  frame.model.loadCases = {linmodel::LoadCase({tw::PointLoad(9, {0, 10e3, -5e3, 0, 0, 0})})};
+  nonlinrun::Factors(frame.model, {1.0});
+  nonlinrun::Iterate(frame.model.main, 1e-8, 20);
+  frame.model.main.storageTechnique = frame.model.main.linEqAlgorithm = 2;
+  frame.model.main.precondResidualDecay = 1e-300;
+  Expect({"decay", [&] { return frame.model; },
+          {"PRECONDITIONED_RESIDUAL_DECAY = 1.000e-300 of <MAIN_PARAMETERS> asks\nfor less than rounding allows"}});
+
+  tw::Model bar = Bar(true);
+  tw::AddRecord(bar, "<SUPPORTS>", tw::Support(2, "001000"));
+  nonlinrun::Iterate(bar.main, 1e-16, 20);
+  tw::WriteDataFile(dir_ + "/job2", bar);
+  const ChildResult r = RunProgram(VOLDE_EXE, {"job2"}, dir_);
+  EXPECT_NE(r.err.find("TOLERANCE_IN_EACH_COMBINATION of <MAIN_PARAMETERS> is 1e-16, below the rounding"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(WrongSuccesses, OptionsCountsAndMaterialValuesOutOfRange) {
   const auto nonlinear = [](std::function<void(tw::Model&)> e) {
     return [e] {
