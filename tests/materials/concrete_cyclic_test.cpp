@@ -370,7 +370,8 @@ TEST(Nlmm210DeathTest, StrainLimitAndImpossibleStates) {
     double s, t;
     EXPECT_EXIT(CalcStress_NLMM210(kAt, k210, r, e, &s, &t), testing::ExitedWithCode(1),
                 "\nCalculating the stress state:\n   -> Combination: 2\n   -> Iteration: 4\n   -> Element: 7\n"
-                "   -> Sampling point: 3\n   -> Nonlinear material model: _NLMM210\n\n(.|\n)*Execution cannot proceed.");
+                "   -> Sampling point: 3\n   -> Nonlinear material model: _NLMM210\n(.|\n)*The strain -?0.2321 passes "
+                "the limit -?0.232 of the concrete law");
   }
   // A rule no table row names; a transition curve of no length (0/0) leaving rule 3.
   NLMM210_HD r = Fresh210();
@@ -489,7 +490,7 @@ TEST(Nlmm220DeathTest, RefusalsAndStrainLimit) {
   r.RuleNumber = 1;
   double s, t;
   EXPECT_EXIT(CalcStress_NLMM220(kAt, Record220(2, 0.0), r, 0.2321, &s, &t), testing::ExitedWithCode(1),
-              "_NLMM220\n\n(.|\n)*Execution cannot proceed.");
+              "_NLMM220\n(.|\n)*The strain -?0.2321 passes the limit -?0.232 of the concrete law");
   r.RuleNumber = 7;
   r.Value[NLMM220_HD::kUnC] = 0.002;
   r.Value[NLMM220_HD::kUnC + 1] = 30;

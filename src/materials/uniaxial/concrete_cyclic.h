@@ -162,10 +162,10 @@ const ReversalRow& FindReversalRow(const ReversalRow (&rows)[N], int rule) {
   InternalError(__FILE__, __LINE__);
 }
 
-// The strain limit of the cyclic concrete laws (magnitude), and its stop: the
-// stress-state trace naming the model, then the run stops.
+// The strain limit of the cyclic concrete laws (magnitude).
 inline constexpr double kCyclicConcreteStrainLimit = 0.232;
-[[noreturn]] void CyclicConcreteStrainLimit(const PointContext& at, const char* model);
+// A strain past the law's limit: a fault of the iterate, naming the strain and the limit.
+[[noreturn]] void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain);
 
 // ---- _NLMM220 --------------------------------------------------------------------------------
 

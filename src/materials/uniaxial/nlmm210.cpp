@@ -777,7 +777,7 @@ double Law::Call(double eps, double* tangent) {
     v(kStress) = -x.s;
   }
   if (eps < -kStrainLimit || eps > kStrainLimit)
-    CyclicConcreteStrainLimit(at_, l_ != nullptr ? "_NLMM211" : "_NLMM210");
+    CyclicConcreteStrainLimit(at_, l_ != nullptr ? "_NLMM211" : "_NLMM210", -eps);
   *tangent = x.t;
   return x.s;
 }
@@ -791,12 +791,16 @@ int ReversalSense_NLMM211(int rule) {
   return 0;
 }
 
-void CyclicConcreteStrainLimit(const PointContext& at, const char* model) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "\nCalculating the stress state:\n");
-  PrintPointContext(at);
-  std::fprintf(stderr, "   -> Nonlinear material model: %s\n\n", model);
-  errexit("Execution cannot proceed.", 0);
+void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain) {
+  char msg[600];
+  std::snprintf(msg, sizeof msg,
+                "The strain %.6g passes the limit %g of the concrete law (%s).\n"
+                "Where an iterate pushed it there the step is divided; where it stays, look for the\n"
+                "cause of a strain this large (a load past the peak of a load-controlled path, a\n"
+                "support or a load at the point, a mechanism).",
+                strain, strain > 0.0 ? kStrainLimit : -kStrainLimit,
+                strain > 0.0 ? "a crack past any opening" : "crushed past any shortening");
+  PointIterateFault(PointFaultContext(at, "Calculating the stress state:\n", model), at, msg, true);
 }
 
 Concrete210 Concrete210Of(const MaterialRecord& m) {
