@@ -458,13 +458,25 @@ TEST_F(TimeDependentRun, HeatedConcreteTakesTheModulusAndCoefficientOfItsTempera
     EXPECT_NEAR(dr.records[0].free.at(static_cast<size_t>(j.layout.Free(c.lj.At(2, 2, 2), 2))), alpha500 * dT,
                 1e-12);
   }
-  // A load of other points than the element's is refused.
+  // Without an integration record the load takes the element's own points; a record of
+  // other points than the element's is refused, naming the record to give.
   j.model.loadCases[0].integrationName = 0;
+  {
+    const ChildResult r = Run(j, "own");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const resultfile::DisplReactFile dr = Results(j, "own");
+    ASSERT_EQ(dr.records.size(), 1u);
+    EXPECT_NEAR(EndReaction(c, dr.records[0]), -E500 * alpha500 * dT, 1e-9);
+    EXPECT_NEAR(dr.records[0].free.at(static_cast<size_t>(j.layout.Free(c.lj.At(2, 2, 2), 2))), alpha500 * dT,
+                1e-12);
+  }
+  j.model.blocks["<NUMERICAL_INTEGRATION>"] = {linmodel::IntegrationPattern("g3", {3, 3, 3})};
+  j.model.loadCases[0].integrationName = 1;
   const ChildResult r = Run(j, "rule");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("must be the same as the n. of integration points used for the corresponding element"),
-            std::string::npos)
-      << r.err;
+  for (const char* words : {"(3 x 3 x 3 points)", "(2 x 2 x 2 points, element property record n. 1)",
+                            "<NUMERICAL_INTEGRATION> record of _G_S1_k, _G_S2_k, _G_S3_k 2, 2, 2"})
+    EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
 }
 
 TEST_F(TimeDependentRun, RestartWritesWhatTheUninterruptedRunWrites) {
