@@ -305,6 +305,12 @@ void ForEachGroupMaterial(const MeshData* mesh, const ElementProperty& p, F f) {
       const LayerProperty& lay = mesh->LayerProps[lp.Layer[L]];
       if (f(lay.MaterialKind, lay.MaterialNumber)) return;
     }
+  } else if (CompositionOf(p.MaterialKind) == kCompositionNlmmPattern) {
+    // A pattern's components sit at every point of the element: its crack model is the element's.
+    if (p.MaterialNumber < 1 || p.MaterialNumber > mesh->nNlmmPatterns) return;
+    const MaterialPattern& mp = mesh->NlmmPatterns[p.MaterialNumber];
+    for (int c = 1; c <= mp.nComponents; c++)
+      if (f(mp.Kind[c], mp.Number[c])) return;
   } else if (CompositionOf(p.MaterialKind) == kCompositionNone) {
     f(p.MaterialKind, p.MaterialNumber);
   }

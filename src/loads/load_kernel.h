@@ -238,6 +238,13 @@ void GetLoadRulePointCounts(const LoadReportContext& c, const LoadCaseParameters
 // gives them (incompleteMsg as there) and the line rules as GetLoadLineRule gives them.
 TensorRule GetLoadTensorRule(const LoadReportContext& c, const LoadCaseParameters* Params, const MeshData* Mesh,
                              int dim, const char* incompleteMsg = nullptr);
+// The rule of a solid hexahedron's temperature load: the element's own rule (its
+// stiffness's counts and type) where the load case names no integration record, so that
+// a body free to expand is free of stress; else the load case's. With `own` set (a
+// material pattern, whose load reads the history data of the element's points) a load
+// case's rule other than the element's is refused, naming the record to give.
+TensorRule GetSolidTemperatureRule(const LoadReportContext& c, const LoadCaseParameters* Params, const MeshData* Mesh,
+                                   int PropIndex, bool own);
 // The rule along s1 of a line: counts[1] as GetLoadRulePointCounts gives it and the line
 // rule a, w as GetLoadLineRule gives it.
 void GetLoadCaseLineRule(const LoadReportContext& c, const LoadCaseParameters* Params, const MeshData* Mesh,

@@ -86,6 +86,50 @@ TensorRule GetLoadTensorRule(const LoadReportContext& c, const LoadCaseParameter
   return r;
 }
 
+namespace {
+
+// The counts of a solid's own rule (2 x 2 x 2 without an integration record).
+void SolidOwnCounts(const MeshData* mesh, const ElementProperty& p, int* c) {
+  for (int d = 1; d <= 3; d++) c[d] = 2;
+  if (p.IntegrationNumber >= 1 && p.IntegrationNumber <= mesh->nIntegrations)
+    for (int d = 1; d <= 3; d++) c[d] = IntegPoints(mesh->Integrations[p.IntegrationNumber], 'G', d);
+}
+
+std::string HexaRuleText(const int* c, int type, bool typed);
+
+}  // namespace
+
+TensorRule GetSolidTemperatureRule(const LoadReportContext& c, const LoadCaseParameters* Params, const MeshData* Mesh,
+                                   int PropIndex, bool own) {
+  const ElementProperty& p = Mesh->ElemProps[PropIndex];
+  TensorRule r{3, {0, 0, 0, 0}, {nullptr, nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr, nullptr}};
+  int type = Params->IntegrationType;
+  if (Params->IntegrationName == 0) {
+    SolidOwnCounts(Mesh, p, r.c);
+    type = p.IntegrationType;
+  } else {
+    GetLoadRulePointCounts(c, Params, Mesh, 3, r.c);
+    int e[4];
+    SolidOwnCounts(Mesh, p, e);
+    if (own && (r.c[1] != e[1] || r.c[2] != e[2] || r.c[3] != e[3] || type != p.IntegrationType)) {
+      const bool typed = type != p.IntegrationType;
+      char buf[16], text[1200];
+      std::snprintf(text, sizeof text,
+                    "The temperature load of a material pattern is taken at the points of the element's\n"
+                    "stiffness, whose history data it reads: the load case's rule (%s)\n"
+                    "is not the element's (%s, element property record n. %d).\n"
+                    "Give the load case INTEGRATION_NAME 0 in its <LOAD_CASE_PARAMETERS> (the element's own rule),\n"
+                    "or name a <NUMERICAL_INTEGRATION> record of _G_S1_k, _G_S2_k, _G_S3_k %d, %d, %d\n"
+                    "with INTEGRATION_TYPE %s.",
+                    HexaRuleText(r.c, type, typed).c_str(), HexaRuleText(e, p.IntegrationType, typed).c_str(),
+                    PropIndex, e[1], e[2], e[3], IntegrationTypeKeyword(p.IntegrationType, buf, sizeof buf));
+      RefuseLoad(c, nullptr, text);
+    }
+  }
+  for (int d = 1; d <= 3; d++) GetLoadLineRule(c, type, r.c[d], &r.a[d], &r.w[d]);
+  return r;
+}
+
 void PlaneNodalThickness(const MeshData* Mesh, int PropIndex, int nNodes, bool PlaneStress, double* t) {
   if (!PlaneStress) {
     filld1(t, nNodes, 1.0);
@@ -138,12 +182,12 @@ std::string HexaRuleText(const int* c, int type, bool typed) {
 
 void WarnTemperatureLoadRules(const MeshData* mesh, const LoadCaseData* lc) {
   const LoadCaseParameters& lp = lc->Params;
-  int load[4] = {0, 3, 3, 3};
-  if (lp.IntegrationName != 0) {
-    if (lp.IntegrationName < 1 || lp.IntegrationName > mesh->nIntegrations) return;  // refused by the load
-    const NumericalIntegration& r = mesh->Integrations[lp.IntegrationName];
-    for (int d = 1; d <= 3; d++) load[d] = IntegPoints(r, 'G', d);
-  }
+  // Without a record the load takes each element's own rule.
+  if (lp.IntegrationName == 0) return;
+  if (lp.IntegrationName < 1 || lp.IntegrationName > mesh->nIntegrations) return;  // refused by the load
+  int load[4] = {0, 0, 0, 0};
+  const NumericalIntegration& rec = mesh->Integrations[lp.IntegrationName];
+  for (int d = 1; d <= 3; d++) load[d] = IntegPoints(rec, 'G', d);
   for (int d = 1; d <= 3; d++)
     if (load[d] < 1) return;  // refused by the load
   int first = 0, firstProp = 0, more = 0, own[4] = {0, 2, 2, 2};
@@ -154,9 +198,8 @@ void WarnTemperatureLoadRules(const MeshData* mesh, const LoadCaseData* lc) {
       const ElementProperty& p = mesh->ElemProps[r];
       if (!ElemPropIsActive(p) || e < p.FirstElement || e > p.LastElement) continue;
       if (p.ElementType != _SOLID_HEXA || p.MaterialKind == MAT_NLMM_PATT) break;
-      int c[4] = {0, 2, 2, 2};
-      if (p.IntegrationNumber >= 1 && p.IntegrationNumber <= mesh->nIntegrations)
-        for (int d = 1; d <= 3; d++) c[d] = IntegPoints(mesh->Integrations[p.IntegrationNumber], 'G', d);
+      int c[4];
+      SolidOwnCounts(mesh, p, c);
       if (c[1] == load[1] && c[2] == load[2] && c[3] == load[3] && p.IntegrationType == lp.IntegrationType) break;
       if (first == 0) {
         first = e;
@@ -181,8 +224,8 @@ void WarnTemperatureLoadRules(const MeshData* mesh, const LoadCaseData* lc) {
                 "with %s (the load case's rule), its stiffness with %s\n"
                 "(element property record n. %d).\n%s"
                 "Under two rules a body free to expand is not free of stress. Give the load case the\n"
-                "element's rule: a <NUMERICAL_INTEGRATION> record of _G_S1_k, _G_S2_k, _G_S3_k %d, %d, %d\n"
-                "named by INTEGRATION_NAME of its <LOAD_CASE_PARAMETERS> (INTEGRATION_TYPE %s);\n"
+                "element's rule: INTEGRATION_NAME 0 of its <LOAD_CASE_PARAMETERS>, or a <NUMERICAL_INTEGRATION>\n"
+                "record of _G_S1_k, _G_S2_k, _G_S3_k %d, %d, %d named there (INTEGRATION_TYPE %s);\n"
                 "or give the elements the load case's rule.",
                 lc->Number, first, HexaRuleText(load, lp.IntegrationType, typed).c_str(),
                 HexaRuleText(own, ownType, typed).c_str(), firstProp, others, own[1], own[2], own[3],

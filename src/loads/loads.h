@@ -66,8 +66,9 @@ void Calc_a_Presc(int nP, int LoadCaseNumber, const LoadCaseData* LoadCase, int*
 // ---- rules of the element loads ----------------------------------------------------------
 
 // A warning (one per load case) where the temperature load of a 20-node hexahedron is
-// integrated under another rule than its stiffness (by default 3 x 3 x 3 points against
-// 2 x 2 x 2): a body free to expand is then not free of stress. It names the first such
+// integrated under another rule than its stiffness (a load case's record other than the
+// element's rule; without one the load takes the element's): a body free to expand is
+// then not free of stress. It names the first such
 // element, both rules, how many more elements, and the record that gives the load case
 // the element's rule. Elements of material patterns, whose load must take their own
 // rule, are refused by the load itself.

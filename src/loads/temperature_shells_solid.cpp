@@ -315,7 +315,7 @@ namespace {
 
 // The load of a solid of uniform expansion coefficients alpha[1..3] and elastic matrix D
 // on the rule of the load case.
-void SolidThermalLoad(const LoadReportContext& c, int Element, int n, const LoadCaseParameters* Params,
+void SolidThermalLoad(const LoadReportContext& c, int Element, int n, int PropIndex, const LoadCaseParameters* Params,
                       const MeshData* Mesh, const TemperatureVariationRecord& rec, const double* alpha, double** D,
                       double* Fe) {
   double **B, *f;
@@ -325,7 +325,7 @@ void SolidThermalLoad(const LoadReportContext& c, int Element, int n, const Load
   allocd1(&f, 3 * n);
   CalcMat_ElemNodeCoord(Element, _SOLID_HEXA, n, Mesh->ElemNodes, iw.X, Mesh->PointCoord);
   TempVarNodalValues(c, rec.ValueCount, rec.Values, n, iw.dT);
-  const TensorRule rule = GetLoadTensorRule(c, Params, Mesh, 3);
+  const TensorRule rule = GetSolidTemperatureRule(c, Params, Mesh, PropIndex, false);
   SolidThermalLoadPoints(c, n, rule, alpha, &iw, B, f, Fe, [D](int, double*, double, double*) { return D; });
   freed1(f);
   CloseThermalIsoWork(&iw);
@@ -347,7 +347,7 @@ void Calc_Fg_TempVarSolidHexa(int nVec, int Element, int LoadCaseNumber, int nNo
   allocd2(&D, 6, 6);
   CalcMat_D_Solid(Element, PropIndex, 6, 6, D, ElasticRecords(Mesh, kElasticIsotropic),
                   ElasticRecords(Mesh, kElasticOrthotropic), Mesh->ElemProps);
-  SolidThermalLoad(c, Element, n, Params, Mesh, TempVarRecords[RecordIndex], tm.alpha, D, Fe);
+  SolidThermalLoad(c, Element, n, PropIndex, Params, Mesh, TempVarRecords[RecordIndex], tm.alpha, D, Fe);
   freed2(D);
 }
 
@@ -368,23 +368,8 @@ void TempVarSolidPattern(int nVec, int Element, int LoadCaseNumber, int nNodes, 
   if (nVec != 6 * n) InternalError(__FILE__, __LINE__);
   const SolidPattern pat = SolidPatternOf(Mesh, PropIndex);
   const double alpha = CalcTempCoef_NL(Mesh, PropIndex);
-  int counts[4];
-  GetLoadRulePointCounts(c, Params, Mesh, 3, counts);
   // The load's points must be the element's, whose history records they read.
-  const ElementProperty& p = Mesh->ElemProps[PropIndex];
-  int own[4] = {0, 2, 2, 2};
-  if (p.IntegrationNumber != 0)
-    for (int d = 1; d <= 3; d++) own[d] = IntegPoints(Mesh->Integrations[p.IntegrationNumber], 'G', d);
-  if (counts[1] != own[1] || counts[2] != own[2] || counts[3] != own[3])
-    RefuseLoad(c, nullptr,
-               "For the current load case, the n. of integration points in each direction \nmust be the same as the "
-               "n. of integration points used for the corresponding element stiffness matrix.");
-  if (Params->IntegrationType != p.IntegrationType)
-    RefuseLoad(c, nullptr,
-               "For the current load case, the integration type\nmust be the same as the integration type used for "
-               "the corresponding element stiffness matrix.");
-  TensorRule rule{3, {0, counts[1], counts[2], counts[3]}, {}, {}};
-  for (int d = 1; d <= 3; d++) GetLoadLineRule(c, Params->IntegrationType, counts[d], &rule.a[d], &rule.w[d]);
+  const TensorRule rule = GetSolidTemperatureRule(c, Params, Mesh, PropIndex, true);
   double **D0, **D, **B, *f;
   ThermalIsoWork iw;
   OpenThermalIsoWork(n, 3, &iw);
@@ -454,7 +439,7 @@ void Calc_Fg_TempVarSolidHexa_NL(int nVec, int Element, int LoadCaseNumber, int 
         allocd2(&D, 6, 6);
         CalcMat_D_Solid_NL(Mesh, PropIndex, D);
         SolidThermalLoad(TempVarReportContext(LoadCaseNumber, RecordIndex, Element, _SOLID_HEXA), Element, n,
-                         Params, Mesh, TempVarRecords[RecordIndex], alphas, D, Fe);
+                         PropIndex, Params, Mesh, TempVarRecords[RecordIndex], alphas, D, Fe);
         freed2(D);
         return;
       }

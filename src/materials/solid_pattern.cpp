@@ -131,6 +131,27 @@ void TemperatureUpdate(const MeshData* mesh, const SolidPattern& p, const SolidP
                                     *r.h175);
 }
 
+// Heated concrete is elastic in the modulus of its temperature: its thermal strain is
+// alpha(T) dT of the state, so the step's strain is the change of that product, and an
+// uncracked point carries its stress over into the new modulus, scaled by E(T) / E(T
+// before the step), so that the stress is E(T) times the elastic strain whatever the
+// steps. (Ageing concrete keeps the stress it took when younger: there the increment
+// alone takes the new modulus.) A cracked point's stress follows its cracks as before.
+void TemperatureStep(const MeshData* mesh, const SolidPattern& p, NLMM111_HD& h111, const PatternMoment& mo,
+                     const MaterialRecord& crack, double* eT, double* deT) {
+  const MaterialRecord& m = Member(mesh, p, MAT_NLMM111);
+  double E0, alpha0;
+  CalcTempDependentStiffness_NLMM175(Member(mesh, p, MAT_NLMM175), Slot(m, 67), Slot(m, 65), mo.T - mo.dTstep, &E0,
+                                     &alpha0);
+  const double alpha = Slot(crack, 65), E = Slot(crack, 67);
+  for (int i = 1; i <= 3; i++) {
+    eT[i] = alpha * mo.dTtotal;
+    deT[i] = eT[i] - alpha0 * (mo.dTtotal - mo.dTstep);
+  }
+  if (h111.Cr.nCr != 0 || E == E0) return;
+  for (int i = 1; i <= 6; i++) h111.Stress[i] *= E / E0;
+}
+
 // The crack material of the moment: the input record, moved to the equivalent age or
 // to the temperature where the pattern says so.
 MaterialRecord CrackOfMoment(const MeshData* mesh, const SolidPattern& p, const SolidPatternPoint& r,
@@ -409,14 +430,7 @@ void SolidPatternStress(const SolidPattern& p, const PointContext& at, const Mes
   double eT[7], deT[7], dm[7], eSh[7] = {}, deSh[7] = {};
   copyd1(eT, epsT, 6);
   copyd1(deT, depsT, 6);
-  if (Has(p, MAT_NLMM175)) {
-    // The thermal strains with the coefficient at the point's temperature.
-    const double alpha = Slot(crack, 65);
-    for (int i = 1; i <= 3; i++) {
-      eT[i] = alpha * mo.dTtotal;
-      deT[i] = alpha * mo.dTstep;
-    }
-  }
+  if (Has(p, MAT_NLMM175)) TemperatureStep(mesh, p, *r.h111, mo, crack, eT, deT);
   for (int i = 1; i <= 6; i++) dm[i] = deps[i] - deT[i];
   const bool shrink = HasShrinkage(p);
   if (shrink) {

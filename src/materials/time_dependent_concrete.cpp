@@ -90,14 +90,18 @@ bool FlagOn(const MaterialRecord& m, int k) { return MatInt(m, k) == kFlagYes; }
 void SetCrackValue(MaterialRecord& crack, int slot, double v) { SetMatSlotValue(crack, MAT_NLMM111, slot, v); }
 
 // Tensile strength fct and fracture energy gf into the crack slots: all four at the first
-// call, afterwards only a slot without a crack whose strength is below fct. A slot's
-// energy is raised to the critical one of its band width (the crack material already
-// holds the modulus of the moment). Returns the energy given last (gf when none).
-double UpdateCrackSlots(const MaterialRecord& crack, double fct, double gf, bool first, CrackPart111& cr) {
+// call, afterwards only a slot without a crack, whose strength is below fct (ageing: the
+// strength only grows) or differs from it (temperature: the strength follows the heat
+// both ways). A slot's energy is raised to the critical one of its band width (the crack
+// material already holds the modulus of the moment). Returns the energy given last (gf
+// when none).
+double UpdateCrackSlots(const MaterialRecord& crack, double fct, double gf, bool first, bool follow,
+                        CrackPart111& cr) {
   double last = gf;
   for (int i = 1; i <= 4; i++) {
     const bool formed = i <= cr.nCr;
-    if (!first && (formed || !(cr.CrTensileStrength[i] < fct))) continue;
+    const bool moved = follow ? cr.CrTensileStrength[i] != fct : cr.CrTensileStrength[i] < fct;
+    if (!first && (formed || !moved)) continue;
     cr.CrTensileStrength[i] = fct;
     last = std::max(gf, CalcCritic_Gf_NLMM111(crack, fct, cr.CrBandWidth[i]));
     cr.CrGf[i] = last;
@@ -108,13 +112,13 @@ double UpdateCrackSlots(const MaterialRecord& crack, double fct, double gf, bool
 // Young's modulus, strengths and fracture energy of the moment into the crack material
 // and the crack slots (the first call, flag set, clears it). Returns the energy given last.
 double SetCrackProperties(MaterialRecord& crack, double E, double fc, double fct, double gf, char& firstCallFlag,
-                          CrackPart111& cr) {
+                          bool follow, CrackPart111& cr) {
   SetCrackValue(crack, 67, E);
   SetCrackValue(crack, 68, fc);
   SetCrackValue(crack, 69, fct);
   const bool first = firstCallFlag != 0;
   firstCallFlag = 0;
-  const double last = UpdateCrackSlots(crack, fct, gf, first, cr);
+  const double last = UpdateCrackSlots(crack, fct, gf, first, follow, cr);
   SetCrackValue(crack, 77, last);
   return last;
 }
@@ -252,7 +256,7 @@ void CalcConcPropAtEquivAge_NLMM173(MaterialRecord& crack, const MaterialRecord&
     std::fflush(stdout);
     errexit(msg, 0);
   }
-  const double last = SetCrackProperties(crack, Ec, fcm, fctm, Gf, h.FirstCallFlag, cr);
+  const double last = SetCrackProperties(crack, Ec, fcm, fctm, Gf, h.FirstCallFlag, false, cr);
   h.CompressiveStrength = fcm;
   h.TensileStrength = fctm;
   h.YoungModulus = Ec;
@@ -261,14 +265,20 @@ void CalcConcPropAtEquivAge_NLMM173(MaterialRecord& crack, const MaterialRecord&
 
 // ---- temperature -------------------------------------------------------------------------
 
+void CalcTempDependentStiffness_NLMM175(const MaterialRecord& m175, double E20, double alpha20, double T, double* E,
+                                        double* alpha) {
+  *alpha = TemperatureLaw(m175, 2, false) ? (6.0 + 0.008 * T) * 1e-6 : alpha20;
+  *E = TemperatureLaw(m175, 4, false) ? YoungModulusAt(T, E20) : E20;
+}
+
 void CalcTempDependentConcProp_NLMM175(MaterialRecord& crack, const MaterialRecord& m175, double E20, double fc20,
                                        double fct20, double Gf20, double rho20, double nu20, double T,
                                        double alpha20, double time, CrackPart111& cr, NLMM175_HD& h) {
   const double rho = TemperatureLaw(m175, 1, false) ? UnitWeightAt(T, rho20) : rho20;
   const bool alphaLaw = TemperatureLaw(m175, 2, false);
-  const double alpha = alphaLaw ? (6.0 + 0.008 * T) * 1e-6 : alpha20;
+  double E, alpha;
+  CalcTempDependentStiffness_NLMM175(m175, E20, alpha20, T, &E, &alpha);
   TemperatureLaw(m175, 3, true);
-  const double E = TemperatureLaw(m175, 4, false) ? YoungModulusAt(T, E20) : E20;
   const double fc = TemperatureLaw(m175, 5, false) ? CompressiveStrengthAt(T, fc20) : fc20;
   const double fct = TemperatureLaw(m175, 6, false) ? TensileStrengthAt(T, fct20) : fct20;
   TemperatureLaw(m175, 7, true);
@@ -276,7 +286,7 @@ void CalcTempDependentConcProp_NLMM175(MaterialRecord& crack, const MaterialReco
   // The temperature strains of the point use the coefficient at its temperature.
   if (alphaLaw) SetCrackValue(crack, 65, alpha);
   SetCrackValue(crack, 66, nu20);
-  const double last = SetCrackProperties(crack, E, fc, fct, Gf20, h.FirstCallFlag, cr);
+  const double last = SetCrackProperties(crack, E, fc, fct, Gf20, h.FirstCallFlag, true, cr);
   h.Time = time;
   h.Temperature = T;
   h.UnitWeight = rho;

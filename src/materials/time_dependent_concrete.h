@@ -10,8 +10,8 @@
 //
 // _NLMM173 and _NLMM175 act on the solid crack material (_NLMM111) of the point: they
 // overwrite its elastic and fracture parameters in the shared record (the caller keeps
-// the values to put back) and raise the strength and fracture energy of the crack slots
-// that have not formed a crack.
+// the values to put back) and move the strength and fracture energy of the crack slots
+// that have not formed a crack: up with age, either way with the temperature.
 #pragma once
 
 #include "materials/history_data.h"
@@ -45,6 +45,10 @@ void CalcConcPropAtEquivAge_NLMM173(MaterialRecord& crack, const MaterialRecord&
 // weight rho20, Poisson's ratio nu20, expansion coefficient alpha20), by the laws of
 // m175; into h, the crack material and the uncracked crack slots as above. The
 // expansion coefficient of law 1 is written into the crack material too.
+// Young's modulus and expansion coefficient at temperature T by the laws of m175 (the
+// 20 degree values E20, alpha20 where the law is 0).
+void CalcTempDependentStiffness_NLMM175(const MaterialRecord& m175, double E20, double alpha20, double T, double* E,
+                                        double* alpha);
 void CalcTempDependentConcProp_NLMM175(MaterialRecord& crack, const MaterialRecord& m175, double E20, double fc20,
                                        double fct20, double Gf20, double rho20, double nu20, double T,
                                        double alpha20, double time, CrackPart111& cr, NLMM175_HD& h);

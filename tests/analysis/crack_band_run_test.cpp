@@ -376,18 +376,28 @@ TEST_F(CrackBandRun, QuadraticElementHeldAtEveryNodeIsWarned) {
 // plane cyclic concrete: refused at set-up in words, naming group, type and rule. (A
 // cracked bar of two 8-node quadrilaterals with 2 x 2 points, nu 0, pulled by 0.15 mm,
 // moved 0.15 mm sideways in the mode of the rule; one of the plane cyclic concrete
-// drifted 2.3e-3 mm sideways and stopped soon after cracking.)
+// drifted 2.3e-3 mm sideways and stopped soon after cracking.) The crack model inside a
+// material pattern (with the temperature model) is refused alike.
 TEST_F(CrackBandRun, RulesWithZeroEnergyModesAreRefused) {
   const std::vector<double> u = {0.001};
   struct Case {
     BarKind k;
     bool plane211;
+    bool pattern;
   };
-  for (const auto& [k, plane211] : {Case{{false, 8, 2}, false}, Case{{false, 9, 2}, false}, Case{{true, 20, 2}, false},
-                                    Case{{false, 8, 2}, true}, Case{{false, 9, 2}, true}}) {
-    SCOPED_TRACE(std::to_string(k.nn) + (plane211 ? " _NLMM211" : ""));
+  for (const auto& [k, plane211, pattern] :
+       {Case{{false, 8, 2}, false, false}, Case{{false, 9, 2}, false, false}, Case{{true, 20, 2}, false, false},
+        Case{{false, 8, 2}, true, false}, Case{{false, 9, 2}, true, false}, Case{{true, 20, 2}, false, true}}) {
+    SCOPED_TRACE(std::to_string(k.nn) + (plane211 ? " _NLMM211" : "") + (pattern ? " pattern" : ""));
     BandBar bar = CrackBar(k, 2, 5, u);
     if (plane211) Use211(bar.job, "<NLMM104>", 2, false, 0);
+    if (pattern) {
+      tw::AddRecord(bar.job.model, "<NLMM175>", tw::Rec().S("heat").Is({0, 0, 0, 0, 0, 0, 0}));
+      tw::AddRecord(bar.job.model, "<NLMM_PATTERNS>",
+                    tw::Rec().S("pattern").I(2).I(MAT_NLMM175).I(1).I(MAT_NLMM111).I(1));
+      bar.job.model.blocks["<ELEMENT_PROPERTIES>"] = {tw::ElementProperty(1, 1, 24, MAT_NLMM_PATT, 1, 0, 0),
+                                                      tw::ElementProperty(2, 2, 24, MAT_NLMM_PATT, 1, 0, 0)};
+    }
     const ChildResult r = Start(bar.job, "refused");
     EXPECT_NE(r.status, 0);
     const std::string where = k.solid ? "   -> Element type: _SOLID_HEXA, 20 nodes\n   -> Integration rule: 2 x 2 x 2 points\n"

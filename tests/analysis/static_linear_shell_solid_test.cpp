@@ -180,10 +180,10 @@ TEST_F(LinearStaticShellSolid, TwentyNodeCantileverInPureBendingAndHanging) {
 // A unit cube of 2 x 2 x 2 curved 20-node hexahedra (the lattice mapped by x + 0.2 x y^2,
 // y + 0.2 y z^2, z + 0.2 z x^2, whose planes x, y, z = 0 stay planes) on rollers on those
 // planes, heated by 100 (alpha 1e-5): free to expand, every point moves by alpha dT x. It
-// does so to rounding when the load case takes the elements' own 2 x 2 x 2 points (load
-// case 2); under the load case's default 3 x 3 x 3 points (load case 1) the load is not
-// the one the stiffness takes back, the body is off by some 1e-3 of the expansion, and
-// the set-up warns, naming the element, both rules and the record to give.
+// does so to rounding when the load case names no integration record (load case 1: the
+// elements' own 2 x 2 x 2 points); under a record of 3 x 3 x 3 points (load case 2) the
+// load is not the one the stiffness takes back, the body is off by some 1e-3 of the
+// expansion, and the set-up warns, naming the element, both rules and what to give.
 TEST_F(LinearStaticShellSolid, TwentyNodeBodyExpandsFreelyUnderItsOwnRule) {
   LatticeJob lj = linmodel::HexaBlock(20, {2, 2, 2}, {1.0, 1.0, 1.0}, 0.0, 0.0, 2e5, 0.3, 0.0, false,
                                       [](int I, int J, int K) {
@@ -195,21 +195,24 @@ TEST_F(LinearStaticShellSolid, TwentyNodeBodyExpandsFreelyUnderItsOwnRule) {
     return std::array<double, 3>{x[0] + 0.2 * x[0] * x[1] * x[1], x[1] + 0.2 * x[1] * x[2] * x[2],
                                  x[2] + 0.2 * x[2] * x[0] * x[0]};
   });
-  tw::AddRecord(lj.job.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("own", {2, 2, 2}));
+  tw::AddRecord(lj.job.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("full", {3, 3, 3}));
   std::vector<tw::Rec> heat;
   for (int e = 1; e <= 8; e++) heat.push_back(tw::TemperatureVariation(e, {100.0}));
-  tw::LoadCase byDefault = linmodel::ElementLoads({}, {}, {}, heat), own = byDefault;
-  own.integrationName = 1;
-  lj.job.model.loadCases = {byDefault, own};
+  tw::LoadCase own = linmodel::ElementLoads({}, {}, {}, heat), other = own;
+  other.integrationName = 1;
+  lj.job.model.loadCases = {own, other};
   const Outcome o = Run(lj.job, kSolvers[0]);
   ASSERT_EQ(o.run.status, 0) << o.run.err;
-  EXPECT_NE(o.run.err.find("\nWARNING:\nLoad case 1: the temperature load of element n. 1 (_SOLID_HEXA, 20 nodes) is "
+  EXPECT_NE(o.run.err.find("\nWARNING:\nLoad case 2: the temperature load of element n. 1 (_SOLID_HEXA, 20 nodes) is "
                            "integrated\nwith 3 x 3 x 3 points (the load case's rule), its stiffness with 2 x 2 x 2 "
                            "points\n(element property record n. 1).\n7 more elements of the load case are so.\n"),
             std::string::npos)
       << o.run.err;
-  EXPECT_NE(o.run.err.find("_G_S1_k, _G_S2_k, _G_S3_k 2, 2, 2\nnamed by INTEGRATION_NAME"), std::string::npos);
-  EXPECT_EQ(o.run.err.find("Load case 2"), std::string::npos);
+  EXPECT_NE(o.run.err.find("INTEGRATION_NAME 0 of its <LOAD_CASE_PARAMETERS>, or a <NUMERICAL_INTEGRATION>\n"
+                           "record of _G_S1_k, _G_S2_k, _G_S3_k 2, 2, 2 named there"),
+            std::string::npos)
+      << o.run.err;
+  EXPECT_EQ(o.run.err.find("Load case 1"), std::string::npos);
   ASSERT_EQ(o.dr.records.size(), 2u);
   double off[2] = {0.0, 0.0};
   for (int lc = 0; lc < 2; lc++) {
@@ -218,8 +221,8 @@ TEST_F(LinearStaticShellSolid, TwentyNodeBodyExpandsFreelyUnderItsOwnRule) {
       for (int d = 1; d <= 3; d++)
         off[lc] = std::max(off[lc], std::fabs(r.U(p, d) - 1e-3 * lj.job.coords[static_cast<size_t>(p - 1)][d - 1]));
   }
-  EXPECT_GT(off[0], 1e-6) << "the default rule";  // of an expansion of 1.2e-3 at the far corner
-  EXPECT_LT(off[1], 1e-13) << "the element's rule";
+  EXPECT_LT(off[0], 1e-13) << "the element's rule";
+  EXPECT_GT(off[1], 1e-6) << "the record's 3 x 3 x 3";  // of an expansion of 1.2e-3 at the far corner
 }
 
 // The same cantilever bent by the same moment given as a linear face traction: a

@@ -458,13 +458,74 @@ TEST_F(TimeDependentRun, HeatedConcreteTakesTheModulusAndCoefficientOfItsTempera
     EXPECT_NEAR(dr.records[0].free.at(static_cast<size_t>(j.layout.Free(c.lj.At(2, 2, 2), 2))), alpha500 * dT,
                 1e-12);
   }
-  // A load of other points than the element's is refused.
+  // Without an integration record the load takes the element's own points; a record of
+  // other points than the element's is refused, naming the record to give.
   j.model.loadCases[0].integrationName = 0;
+  {
+    const ChildResult r = Run(j, "own");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const resultfile::DisplReactFile dr = Results(j, "own");
+    ASSERT_EQ(dr.records.size(), 1u);
+    EXPECT_NEAR(EndReaction(c, dr.records[0]), -E500 * alpha500 * dT, 1e-9);
+    EXPECT_NEAR(dr.records[0].free.at(static_cast<size_t>(j.layout.Free(c.lj.At(2, 2, 2), 2))), alpha500 * dT,
+                1e-12);
+  }
+  j.model.blocks["<NUMERICAL_INTEGRATION>"] = {linmodel::IntegrationPattern("g3", {3, 3, 3})};
+  j.model.loadCases[0].integrationName = 1;
   const ChildResult r = Run(j, "rule");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("must be the same as the n. of integration points used for the corresponding element"),
-            std::string::npos)
-      << r.err;
+  for (const char* words : {"(3 x 3 x 3 points)", "(2 x 2 x 2 points, element property record n. 1)",
+                            "<NUMERICAL_INTEGRATION> record of _G_S1_k, _G_S2_k, _G_S3_k 2, 2, 2"})
+    EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
+}
+
+// Heated concrete is elastic in the modulus of its temperature: a cube held along x1 and
+// heated from 20 to 500 degrees carries E(500) alpha(500) dT however many combinations the
+// heating takes (moduli 1, 0.909, 0.545, 0.364 E on the way; coefficients 6.16e-6 to
+// 1e-5), and cooled back to 20 it is free of stress again, uncracked (PATH_BEHAVIOR 1: under
+// 2 the carried iterates of the cooling step crack the concrete, f_t / E 3e-4, sideways).
+TEST_F(TimeDependentRun, HeatedConcreteStressDoesNotDependOnTheSteps) {
+  const double E = 10000.0, E500 = 200.0 / 550.0 * E, sigma500 = -E500 * 1e-5 * 480.0;
+  struct Heating {
+    std::vector<double> dT;
+    double last;  // the stress at the end
+  };
+  const Heating heatings[] = {
+      {{480.0}, sigma500},
+      {{280.0, 480.0}, sigma500},
+      {{180.0, 280.0, 380.0, 430.0, 480.0}, sigma500},
+      {{180.0, 480.0, 280.0, 0.0}, 0.0},
+  };
+  for (const Heating& h : heatings)
+    for (int pb : {1, 2}) {
+      if (h.last == 0.0 && pb == 2) continue;
+      SCOPED_TRACE(testing::Message() << h.dT.size() << " combinations to " << h.dT.back() << ", path " << pb);
+      Cube c(true);
+      Job& j = c.job();
+      j.model.main.pathBehavior = pb;
+      tw::AddRecord(j.model, "<NLMM111>", Crack(E, 1.2e-5));
+      tw::AddRecord(j.model, "<NLMM175>", tw::Rec().S("heat").Is({0, 1, 0, 1, 0, 0, 0}));
+      tw::AddRecord(j.model, "<NLMM_PATTERNS>", Pattern({{MAT_NLMM175, 1}, {MAT_NLMM111, 1}}));
+      std::vector<tw::Rec> initial;
+      for (int p = 1; p <= 8; p++) initial.push_back(tw::Rec().I(p).D(20.0));
+      j.model.blocks["<THERMAL_TRANSIENT_INITIAL_CONDITIONS>"] = initial;
+      j.model.loadCases = {linmodel::ElementLoads({}, {}, {}, {tw::TemperatureVariation(1, {1.0})})};
+      j.model.combinations.clear();
+      for (double dT : h.dT) {
+        tw::Combination comb;
+        comb.factors = {{1, dT}};
+        comb.duration = 1.0;
+        j.model.combinations.push_back(comb);
+      }
+      const ChildResult r = Run(j, "steps");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const resultfile::DisplReactFile dr = Results(j, "steps");
+      ASSERT_EQ(dr.records.size(), h.dT.size());
+      EXPECT_NEAR(EndReaction(c, dr.records.back()), h.last, 1e-9 * E500 * 1e-5 * 480.0);
+      if (h.last == 0.0) {
+        EXPECT_NEAR(EndReaction(c, dr.records[1]), sigma500, 1e-9 * E500 * 1e-5 * 480.0);
+      }
+    }
 }
 
 TEST_F(TimeDependentRun, RestartWritesWhatTheUninterruptedRunWrites) {

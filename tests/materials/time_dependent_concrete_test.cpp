@@ -281,8 +281,8 @@ TEST(HotConcrete, PropertiesAtTheTemperature) {
   EXPECT_EQ(h.CompressiveStrength, 30);
   EXPECT_EQ(h.ThermalExpansion, 1e-5);
   EXPECT_EQ(MatSlotValue(concrete.m, MAT_NLMM111, 65), 1.1e-5);
-  // After the first call a slot takes a higher strength only while it has no crack, and
-  // never a lower one.
+  // After the first call a slot takes the strength of the temperature, up or down, only
+  // while it has no crack.
   p.cr.nCr = 1;
   p.ft[1] = 2.0;
   p.ft[2] = 2.0;
@@ -292,7 +292,7 @@ TEST(HotConcrete, PropertiesAtTheTemperature) {
   EXPECT_EQ(p.ft[2], 3.0);
   CalcTempDependentConcProp_NLMM175(concrete.m, tensile, 30000, 30, 3, 0.1, 24, 0.2, 500, 1e-5, 7.0, p.cr, h);
   EXPECT_EQ(p.ft[1], 2.0);
-  EXPECT_EQ(p.ft[2], 3.0);
+  EXPECT_NEAR(p.ft[2], 0.6, 1e-12);
   EXPECT_NEAR(h.TensileStrength, 0.6, 1e-12);
 }
 
