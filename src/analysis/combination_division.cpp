@@ -322,13 +322,8 @@ void EndDivision(NonlinearRun* run, Division* d) {
   EndPartIncrements(run, d->s);
   run->shareDone = 0.0;
   FreeNLMM_HD(0, &run->jumpStart, nl.NLMM_HD_Count);
-  run->laterPart = false;
-  run->jumpGuard = false;
+  run->laterPart = run->jumpGuard = run->holding = run->holdReversals = run->damping = run->positiveTurning = false;
   run->wholeReference = 0.0;
-  run->holding = false;
-  run->holdReversals = false;
-  run->damping = false;
-  run->positiveTurning = false;
   freed1(d->R0);
   freed1(d->rP0);
   freed1(d->rF0);

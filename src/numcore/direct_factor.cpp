@@ -101,17 +101,6 @@ void ProfileCost(int n, const int* count, int* const* cols, std::vector<int>* la
 
 double ProfileBytes(int n, double terms) { return 8.0 * (terms + 2.0 * n); }
 
-void ScaleToLargestTerm(int n, double* x) {
-  double largest = 0.0;
-  for (int i = 1; i <= n; i++) largest = std::max(largest, std::fabs(x[i]));
-  if (!(largest > 0.0)) return;
-  int first = 0;
-  for (int i = 1; i <= n && first == 0; i++)
-    if (std::fabs(x[i]) >= (1.0 - 1e-9) * largest) first = i;
-  const double f = (x[first] > 0.0 ? 1.0 : -1.0) / largest;
-  for (int i = 1; i <= n; i++) x[i] *= f;
-}
-
 double Energy(const DirectFactor* f, const double* x) {
   std::vector<double> y(static_cast<size_t>(f->n) + 1);
   DirectProduct(f, y.data(), x);

@@ -1149,8 +1149,16 @@ void ProfileRefusedPivotVector(double** A, int n, const int* last, int row, doub
 
 namespace {
 
-// x[1..n] scaled to a largest magnitude of 1, the first of its largest terms (to a
-// rounding) positive, so that the same motion leaves with the same sign on any run.
+double Energy(double** A, int n, const int* last, const double* x) {
+  std::vector<double> y(static_cast<size_t>(n) + 1);
+  ProfileProduct(A, n, last, y.data(), x);
+  double e = 0.0;
+  for (int i = 1; i <= n; i++) e += x[i] * y[static_cast<size_t>(i)];
+  return e;
+}
+
+}  // namespace
+
 void ScaleToLargestTerm(int n, double* x) {
   double largest = 0.0;
   for (int i = 1; i <= n; i++) largest = std::max(largest, std::fabs(x[i]));
@@ -1161,16 +1169,6 @@ void ScaleToLargestTerm(int n, double* x) {
   const double f = (x[first] > 0.0 ? 1.0 : -1.0) / largest;
   for (int i = 1; i <= n; i++) x[i] *= f;
 }
-
-double Energy(double** A, int n, const int* last, const double* x) {
-  std::vector<double> y(static_cast<size_t>(n) + 1);
-  ProfileProduct(A, n, last, y.data(), x);
-  double e = 0.0;
-  for (int i = 1; i <= n; i++) e += x[i] * y[static_cast<size_t>(i)];
-  return e;
-}
-
-}  // namespace
 
 double ProfileNegativeMode(double** A, int n, const int* last, int row, int steps, double* x) {
   ProfileRefusedPivotVector(A, n, last, row, x);

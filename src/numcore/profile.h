@@ -120,3 +120,7 @@ double ProfileMinPivotRatio(double** A, int n);
 // Negative pivots of a factorised ordered store (the negative eigenvalues of the matrix,
 // by Sylvester's law of inertia); *firstRow receives the row of the first (0: none).
 int ProfileNegativePivots(double** A, int n, int* firstRow);
+
+// x[1..n] scaled to a largest magnitude of 1, the first of its largest terms (to a
+// rounding) positive, so that the same motion leaves with the same sign on any run.
+void ScaleToLargestTerm(int n, double* x);

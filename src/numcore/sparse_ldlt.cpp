@@ -152,6 +152,16 @@ void Release(SparseLDLT* s) {
   s->analysed = s->factorised = false;
 }
 
+// The wall seconds of one phase of the solver.
+template <class Phase>
+double WallSeconds(Phase phase) {
+  double w0, c0, w1, c1;
+  gettimes(&w0, &c0);
+  phase();
+  gettimes(&w1, &c1);
+  return w1 - w0;
+}
+
 }  // namespace
 
 int SparseLDLTThreads() {
@@ -194,11 +204,7 @@ int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, 
   id.sym = 2;  // symmetric, not necessarily positive definite
   Call(id, -1);
   Quiet(id);
-  double w0, c0, w1, c1;
-  gettimes(&w0, &c0);
-  MetisOrder(n, count, cols, groupOf, &s->in->perm);
-  gettimes(&w1, &c1);
-  s->orderSeconds = w1 - w0;
+  s->orderSeconds = WallSeconds([&] { MetisOrder(n, count, cols, groupOf, &s->in->perm); });
   id.n = n;
   id.nnz = static_cast<MUMPS_INT8>(s->irn.size());
   id.irn = s->irn.data();
@@ -210,10 +216,7 @@ int SparseLDLTAnalyse(SparseLDLT* s, int n, const int* count, int* const* cols, 
   Icntl(id, 24) = 1;   // null pivots detected and reported
   Icntl(id, 14) = 25;  // work space margin over the analysis's estimate (percent)
   openblas_set_num_threads(SparseLDLTThreads());
-  gettimes(&w0, &c0);
-  Call(id, 1);
-  gettimes(&w1, &c1);
-  s->analysisSeconds = w1 - w0;
+  s->analysisSeconds = WallSeconds([&] { Call(id, 1); });
   const int status = Status(id, info);
   if (status != kSparseOk) return status;
   s->analysed = true;
@@ -237,16 +240,14 @@ int SparseLDLTFactor(SparseLDLT* s, const int* count, int* const* cols, double* 
   Cntl(id, 3) = nullPivot;  // relative to the largest term of the scaled matrix
   Cntl(id, 5) = 0.0;        // a null pivot's row held by a unit pivot
   openblas_set_num_threads(SparseLDLTThreads());
-  double w0, c0, w1, c1;
-  gettimes(&w0, &c0);
-  Call(id, 2);
-  // A factorisation short of work space is tried again with the space it asked for.
-  for (int tries = 0; tries < 2 && (Infog(id, 1) == -8 || Infog(id, 1) == -9); tries++) {
-    Icntl(id, 14) *= 2;
+  s->factorSeconds = WallSeconds([&] {
     Call(id, 2);
-  }
-  gettimes(&w1, &c1);
-  s->factorSeconds = w1 - w0;
+    // A factorisation short of work space is tried again with the space it asked for.
+    for (int tries = 0; tries < 2 && (Infog(id, 1) == -8 || Infog(id, 1) == -9); tries++) {
+      Icntl(id, 14) *= 2;
+      Call(id, 2);
+    }
+  });
   const int status = Status(id, info);
   if (status != kSparseOk) return status;
   s->factorised = true;
