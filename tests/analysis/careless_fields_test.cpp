@@ -22,7 +22,7 @@ namespace tw = testmodel;
 
 namespace {
 
-// A Truss2D bar along x1 held at its first point, pulled across at the other in two
+// A Truss2D bar along x2 held at its first point, pulled at the other in two
 // combinations of a materially nonlinear run, with the arc length on from the second:
 // displacement control of the pulled dof by 1e-4 a combination.
 tw::Model ArcBar() {
@@ -33,7 +33,7 @@ tw::Model ArcBar() {
   tw::AddRecord(j.model, "<CROSS_SECTION_AREAS>", tw::CrossSectionArea("bar", 1.0));
   tw::AddElement(j.model, {1, 2});
   tw::AddRecord(j.model, "<ELEMENT_PROPERTIES>", tw::ElementProperty(1, 1, _TRUSS_2D, MAT_LIN_ISO, 1, GEOM_CS_AREA, 1));
-  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(2, {10.0, 0, 0, 0, 0, 0})})};
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(2, {0, 10.0, 0, 0, 0, 0})})};
   nonlinrun::Factors(j.model, {0.5, 1.0});
   nonlinrun::Iterate(j.model.main, 1e-8, 20);
   j.model.main.arcLength = 1;
@@ -41,7 +41,7 @@ tw::Model ArcBar() {
   tw::ArcLengthParams& a = j.model.arcLength;
   a.displActive = 1;
   a.displPoint = 2;
-  a.displDof = 1;
+  a.displDof = 2;
   a.displIncrement = 1e-4;
   return j.model;
 }
