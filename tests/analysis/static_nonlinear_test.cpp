@@ -528,9 +528,13 @@ TEST_F(NonlinearStatic, RestartOfAnotherModelIsRefused) {
     ExpectSuccess(Run(build(2, true), s), 3);
     Job changed = build(2, false);
     changed.model.main.nCombBeforeRestart = 1;
+    // Its records fit the files' counts; the restart state names the changed block.
     const Outcome r = Run(changed, s);
     EXPECT_EQ(r.run.status, 1);
-    EXPECT_NE(r.run.err.find(refusal), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("Restarting problem:\n   -> Block: <SUPPORTS>\n\nERROR:\nThis block of the data file "
+                             "differs from the one of the run that wrote\nthe restart files"),
+              std::string::npos)
+        << r.run.err;
     // The files of a longer cantilever under the name of this job.
     ExpectSuccess(Run(build(3, false), s, "", "other"), 3);
     for (const char* suffix : {"_dr.bin", "_if.bin", "_ep.bin", "_lcc.aux"})
