@@ -81,20 +81,25 @@ MAIN_FIELDS = [
     ("PATH_BEHAVIOR", "i", 1), ("STIFFNESS_EIGENVALUES", "b", 0), ("MOST_EIGENVALUES", "i", 0),
     ("EIGENVALUE_TECHNIQUE", "i", 1), ("EIGENVALUE_COMBINATION", "i", 0), ("EIGENVALUE_ITERATION", "i", 0)]
 
-# <DYNAMIC_ANALYSIS_PARAMETERS>: (name, struct code, default).
+# The value of a damping field that is not given.
+NOT_GIVEN = -1.23456789012e30
+
+# <DYNAMIC_ANALYSIS_PARAMETERS>: (name, struct code, default). The modal damping ratio is
+# not given unless set: a superposition given it and the Rayleigh factors takes the ratio.
 DYNAMIC_FIELDS = [
     ("TIME_STEPPING_METHOD", "i", 2), ("GAMMA", "d", 0.5), ("BETA", "d", 0.25), ("ALPHA", "d", 0.0),
     ("TYPE_OF_VIBRATION_MODES", "i", 1), ("MODAL_SUPERPOSITION_PROCEDURE", "i", 1),
-    ("DEFAULT_MODAL_DAMPING_RATIO", "d", 0.05), ("GLOBAL_RAYLEIGH_DAMPING_FACTOR_A0", "d", 0.0),
+    ("DEFAULT_MODAL_DAMPING_RATIO", "d", NOT_GIVEN), ("GLOBAL_RAYLEIGH_DAMPING_FACTOR_A0", "d", 0.0),
     ("GLOBAL_RAYLEIGH_DAMPING_FACTOR_A1", "d", 0.0)]
 
-# <ARC_LENGTH_PARAMETERS> (67 bytes).
+# <ARC_LENGTH_PARAMETERS> (67 bytes). The two increments have no default (None): a control
+# that is switched on needs its increment; one that is off writes 0.
 ARC_LENGTH_FIELDS = [
     ("CONSTANT_RADIUS", "b", 0), ("RADIUS_FACTOR", "d", 1.0), ("LOAD_FACTOR", "d", 1.0),
     ("FORCE_DISPLACEMENT_SCALING", "d", 1.0), ("MOMENT_ROTATION_SCALING", "d", 1.0),
     ("DISPLACEMENT_CONTROL", "b", 0), ("DISPLACEMENT_POINT", "i", 0), ("DISPLACEMENT_DOF", "i", 0),
-    ("DISPLACEMENT_INCREMENT", "d", 0.0), ("RELATIVE_DISPLACEMENT_CONTROL", "b", 0), ("POINT_A", "i", 0),
-    ("POINT_B", "i", 0), ("RELATIVE_DISPLACEMENT_INCREMENT", "d", 0.0)]
+    ("DISPLACEMENT_INCREMENT", "d", None), ("RELATIVE_DISPLACEMENT_CONTROL", "b", 0), ("POINT_A", "i", 0),
+    ("POINT_B", "i", 0), ("RELATIVE_DISPLACEMENT_INCREMENT", "d", None)]
 
 
 def string(text):
@@ -239,6 +244,16 @@ class Model:
     def combination(self, title, factors, duration=1.0):
         self.combinations.append((title, factors, duration))
 
+    def encode_arc_length(self):
+        a = dict(self.arc_length)
+        for flag, increment in (("DISPLACEMENT_CONTROL", "DISPLACEMENT_INCREMENT"),
+                                ("RELATIVE_DISPLACEMENT_CONTROL", "RELATIVE_DISPLACEMENT_INCREMENT")):
+            if a[increment] is None:
+                if a[flag]:
+                    raise ValueError("arc_length: %s is on, give %s" % (flag, increment))
+                a[increment] = 0.0
+        return [struct.pack("<" + c, a[n]) for n, c, _ in ARC_LENGTH_FIELDS]
+
     def encode(self):
         main = dict(self.main, NUMBER_OF_LOAD_CASES=len(self.load_cases),
                     NUMBER_OF_COMBINATIONS=len(self.combinations),
@@ -252,7 +267,7 @@ class Model:
             elif tag == "<DYNAMIC_ANALYSIS_PARAMETERS>":
                 out += [struct.pack("<" + c, self.dynamic[n]) for n, c, _ in DYNAMIC_FIELDS]
             elif tag == "<ARC_LENGTH_PARAMETERS>":
-                out += [struct.pack("<" + c, self.arc_length[n]) for n, c, _ in ARC_LENGTH_FIELDS]
+                out += self.encode_arc_length()
             elif tag == "<PARTICIPATING_MASS_RATIOS>":
                 out.append(struct.pack("<3b", *self.participating_mass_ratios))
             elif tag == "<ELEMENT_NODES>":

@@ -48,7 +48,7 @@ void CheckTimeIntegration(const MeshData* mesh, const CombinationData* comb) {
 }
 
 // Loads and prescribed displacements of combination c at the new time level: the load
-// cases of factor magnitude 1e-8 or more, each read, computed and added in turn.
+// cases of a factor other than 0, each read, computed and added in turn.
 void CombinationLoads(FILE* fp, int c, const char* OutputControl, const MeshData* mesh, const MainWorkArrays* w,
                       const CombinationSet* set, DynState* n) {
   const int nF = w->nF, nP = w->nP;

@@ -8,6 +8,7 @@
 #include "analysis/drivers.h"
 #include "analysis/interrupt.h"
 #include "analysis/results.h"
+#include "assembly/topology.h"
 #include "loads/loads.h"
 #include "model/banner.h"
 #include "model/loadcase.h"
@@ -242,7 +243,7 @@ int RunVolde(int argc, char** argv) {
   LockJob(job);
   CatchInterrupts();
   StartUp(job, OutputControl, &fp, &mesh, &posAfterMesh);
-  int driver = SelectAnalysisDriver(&mesh.Main);
+  int driver = SelectAnalysisDriver(&mesh.Main, LayeredShellsInLinearOnlyType(&mesh).c_str());
   ValidateAnalysisOptions(&mesh, driver);
   EndIfInterruptedBeforeAnalysis();
   if (!StopsBetweenRecords(driver)) ReleaseInterrupts();

@@ -59,6 +59,20 @@ void CheckOptions(const DynamicAnalysisParameters& dp) {
             "GLOBAL_RAYLEIGH_DAMPING_FACTOR_A0 and GLOBAL_RAYLEIGH_DAMPING_FACTOR_A1.",
             0);
   }
+  // Given the ratio, the modes take it and the Rayleigh factors are not read: a pair of
+  // them that damps would be lost without a word.
+  const auto damps = [](double a) { return a != kValueNotGiven && a != 0.0; };
+  if (dp.DefaultModalDampingRatio != kValueNotGiven && (damps(dp.RayleighA0) || damps(dp.RayleighA1))) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "\nVerifying the <DYNAMIC_ANALYSIS_PARAMETERS> block\n   -> DEFAULT_MODAL_DAMPING_RATIO: %g\n"
+                 "   -> GLOBAL_RAYLEIGH_DAMPING_FACTOR_A0: %g\n   -> GLOBAL_RAYLEIGH_DAMPING_FACTOR_A1: %g\n",
+                 dp.DefaultModalDampingRatio, dp.RayleighA0, dp.RayleighA1);
+    warnmsg("Both a modal damping ratio and Rayleigh factors are given: the modal damping\n"
+            "ratios act (DEFAULT_MODAL_DAMPING_RATIO and <MODAL_DAMPING_RATIOS>); the global\n"
+            "Rayleigh factors are not used. Leave the ratio not given to damp by them.",
+            0);
+  }
 }
 
 void ModeFault(int j, double lambda, double xi, const char* msg) {
@@ -164,7 +178,7 @@ void FreeLoadCases(LoadCaseTable* L) {
   freed2(L->F);
 }
 
-// Load-case factors of combination c; a factor below 1e-8 in magnitude counts as 0.
+// Load-case factors of combination c; a load case it does not take has 0.
 void StepFactors(const CombinationData& c, int nLC, double* f) {
   zerod1(f, nLC);
   for (int k = 1; k <= c.nFactors; k++) {
@@ -173,7 +187,7 @@ void StepFactors(const CombinationData& c, int nLC, double* f) {
     f[lc] = c.Factors[k].Factor;
   }
   for (int lc = 1; lc <= nLC; lc++)
-    if (!(std::fabs(f[lc]) >= 1e-8)) f[lc] = 0.0;
+    if (!FactorTakesLoadCase(f[lc])) f[lc] = 0.0;
 }
 
 // Loads and prescribed motion of a step of length dt at the new level n, from the old

@@ -94,7 +94,7 @@ void CalcIncrLoadVector_NL(FILE* fp, int c, double dt, double t, const char* job
   allocd1(&FP, nP);
   allocd1(&aP, nP);
   for (int lc = 1; lc <= m.nLoadCases; lc++) {
-    if (!(std::fabs(f[lc]) >= 1e-8)) continue;
+    if (!FactorTakesLoadCase(f[lc])) continue;
     SeekFile(fp, positions[lc]);
     LoadCaseData data;
     ReadLoadCase(fp, lc, mesh, &data);

@@ -43,7 +43,7 @@ void CalcDisplReact(FILE* fp, int k, int nF, int nP, int64_t base, const MeshDat
     const CombinationData& c = combinations[k];
     for (int i = 1; i <= c.nFactors; i++) {
       const double f = c.Factors[i].Factor;
-      if (std::fabs(f) <= 1e-8) continue;
+      if (!FactorTakesLoadCase(f)) continue;
       ReadDisplReactRecord(fp, c.Factors[i].Number, nF, nP, base, 0, sF, sP, sR);
       for (int j = 1; j <= nF; j++) aF[j] += f * sF[j];
       for (int j = 1; j <= nP; j++) aP[j] += f * sP[j];

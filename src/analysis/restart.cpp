@@ -257,6 +257,10 @@ int64_t WholeRecords(FILE* fp, const char* job, const char* suffix, int64_t size
   SeekFile(fp, base);
   const int64_t body = BytesLeft(fp) - close;
   if (body >= 0 && body % size == 0) return body / size;
+  // A run stopped by a failed write (a full disk, a limit of the file size) leaves the
+  // record it was writing cut short; the restart state checks every byte of the records
+  // up to the restart point, and the files are cut back to it.
+  if (close == 0 && body > 0) return body / size;
   RestartMismatch(job, suffix, "Its size fits no whole number of records of this model.");
 }
 
@@ -361,8 +365,8 @@ void ReadRestartPoint(const RunFiles& f, int r, int mode, int dynFlag, const cha
 
   ReadTag(f.recOpenTag, fpRec, f.recSuffix);
   const int64_t recBase = TellFile(fpRec);
-  // The record and force files hold whole records of this model's sizes, as many in one
-  // as in the other, and every converged combination.
+  // The record and force files hold whole records of this model's sizes, every converged
+  // combination at least (a write that failed after the record file leaves one more there).
   const int64_t recSize =
       4 + 8 * (static_cast<int64_t>(nF) + 2 * static_cast<int64_t>(nP)) + (dynFlag != 0 ? 16 * (static_cast<int64_t>(nF) + nP) : 0);
   const int64_t nRecords = WholeRecords(fpRec, job, f.recSuffix, recSize, f.recCloseTag);
@@ -370,7 +374,7 @@ void ReadRestartPoint(const RunFiles& f, int r, int mode, int dynFlag, const cha
   const int64_t forceBase = TellFile(fpForce);
   const int64_t nForces =
       WholeRecords(fpForce, job, f.forceSuffix, 4 + 8 * (static_cast<int64_t>(nF) + nP), f.forceCloseTag);
-  if (nRecords != nForces || nRecords < last)
+  if (nRecords < last || nForces < last)
     RestartMismatch(job, f.recSuffix, "Its records do not fit this model's numbers of free and prescribed dofs.");
   // The displacements one combination earlier give the direction of the last step.
   if (!f.thermal && r >= 2) ReadRecord3Vec(fpRec, f.recSuffix, r - 1, nF, nP, recBase, dynFlag, w->aFPrev, w->aP, w->R);

@@ -15,14 +15,8 @@
 
 namespace {
 
-// Flushes a result file. A failed flush leaves the stream's error indicator set, so
-// CloseFile reports it with the file's name and stops the run.
-void FlushResultFile(FILE* fp) {
-  if (std::fflush(fp) != 0 || std::ferror(fp) != 0) {
-    CloseFile(fp);
-    InternalError(__FILE__, __LINE__);  // CloseFile returns only for a sound stream
-  }
-}
+// Flushes a result file; a failure stops the run naming the file and the system's reason.
+void FlushResultFile(FILE* fp) { FlushFile(fp); }
 
 long TellResultFile(FILE* fp) {
   long p = std::ftell(fp);
@@ -30,9 +24,8 @@ long TellResultFile(FILE* fp) {
   return p;
 }
 
-void SeekResultFile(FILE* fp, long position) {
-  if (std::fseek(fp, position, SEEK_SET) != 0) errexit("Unable to reposition a result file.", 0);
-}
+// A seek writes out the stream's buffer: its failure names the file and the reason.
+void SeekResultFile(FILE* fp, long position) { SeekFile(fp, position); }
 
 // History files of the slots in use receive their closing tag and the stamp.
 void CloseHistoryTags(FILE** files, const int* counts, int slots, const char* tag) {

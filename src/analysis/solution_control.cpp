@@ -96,7 +96,7 @@ void SumCombinationLoads(FILE* fp, int c, const MeshData* mesh, const Combinatio
   allocd1(&P, nP);
   allocd1(&X, nP);
   for (int lc = 1; lc <= nLC; lc++) {
-    if (!(std::fabs(f[lc]) >= 1e-8)) continue;
+    if (!FactorTakesLoadCase(f[lc])) continue;
     SeekFile(fp, s->positions[lc]);
     LoadCaseData data;
     ReadLoadCase(fp, lc, mesh, &data);

@@ -87,6 +87,27 @@ static void SetUpRunVectors(NonlinearRun* run) {
   run->arcControl = run->mesh->ArcLength;
 }
 
+// PATH_BEHAVIOR _DEPENDENT carries each iterate's history into the next iteration, the
+// states that the iterations pass through and leave included: a point that softens or
+// yields within the iterations of a combination keeps what it lost there, and the path
+// leaves the law's curve. Said once at the start of a run whose laws keep a history.
+static void WarnPathDependentHistory(const NonlinearWorkArrays& nl) {
+  if (nl.PathBehavior != 2) return;
+  int points = 0;
+  for (int k = 1; k <= kMaterialKinds; k++) points += nl.NLMM_HD_Count[k];
+  for (int k = 1; k <= kSpringMaterialKinds; k++) points += nl.NLSMM_HD_Count[k];
+  if (points == 0) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nVerifying the <MAIN_PARAMETERS> block\n   -> PATH_BEHAVIOR: _DEPENDENT\n");
+  warnmsg("With PATH_BEHAVIOR _DEPENDENT every iteration starts from the history of the\n"
+          "last iterate, not of the last converged state: a law that softens or yields keeps\n"
+          "what the iterations passed through, and the path leaves the law's curve. In the\n"
+          "monotonic shortening of one _NLMM121 element the stress runs up to 4 % low before\n"
+          "the peak and up to 160 % high past it; a perfectly plastic strip in bending ends\n"
+          "10 % low. PATH_BEHAVIOR _INDEPENDENT keeps every law's curve.",
+          0);
+}
+
 // Set-up: combinations, numbering, history data and result files, restart state.
 static void SetUpRun(const DriverInput& in, bool transient, long posAfterMesh, NonlinearRun* run) {
   FILE* fp = in.fp;
@@ -126,6 +147,7 @@ static void SetUpRun(const DriverInput& in, bool transient, long posAfterMesh, N
   InitializeNonlinearAnalysis(run->r, run->nPoints, run->nF, run->nP, 0, in.job, mesh, w.ElemPropIndex, &nl,
                               &run->set);
   run->t = nl.EP.d4;
+  WarnPathDependentHistory(nl);
   // A restart continues from the temperature variation of its last converged combination.
   if (run->r > 0)
     CalcElementTempVar(fp, run->r, m.nCombinations, m.nLoadCases, run->set.positions[1], mesh, w.ElemPropIndex,

@@ -3,6 +3,7 @@
 // Scaled system: A y = M F with A = M KFF M, M = diag(1 / sqrt(d_i)) and a = M y; r is the
 // gradient A y - M F, p the descent direction. The product with KFF takes the upper-
 // triangle row lists directly.
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -16,9 +17,10 @@
 #include "model/fileio.h"
 #include "model/outputcontrol.h"
 
-// One line of the history file; a failed write stops the run (CloseFile names the file).
+// One line of the history file; a failed write stops the run naming the file and why.
 static void WriteHistoryLine(FILE* hist, int k, double norm) {
-  if (std::fprintf(hist, "%10d %14.6le\n", k, norm) < 0) CloseFile(hist);
+  errno = 0;
+  if (std::fprintf(hist, "%10d %14.6le\n", k, norm) < 0) StopOnFailedWrite(hist, errno);
 }
 
 static void PrintDashes(int n) {

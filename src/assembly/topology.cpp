@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "assembly/assembly.h"
@@ -85,6 +86,25 @@ void CalcElemPropIndex(int phase, const MeshData* mesh, int* ElemPropIndex) {
     if (ElemPropIsActive(p) && p.FirstPhase <= phase && phase <= p.LastPhase)
       for (int e = p.FirstElement; e <= p.LastElement; e++) ElemPropIndex[e] = r;
   }
+}
+
+std::string LayeredShellsInLinearOnlyType(const MeshData* mesh) {
+  const int type = mesh->Main.AnalysisType;
+  const bool linearOnly = type == ANALYSIS_DYNAMIC || type == ANALYSIS_MODAL_ANALYSIS ||
+                          type == ANALYSIS_MODAL_SUPERPOSITION || type == ANALYSIS_THERMAL_STEADY_STATE;
+  if (!linearOnly || mesh->Main.MaterNonlinear == 0) return "";
+  for (int r = 1; r <= mesh->nElemProps; r++) {
+    const ElementProperty& p = mesh->ElemProps[r];
+    if (!ElemPropIsActive(p) || p.MaterialKind != MAT_LAY_PATT) continue;
+    const int et = p.ElementType >= 1 && p.ElementType <= 32 ? p.ElementType : 0;
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "Element n. %d (%s, material kind _LAY_PATT) is a layered shell: layered shells need\n"
+                  "a materially nonlinear analysis, which this type of analysis does not have.\n",
+                  p.FirstElement, et != 0 ? GetElementTypeInfo(et).keyword : "an element type out of range");
+    return line;
+  }
+  return "";
 }
 
 void CheckElementTypesAvailable(const MeshData* mesh, const int* ElemPropIndex) {

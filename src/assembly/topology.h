@@ -8,6 +8,8 @@
 // equations 1..nP follow point order, then dof order.
 #pragma once
 
+#include <string>
+
 #include "elements/locate.h"
 #include "numcore/numcore.h"
 #include "springs/springs.h"
@@ -58,6 +60,10 @@ void CalcElemPropIndex(int phase, const MeshData* mesh, int* ElemPropIndex);
 // Stops the run at the first active element whose type has no element routines, or that
 // is a layered shell in a materially linear analysis, naming the element and its type.
 void CheckElementTypesAvailable(const MeshData* mesh, const int* ElemPropIndex);
+// A materially nonlinear run of an analysis type that is linear only, with layered shells:
+// the line that names their first element and kind (they need the nonlinear run the type
+// does not have); else empty.
+std::string LayeredShellsInLinearOnlyType(const MeshData* mesh);
 // Allocates the adjacency lists of the active elements' points.
 void CalcPointElemAdjacency(const MeshData* mesh, const int* ElemPropIndex, PointList** adjacency);
 // Point types from the normals of the adjacent shell quadrilaterals; returns nDrillPoints.

@@ -326,7 +326,7 @@ void CalcElementTempVar(FILE* DataFile, int CombinationNumber, int NumberOfCombi
   for (int k = 1; k <= NumberOfLoadCases; k++) {
     LoadCaseData lcd{};
     ReadLoadCase(DataFile, k, Mesh, &lcd);
-    if (std::fabs(factor[k]) >= kSmall) {
+    if (FactorTakesLoadCase(factor[k])) {
       for (int r = 1; r <= lcd.nTempVars; r++) {
         const TemperatureVariationRecord& rec = lcd.TempVars[r];
         const int Element = rec.Element;

@@ -74,10 +74,13 @@ void SetExpectedBlock(FILE* fp, const char* tag) {
   if (OpenStream* s = FindStream(fp); s != nullptr) s->block = tag;
 }
 
-[[noreturn]] void WriteFailed(FILE* fp) {
+// A write, flush or seek of an output stream that failed with the system's error err:
+// the file and the system's reason ("No space left on device", "File too large").
+[[noreturn]] void WriteFailed(FILE* fp, int err) {
   OpenStream* s = FindStream(fp);
   std::string msg = "Unable to write to the following output file:\n";
   msg += s != nullptr ? s->name : std::string("(unnamed stream)");
+  msg += std::string("\n(") + (err != 0 ? std::strerror(err) : "the system gave no reason") + ")";
   errexit(msg.c_str(), 0);
 }
 
@@ -95,7 +98,8 @@ void ReadBytes(FILE* fp, unsigned char* buf, size_t n) {
 }
 
 void WriteBytes(FILE* fp, const unsigned char* buf, size_t n) {
-  if (n > 0 && std::fwrite(buf, 1, n, fp) != n) WriteFailed(fp);
+  errno = 0;
+  if (n > 0 && std::fwrite(buf, 1, n, fp) != n) WriteFailed(fp, errno);
 }
 
 int32_t DecodeInt32(const unsigned char* b) {
@@ -276,7 +280,11 @@ void OpenFile(FILE** fp, const char* job, const char* suffix, const char* mode, 
 void CloseFile(FILE* fp) {
   OpenStream* s = FindStream(fp);
   bool written = s == nullptr || s->written;
-  if (written && (std::ferror(fp) != 0 || std::fflush(fp) != 0)) WriteFailed(fp);
+  // The flush first: what it could not write out gives the system's reason.
+  errno = 0;
+  const bool flushed = !written || std::fflush(fp) == 0;
+  const int err = errno;
+  if (written && (!flushed || std::ferror(fp) != 0)) WriteFailed(fp, err);
   std::string name = s != nullptr ? s->name : std::string("(unnamed stream)");
   std::vector<OpenStream>& streams = Streams();
   for (size_t i = 0; i < streams.size(); i++)
@@ -284,8 +292,10 @@ void CloseFile(FILE* fp) {
       streams.erase(streams.begin() + static_cast<long>(i));
       break;
     }
+  errno = 0;
   if (std::fclose(fp) != 0 && written) {
-    std::string msg = "Unable to write to the following output file:\n" + name;
+    std::string msg = "Unable to write to the following output file:\n" + name + "\n(" +
+                      (errno != 0 ? std::strerror(errno) : "the system gave no reason") + ")";
     errexit(msg.c_str(), 0);
   }
 }
@@ -298,14 +308,19 @@ void CloseFileTruncated(FILE* fp) {
   std::error_code ec;
   std::filesystem::resize_file(name, static_cast<std::uintmax_t>(end), ec);
   if (ec) {
-    std::string msg = "Unable to write to the following output file:\n" + name;
+    std::string msg = "Unable to write to the following output file:\n" + name + "\n(" + ec.message() + ")";
     errexit(msg.c_str(), 0);
   }
 }
 
 void FlushFile(FILE* fp) {
-  if (std::ferror(fp) != 0 || std::fflush(fp) != 0) WriteFailed(fp);
+  errno = 0;
+  const bool flushed = std::fflush(fp) == 0;
+  const int err = errno;
+  if (!flushed || std::ferror(fp) != 0) WriteFailed(fp, err);
 }
+
+void StopOnFailedWrite(FILE* fp, int err) { WriteFailed(fp, err); }
 
 void InvalidBinaryFile(const char* suffix) { InvalidFileNamed(FileNameOf(suffix)); }
 
@@ -434,8 +449,13 @@ int64_t TellFile(FILE* fp) {
 }
 
 void SeekFile(FILE* fp, int64_t position) {
-  if (position < 0 || position > LONG_MAX || std::fseek(fp, static_cast<long>(position), SEEK_SET) != 0)
+  errno = 0;
+  if (position < 0 || position > LONG_MAX || std::fseek(fp, static_cast<long>(position), SEEK_SET) != 0) {
+    // A seek writes out what an output stream holds: its failure is a failed write.
+    const OpenStream* s = FindStream(fp);
+    if (s != nullptr && s->written && errno != 0) WriteFailed(fp, errno);
     InvalidBinaryFile(fp);
+  }
 }
 
 void WriteByte(FILE* fp, char value) {

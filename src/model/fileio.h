@@ -26,8 +26,12 @@ void CloseFile(FILE* fp);
 // CloseFile, then cuts the file at the position the stream stood at: nothing written
 // earlier beyond it (by a longer run) survives.
 void CloseFileTruncated(FILE* fp);
-// Flushes a written stream; a failure stops the run with the output-file message.
+// Flushes a written stream; a failure stops the run with the output-file message. Every
+// such message names the file and the system's reason ("No space left on device", "File
+// too large").
 void FlushFile(FILE* fp);
+// Stops the run for a write to the stream that failed with the system's error err.
+[[noreturn]] void StopOnFailedWrite(FILE* fp, int err);
 // Refuses a job name whose file name with this suffix would not fit 511 characters.
 void CheckJobNameLength(const char* job, const char* suffix);
 

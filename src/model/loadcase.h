@@ -187,3 +187,6 @@ struct CombinationData {
 void ReadCombinations(FILE* fp, const MeshData* mesh, CombinationData** combinations);
 void ReleaseRecord(CombinationData& r);
 void FreeCombinations(CombinationData* combinations, int n);
+// A combination takes a load case by any factor but 0: a factor is a pure number, and a
+// small one (a push of 1e-12, a load given in other units) scales the loads as any other.
+inline bool FactorTakesLoadCase(double factor) { return factor != 0.0; }

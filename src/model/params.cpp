@@ -2,6 +2,7 @@
 #include "model/params.h"
 
 #include <cstdio>
+#include <string>
 
 #include "numcore/numcore.h"
 
@@ -69,7 +70,7 @@ void ReadArcLengthParameters(FILE* fp, ArcLengthParameters* p) {
   p->RelDispl.Increment = ReadDouble(fp);
 }
 
-int SelectAnalysisDriver(const MainParameters* p) {
+int SelectAnalysisDriver(const MainParameters* p, const char* note) {
   // Nonlinearity: 0 linear, 1 materially, 2 materially and geometrically, -1 other.
   int nl = -1;
   if (p->MaterNonlinear == 0 && p->GeomNonlinear == 0) nl = 0;
@@ -124,9 +125,30 @@ int SelectAnalysisDriver(const MainParameters* p) {
                   p->StorageTechnique, p->LinEqAlgorithm);
     errexit(msg, 0);
   }
-  if (driver == 0)
-    errexit("The selected type of analysis is not available yet.\n"
-            "Please change the options in the <MAIN_PARAMETERS> block.", 0);
+  if (driver == 0) {
+    // The field and value that leave no driver, and what the type takes.
+    static const char* const kTakes[] = {
+        nullptr,
+        "_STATIC: linear, materially nonlinear, or materially and geometrically nonlinear",
+        "_DYNAMIC: linear only (both flags 0)",
+        "_MODAL_ANALYSIS: linear only (both flags 0)",
+        "_MODAL_SUPERPOSITION: linear only (both flags 0)",
+        "_THERMAL_STEADY_STATE: linear only (both flags 0)",
+        "_THERMAL_TRANSIENT: linear or materially nonlinear (GEOMETRICALLY_NONLINEAR_PROBLEM 0)",
+        "_TRANSIENT: materially nonlinear only (MATERIALLY_NONLINEAR_PROBLEM 1, GEOMETRICALLY_NONLINEAR_PROBLEM 0)"};
+    char line[400];
+    if (p->AnalysisType < ANALYSIS_STATIC || p->AnalysisType > ANALYSIS_TRANSIENT)
+      std::snprintf(line, sizeof line, "ANALYSIS_TYPE %d: the types are 1 _STATIC to 7 _TRANSIENT.\n", p->AnalysisType);
+    else
+      std::snprintf(line, sizeof line,
+                    "ANALYSIS_TYPE %d with MATERIALLY_NONLINEAR_PROBLEM %d and GEOMETRICALLY_NONLINEAR_PROBLEM %d:\n"
+                    "%s.\n",
+                    p->AnalysisType, static_cast<signed char>(p->MaterNonlinear),
+                    static_cast<signed char>(p->GeomNonlinear), kTakes[p->AnalysisType]);
+    const std::string msg = std::string("The selected type of analysis is not available yet.\n") + line +
+                            (note != nullptr ? note : "") + "Please change the options in the <MAIN_PARAMETERS> block.";
+    errexit(msg.c_str(), 0);
+  }
   return driver;
 }
 

@@ -131,7 +131,8 @@ enum AnalysisDriver {
 // The driver that the analysis type, the two nonlinearity flags and the storage /
 // algorithm pair select; any other combination stops the run with "The selected type
 // of analysis is not available yet.\nPlease change the options in the
-// <MAIN_PARAMETERS> block.".
-int SelectAnalysisDriver(const MainParameters* p);
+// <MAIN_PARAMETERS> block." and a line between them that names the fields and what the
+// type takes; note (lines ending in a newline, or null) follows that line.
+int SelectAnalysisDriver(const MainParameters* p, const char* note = nullptr);
 // The driver's routine name ("MainStaticLinGaussElimNCSB" ...).
 const char* AnalysisDriverName(int driver);

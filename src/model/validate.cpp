@@ -749,6 +749,52 @@ void CheckDamping(const Where& w, const char* what, double value) {
   DataFault(w.context, w.block, w.record, "Invalid %s: %g (negative damping is not admissible).", what, value);
 }
 
+// The arc-length options of a run that takes them. LOAD_FACTOR scales the combination's own
+// load increment, in which the units and the size of the step already sit: it is a pure
+// number, and every control applies the whole scaled increment in the first iteration of
+// an arc-length combination (the radius method takes its radius from that step, the
+// displacement controls divide by its response). Nothing moves with 0; a scale below 1e-3
+// brings that response down to the null tests of the controls and the corrections of a
+// step to the rounding of the state reached; above 1e3 the first iteration leaves the path
+// the increment was chosen for by orders of magnitude. The combination's factors give any
+// other size of step. The weight psi of the load in
+// the radius enters squared: negative it means nothing, and beyond 1e100 its square times
+// the squared load leaves the numbers. An increment of 0 under displacement control holds
+// the controlled dof still and repeats the first converged state combination after
+// combination.
+void CheckArcLengthOptions(const ArcLengthParameters& a) {
+  const Where w{nullptr, "<ARC_LENGTH_PARAMETERS>", 0};
+  CheckCode(w, "DISPLACEMENT_CONTROL flag", a.Displ.Active, 0, 1);
+  CheckCode(w, "RELATIVE_DISPLACEMENT_CONTROL flag", a.RelDispl.Active, 0, 1);
+  const double lf = std::fabs(a.LoadFactor);
+  if (!(lf >= 1e-3 && lf <= 1e3))
+    DataFault(w.context, w.block, w.record,
+              "Invalid LOAD_FACTOR: %g (valid: 1e-3 to 1e3 in magnitude; it scales the load\n"
+              "increment of the arc-length combinations, which the first iteration applies whole;\n"
+              "the combination's factors give any other size of step).",
+              a.LoadFactor);
+  if (a.Displ.Active == 1) {
+    if (a.Displ.Increment == 0.0)
+      DataFault(w.context, w.block, w.record,
+                "Invalid DISPLACEMENT_INCREMENT: 0 with DISPLACEMENT_CONTROL (the controlled dof would\n"
+                "not move: give the displacement of each arc-length combination).");
+    return;
+  }
+  if (a.RelDispl.Active == 1) {
+    if (a.RelDispl.Increment == 0.0)
+      DataFault(w.context, w.block, w.record,
+                "Invalid RELATIVE_DISPLACEMENT_INCREMENT: 0 with RELATIVE_DISPLACEMENT_CONTROL (the two\n"
+                "points would not move apart: give the relative displacement of each arc-length combination).");
+    return;
+  }
+  CheckCode(w, "CONSTANT_RADIUS flag", a.ConstantRadius, 0, 1);
+  if (!(a.ForceDisplScaling >= 0.0 && a.ForceDisplScaling <= 1e100))
+    DataFault(w.context, w.block, w.record,
+              "Invalid FORCE_DISPLACEMENT_SCALING_FACTOR: %g (valid: 0 to 1e100; it weighs the load\n"
+              "in the arc-length radius, squared).",
+              a.ForceDisplScaling);
+}
+
 }  // namespace
 
 void CheckLoadCaseCount(int nLoadCases) {
@@ -783,16 +829,29 @@ void ValidateAnalysisOptions(const MeshData* m, int driver) {
     if (!(p.Tolerance > 0.0))
       DataFault(w.context, w.block, w.record, "Invalid TOLERANCE_IN_EACH_COMBINATION: %g (it must be positive).",
                 p.Tolerance);
-    if (p.Tolerance < kToleranceRoundingFloor) {
-      char msg[512];
-      std::snprintf(msg, sizeof msg,
-                    "TOLERANCE_IN_EACH_COMBINATION of <MAIN_PARAMETERS> is %g, below the rounding of the\n"
-                    "model's forces (the internal forces summed from the elements carry errors of 1e-14\n"
-                    "to 1e-9 of the largest): the iterations may stand above it however long they go on,\n"
-                    "and a combination that stops at its iteration limit then stops on the tolerance, not\n"
-                    "on the model. Give 1e-10 or more.",
-                    p.Tolerance);
-      warnmsg(msg, 0);
+    // Every norm of convergence is a ratio: 1 or more takes any iterate, the first one
+    // included; above 1e-2 a path may end far from its equilibrium without a word; below
+    // the rounding of the summed forces no iterate may reach it.
+    if (p.Tolerance >= 1.0)
+      DataFault(w.context, w.block, w.record,
+                "Invalid TOLERANCE_IN_EACH_COMBINATION: %g (it must be below 1: the norm of\n"
+                "convergence is a ratio, and 1 or more takes any iterate as converged).",
+                p.Tolerance);
+    if (p.Tolerance > 1e-2 || p.Tolerance < kToleranceRoundingFloor) {
+      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "\nVerifying the data file\n   -> Block name: <MAIN_PARAMETERS>\n"
+                   "   -> TOLERANCE_IN_EACH_COMBINATION: %g\n",
+                   p.Tolerance);
+      warnmsg(p.Tolerance > 1e-2
+                  ? "A tolerance above 1e-2 takes iterates whose error is of that order as\n"
+                    "converged: the path may end far from its equilibrium (1e-3 to 1e-6 is usual)."
+                  : "A tolerance this small lies below the rounding of the model's forces (the internal\n"
+                    "forces summed from the elements carry errors of 1e-14 to 1e-9 of the largest): the\n"
+                    "iterations may stand above it however long they go on, and a combination that stops\n"
+                    "at its iteration limit then stops on the tolerance, not on the model. Give 1e-10 or\n"
+                    "more.",
+              0);
     }
     if (p.nCombBeforeRestart < 0)
       DataFault(w.context, w.block, w.record,
@@ -809,11 +868,12 @@ void ValidateAnalysisOptions(const MeshData* m, int driver) {
   if (readsArc) CheckCode(w, "ARC_LENGTH flag", arcFlag, 0, 1);
   std::string unread;
   if (!readsArc && arcFlag > 1) unread = "   -> ARC_LENGTH flag: " + std::to_string(arcFlag) + " (valid: 0 to 1)\n";
-  if (staticNonlinear) {
-    if (p.ArcLength == 1 && p.MaxArcLengthCombinations < 1)
+  if (staticNonlinear && p.ArcLength == 1) {
+    if (p.MaxArcLengthCombinations < 1)
       DataFault(w.context, w.block, w.record,
                 "Invalid MAXIMUM_NUMBER_OF_ARC_LENGTH_COMBINATIONS: %d (with ARC_LENGTH it must be 1 or more).",
                 p.MaxArcLengthCombinations);
+    CheckArcLengthOptions(m->ArcLength);
   }
   if (thermalTransient) {
     CheckCode(w, "THERMAL_TRANSIENT_TIME_STEPPING_METHOD", p.ThermalSteppingMethod, 1, 5);

@@ -249,7 +249,7 @@ void CalcElementSurfFluidTemp(FILE* fp, int c, long firstLoadCase, const MeshDat
   for (int lc = 1; lc <= nLoadCases; lc++) {
     LoadCaseData data{};
     ReadLoadCase(fp, lc, mesh, &data);
-    if (std::fabs(factors[lc]) > kSmall) {
+    if (FactorTakesLoadCase(factors[lc])) {
       for (int k = 1; k <= data.nFluidTemps; k++) {
         const SurfaceFluidTemperature& r = data.FluidTemps[k];
         if (ElemPropIndex[r.Element] == 0) continue;

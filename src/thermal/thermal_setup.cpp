@@ -62,7 +62,14 @@ void CalcRadiationElementFlags(const MeshData* mesh, const int* ElemPropIndex, c
   if (mesh->nRadiations > 0 && !nonlinearTransient) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n   -> Block name: <SURFACE_RADIATION_HEAT_TRANSFER>\n   -> Counter: 1\n");
-    errexit("Surface radiation heat transfer needs the nonlinear thermal transient analysis.", 0);
+    char msg[400];
+    std::snprintf(msg, sizeof msg,
+                  "Surface radiation heat transfer needs the nonlinear thermal transient analysis.\n"
+                  "It is ANALYSIS_TYPE 6 (_THERMAL_TRANSIENT) with MATERIALLY_NONLINEAR_PROBLEM = 1 and\n"
+                  "CONVERGENCE_CRITERION = 2 (_FORCE_NORM); this run has ANALYSIS_TYPE %d and\n"
+                  "MATERIALLY_NONLINEAR_PROBLEM = %d.",
+                  mesh->Main.AnalysisType, static_cast<signed char>(mesh->Main.MaterNonlinear));
+    errexit(msg, 0);
   }
   FlagFaceRecordElements(mesh, ElemPropIndex, mesh->nRadiations, mesh->Radiations,
                          "<SURFACE_RADIATION_HEAT_TRANSFER>", flags);

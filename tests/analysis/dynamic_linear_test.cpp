@@ -276,11 +276,11 @@ TEST_F(LinearDynamic, PrescribedJumpGivesFiniteDifferenceVelocityAndAcceleration
   const double d = 0.01, dt = 0.01;
   Job j = Sdof(dt, 0);
   // Load case 2 moves the support by d; load case 3 would stop the run if it were read
-  // (a settlement of a free dof): its factor 1e-9 leaves it unread.
+  // (a settlement of a free dof): its factor 0 leaves it unread.
   j.model.loadCases.push_back(linmodel::LoadCase({}, {}, {tw::PrescribedDisplacement(1, 2, d)}));
   j.model.loadCases.push_back(linmodel::LoadCase({}, {}, {tw::PrescribedDisplacement(2, 2, 1.0)}));
-  AddSteps(j, 2, dt, {{1, 1.0}, {3, 1e-9}});
-  AddSteps(j, 3, dt, {{2, 1.0}, {3, -1e-9}});
+  AddSteps(j, 2, dt, {{1, 1.0}, {3, 0.0}});
+  AddSteps(j, 3, dt, {{2, 1.0}, {3, -0.0}});
   for (const Solver& s : kSolvers) {
     SCOPED_TRACE(s.name);
     const Outcome o = Run(j, s);

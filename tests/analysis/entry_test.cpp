@@ -28,10 +28,6 @@
 
 namespace {
 
-const char* const kNotAvailable =
-    "\nERROR:\nThe selected type of analysis is not available yet.\n"
-    "Please change the options in the <MAIN_PARAMETERS> block.\n\n";
-
 std::string Error(const std::string& msg) { return "\nERROR:\n" + msg + "\n\n"; }
 
 // A scratch directory per test, removed afterwards.
@@ -245,7 +241,17 @@ TEST_F(ProgramRun, UnavailableOptionSetsAreRefused) {
     EXPECT_EQ(r.status, 1);
     const bool pair = (o.storage == 1 && o.algorithm == 1) || (o.storage == 2 && o.algorithm == 2);
     if (pair || o.type == 3 || o.type == 4) {
-      EXPECT_EQ(r.err, kNotAvailable);
+      // The line between names the fields and values that leave no driver.
+      const std::string named =
+          o.type < 1 || o.type > 7
+              ? "ANALYSIS_TYPE " + std::to_string(o.type) + ": the types are 1 _STATIC to 7 _TRANSIENT.\n"
+              : "ANALYSIS_TYPE " + std::to_string(o.type) + " with MATERIALLY_NONLINEAR_PROBLEM " +
+                    std::to_string(o.mater) + " and GEOMETRICALLY_NONLINEAR_PROBLEM " + std::to_string(o.geom) + ":\n";
+      const std::string head = "\nERROR:\nThe selected type of analysis is not available yet.\n" + named;
+      EXPECT_EQ(r.err.substr(0, head.size()), head);
+      const std::string tail = "Please change the options in the <MAIN_PARAMETERS> block.\n\n";
+      ASSERT_GE(r.err.size(), tail.size());
+      EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
     } else {
       // A storage/solver pair that does not exist is named, with the pairs that do.
       EXPECT_EQ(r.err, Error("The selected type of analysis is not available yet.\n"

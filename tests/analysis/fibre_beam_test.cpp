@@ -267,6 +267,30 @@ TEST_F(FibreBeamRun, DefaultRuleDoesNotLockAtAnySlenderness) {
     }
 }
 
+// Elastic strains of any size are elastic: a steel-fibre cantilever (L/b 20, four
+// elements, the default rule) whose tip is pushed across by 1e-6 and -1e-12 of the push
+// that yields its root fibres carries the tip force of its closed form, P = d / (L^3 / 3EI
+// (1 - 1/4n^2) + L / kGA), the fibre strains of 1e-9 and 1e-15 with their own sign.
+TEST_F(FibreBeamRun, SmallStrainFibresAreElastic) {
+  const int n = 4;
+  const double L = 20.0 * kB, EI = kSteelE * kWeakI, kGA = 5.0 / 6 * kSteelE / 2.4 * kB * kH;
+  const double flexibility = L * L * L / (3 * EI) * (1 - 1.0 / (4 * n * n)) + L / kGA;
+  // The push whose root moment P L yields the edge fibres.
+  const double yieldPush = 2.5e8 * kWeakI / (kB / 2) / L * flexibility;
+  for (double share : {1e-6, -1e-12}) {
+    SCOPED_TRACE(share);
+    const double d = share * yieldPush;
+    const Job j = SteelMember(MemberKind::kFibres, n, L, "010000",
+                              linmodel::LoadCase({}, {}, {tw::PrescribedDisplacement(n + 1, 2, d)}), 0);
+    const Outcome o = Run(j, kGauss, "pushed");
+    ASSERT_EQ(o.run.status, 0) << o.run.err;
+    const double P = d / flexibility;
+    EXPECT_NEAR(Reaction(o, j, n + 1, 2), P, 1e-9 * std::fabs(P));
+    EXPECT_NEAR(Reaction(o, j, 1, 2), -P, 1e-9 * std::fabs(P));
+    EXPECT_NEAR(Reaction(o, j, 1, 6), -P * L, 1e-9 * std::fabs(P) * L);
+  }
+}
+
 // One element, L = 1, one axial point; b = 0.1, h = 0.2 meshed as two fibrous elements
 // (z >= 0, z <= 0) of 2 x 2 points: 8 fibres of 0.0025 at |z| = 0.05 (1 +- 1/sqrt 3);
 // elastic-perfectly plastic steel, E = 200000, f_y = 300.

@@ -81,11 +81,11 @@ TEST(PreviousState, LinearCombinationSumsItsFactoredLoadCases) {
   comb[1].Factors = factors;
   double aF[3], aP[2], R[2];
   f.Read(mesh, 1, comb, aF, aP, R);
-  // 2 record 1 + 0.5 record 2; record 3's factor adds nothing.
-  EXPECT_EQ(aF[1], 3.0);
-  EXPECT_EQ(aF[2], 30.0);
-  EXPECT_EQ(aP[1], 300.0);
-  EXPECT_EQ(R[1], 3000.0);
+  // 2 record 1 + 0.5 record 2 + 1e-9 record 3: a small factor counts as any other.
+  EXPECT_DOUBLE_EQ(aF[1], 3.0 + 3e-9);
+  EXPECT_DOUBLE_EQ(aF[2], 30.0 + 3e-8);
+  EXPECT_DOUBLE_EQ(aP[1], 300.0 + 3e-7);
+  EXPECT_DOUBLE_EQ(R[1], 3000.0 + 3e-6);
   // A nonlinear static run reads its record.
   mesh.Main.MaterNonlinear = 1;
   mesh.Main.GeomNonlinear = 1;

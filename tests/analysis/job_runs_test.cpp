@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +238,42 @@ TEST_F(JobRuns, RestartThatStopsLeavesNothingBeyondItsRestartPoint) {
   j.model.main.nCombBeforeRestart = 3;
   Run(j, "job1");
   ExpectSameFiles("job1", "fresh", {"_dr.bin", "_if.bin", "_NLMM122_HD.bin", "_lcc.aux"});
+}
+
+// A full disk: the concrete cube run under a limit of the file size at 0.3 and 0.6 of its
+// largest result file (SIGXFSZ ignored, so that the write fails with EFBIG) stops naming
+// the file and "File too large", its record file perhaps one record ahead of the others
+// or cut in the middle of one; the restart from the combination _lcc.aux names cuts every
+// file back to it and ends as the uninterrupted run.
+TEST_F(JobRuns, FullDiskStopNamesTheFileAndItsRestartEqualsTheUninterruptedRun) {
+  Job j = ConcreteCube();
+  Run(j, "fresh");
+  int64_t largest = 0;
+  for (const char* suffix : kResultSuffixes)
+    largest = std::max(largest, static_cast<int64_t>(Bytes("fresh", suffix).size()));
+  for (double share : {0.3, 0.6}) {
+    SCOPED_TRACE(share);
+    j.model.main.nCombBeforeRestart = 0;
+    Write(j, "job1");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(share * static_cast<double>(largest));
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\nERROR:\nUnable to write to the following output file:\njob1_"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n(File too large)\n"), std::string::npos) << r.err;
+    const int last = LastConverged(TextOf(Path("_lcc.aux")));
+    ASSERT_GE(last, 1);
+    ASSERT_LT(last, kCombinations);
+    j.model.main.nCombBeforeRestart = last;
+    Run(j, "job1");
+    ExpectSameFiles("job1", "fresh", {"_dr.bin", "_if.bin", "_NLMM122_HD.bin", "_lcc.aux"});
+  }
 }
 
 // A run that does not go on from an earlier one removes the earlier run's result files

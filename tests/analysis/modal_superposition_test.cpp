@@ -167,7 +167,8 @@ TEST_F(ModalSuperposition, FullBasisEqualsTheDirectRun) {
 }
 
 // Free damped vibration by the Duhamel integral: only the exact free part remains. Rayleigh
-// damping of the same ratio gives the same motion, and then its force in the reactions.
+// damping of the same ratio gives the same motion, and then its force in the reactions; a
+// ratio given beside Rayleigh factors acts alone, with a warning.
 TEST_F(ModalSuperposition, DuhamelFreeVibrationIsExact) {
   const double xi = 0.05, w = 10.0, wd = w * std::sqrt(1.0 - xi * xi);
   auto exact = [&](double t) {
@@ -177,15 +178,22 @@ TEST_F(ModalSuperposition, DuhamelFreeVibrationIsExact) {
   Job j = Sdof(0.01, 100);
   Modes(j, 1);
   const int u = j.layout.Free(2, 2), r = j.layout.Presc(1, 2);
-  for (const bool rayleigh : {false, true}) {
-    SCOPED_TRACE(rayleigh ? "Rayleigh factors" : "damping ratio");
-    if (rayleigh)
-      Options(j, kDuhamel, kNormal, kValueNotGiven, 1.0, 0.0);
-    else
-      Options(j, kDuhamel, kNormal, xi);
+  // Given both, the ratio acts and a warning says so: Rayleigh factors of four times the
+  // ratio leave the motion of the ratio.
+  constexpr const char* kBothWarning =
+      "   -> DEFAULT_MODAL_DAMPING_RATIO: 0.05\n   -> GLOBAL_RAYLEIGH_DAMPING_FACTOR_A0: 4\n"
+      "   -> GLOBAL_RAYLEIGH_DAMPING_FACTOR_A1: 0\n\nWARNING:\nBoth a modal damping ratio and Rayleigh factors are "
+      "given: the modal damping\nratios act";
+  for (const int pass : {0, 1, 2}) {
+    const bool rayleigh = pass == 1;
+    SCOPED_TRACE(pass == 0 ? "damping ratio" : pass == 1 ? "Rayleigh factors" : "both");
+    if (pass == 0) Options(j, kDuhamel, kNormal, xi);
+    if (pass == 1) Options(j, kDuhamel, kNormal, kValueNotGiven, 1.0, 0.0);
+    if (pass == 2) Options(j, kDuhamel, kNormal, xi, 4.0, 0.0);
     const Outcome o = RunSound(j);
     ASSERT_EQ(o.dr.records.size(), 100u);
     EXPECT_EQ(Count(o.run.err, kRatioWarning), rayleigh ? 0u : 1u);
+    EXPECT_EQ(Count(o.run.err, kBothWarning), pass == 2 ? 1u : 0u) << o.run.err;
     for (int n = 1; n <= 100; n++) {
       const auto& rec = o.dr.records[n - 1];
       EXPECT_NEAR(rec.free[u], exact(0.01 * n), 1e-10) << n;

@@ -357,7 +357,14 @@ TEST_F(PushedCantileverRun, AnInvertedElementIsNamedWithItsSamplingPoint) {
   const ChildLeakCheckOff leaks;  // a run stopped by its fatal message keeps its model
   const nonlinrun::Outcome o = RunOutcome(p.job.model, p.job.layout.nF, p.job.layout.nP, "inverted");
   EXPECT_EQ(o.run.status, 1);
-  EXPECT_EQ(o.run.err,
+  // After the warning of the start that the option leaves the laws' curves, the stop alone.
+  const std::string warning = "   -> PATH_BEHAVIOR: _DEPENDENT\n\nWARNING:\nWith PATH_BEHAVIOR _DEPENDENT";
+  const size_t warned = o.run.err.find(warning);
+  ASSERT_NE(warned, std::string::npos) << o.run.err;
+  const size_t stop = o.run.err.find("\nCalculating the internal equivalent nodal forces");
+  ASSERT_NE(stop, std::string::npos) << o.run.err;
+  EXPECT_LT(warned, stop);
+  EXPECT_EQ(o.run.err.substr(stop),
             "\nCalculating the internal equivalent nodal forces of element n. 1\n"
             "   -> Sampling point: 6\n"
             "\nERROR:\n"

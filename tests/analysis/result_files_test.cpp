@@ -413,7 +413,8 @@ TEST(ResultFiles, ClosingAThermalRunWritesEveryClosingTag) {
 // Every result write is checked: a full device stops the run with the output-file message
 // instead of a run that ends in success with a truncated file.
 TEST(ResultFiles, FailedWritesStopTheRun) {
-  const char* msg = "^\nERROR:\nUnable to write to the following output file:\n/dev/full\n\n$";
+  const char* msg =
+      "^\nERROR:\nUnable to write to the following output file:\n/dev/full\n\\(No space left on device\\)\n\n$";
   double v[3] = {0.0, 1.0, 2.0};
   EXPECT_EXIT(
       {

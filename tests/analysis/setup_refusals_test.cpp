@@ -50,6 +50,17 @@ tw::Model MindlinShell() {
   return lj.job.model;
 }
 
+// The same shell of two elastic layers (_LAY_PATT).
+tw::Model LayeredMindlinShell() {
+  tw::Model m = MindlinShell();
+  tw::AddRecord(m, "<LAYER_PROPERTIES>", tw::Rec().S("layer").I(MAT_LIN_ISO).I(1).I(GEOM_LAM_THICK).I(1));
+  tw::AddRecord(m, "<LAYER_PATTERNS>", tw::Rec().S("layers").IList({1, 1}));
+  tw::Rec& p = m.blocks["<ELEMENT_PROPERTIES>"][0];
+  PutInt(p, kMaterialKind, MAT_LAY_PATT);
+  PutInt(p, kMaterialNumber, 1);
+  return m;
+}
+
 // Adds an embedded cable of type 31 or 32 between two new points.
 void AddEmbeddedCable(tw::Model& m, int type, std::array<double, 3> a, std::array<double, 3> b) {
   const int p = tw::AddPoint(m, a[0], a[1], a[2]);
@@ -150,18 +161,22 @@ TEST_F(SetUpRefusals, WordedMessagesNameTheElementTypeAndLoad) {
          return m;
        },
        {"<TEMPERATURE_VARIATION>", "   -> Element: 3\n", "_EMB_CABLE_2D", noLoad}},
-      {"layered shell in a linear analysis",
-       [] {
-         tw::Model m = MindlinShell();
-         tw::AddRecord(m, "<LAYER_PROPERTIES>", tw::Rec().S("layer").I(MAT_LIN_ISO).I(1).I(GEOM_LAM_THICK).I(1));
-         tw::AddRecord(m, "<LAYER_PATTERNS>", tw::Rec().S("layers").IList({1, 1}));
-         tw::Rec& p = m.blocks["<ELEMENT_PROPERTIES>"][0];
-         PutInt(p, kMaterialKind, MAT_LAY_PATT);
-         PutInt(p, kMaterialNumber, 1);
-         return m;
-       },
+      {"layered shell in a linear analysis", LayeredMindlinShell,
        {"\nElement n. 1\n   -> Element type: _MINDLIN_SHELL_QUAD\n\nERROR:\n"
         "Layered shells (material kind _LAY_PATT) need a materially nonlinear analysis.\n"}},
+      {"layered shell in a nonlinear modal analysis",
+       [] {
+         tw::Model m = LayeredMindlinShell();
+         m.main.analysisType = 3;
+         m.main.materNonlinear = 1;
+         return m;
+       },
+       {"\nERROR:\nThe selected type of analysis is not available yet.\n"
+        "ANALYSIS_TYPE 3 with MATERIALLY_NONLINEAR_PROBLEM 1 and GEOMETRICALLY_NONLINEAR_PROBLEM 0:\n"
+        "_MODAL_ANALYSIS: linear only (both flags 0).\n"
+        "Element n. 1 (_MINDLIN_SHELL_QUAD, material kind _LAY_PATT) is a layered shell: layered shells need\n"
+        "a materially nonlinear analysis, which this type of analysis does not have.\n"
+        "Please change the options in the <MAIN_PARAMETERS> block.\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -528,9 +528,13 @@ TEST_F(NonlinearStatic, RestartOfAnotherModelIsRefused) {
     ExpectSuccess(Run(build(2, true), s), 3);
     Job changed = build(2, false);
     changed.model.main.nCombBeforeRestart = 1;
+    // Its records fit the files' counts; the restart state names the changed block.
     const Outcome r = Run(changed, s);
     EXPECT_EQ(r.run.status, 1);
-    EXPECT_NE(r.run.err.find(refusal), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("Restarting problem:\n   -> Block: <SUPPORTS>\n\nERROR:\nThis block of the data file "
+                             "differs from the one of the run that wrote\nthe restart files"),
+              std::string::npos)
+        << r.run.err;
     // The files of a longer cantilever under the name of this job.
     ExpectSuccess(Run(build(3, false), s, "", "other"), 3);
     for (const char* suffix : {"_dr.bin", "_if.bin", "_ep.bin", "_lcc.aux"})
@@ -725,8 +729,8 @@ TEST_F(NonlinearStatic, GeometricFlagOnLinearGroupIsRefusedAtSetUp) {
       << o.run.err;
 }
 
-// The factors of a combination: below 1e-8 a load case is left out, at 1e-8 it counts; a
-// load case named twice keeps its last factor.
+// The factors of a combination: any factor but 0 takes its load case, 1e-9 and 1e-8 as
+// any other; a load case named twice keeps its last factor.
 TEST_F(NonlinearStatic, LoadIncrementFactors) {
   Job job = TipLoadedCantilever({1.0});
   job.model.combinations.clear();
@@ -740,7 +744,7 @@ TEST_F(NonlinearStatic, LoadIncrementFactors) {
   ExpectSuccess(o, 3);
   ASSERT_EQ(o.dr.records.size(), 3u);
   const int tip = job.layout.Free(2, 3);
-  EXPECT_EQ(o.dr.records[0].free.at(tip), 0.0);
+  EXPECT_NEAR(o.dr.records[0].free.at(tip), 4.5e-12, 1e-23);
   EXPECT_NEAR(o.dr.records[1].free.at(tip), 4.5e-11, 1e-22);
   EXPECT_NEAR(o.dr.records[2].free.at(tip), 0.7 * 4.5e-3, 1e-15);
   ASSERT_EQ(o.ep.entries.size(), 3u);
@@ -971,8 +975,10 @@ TEST_F(NonlinearStatic, ArcLengthRefusedControls) {
       {"control point past the last", 0, [](tw::ArcLengthParams& a) { a.displPoint = 3; }, kApply, kValid},
       {"dof 7", 0, [](tw::ArcLengthParams& a) { a.displDof = 7; }, kApply, kValid},
       {"relative control point 0", 2,
-       [](tw::ArcLengthParams& a) { a.relActive = 1, a.relPointA = 0, a.relPointB = 3, a.displDof = 2; }, kApply,
-       "The relative displacement control dof must be a valid dof."},
+       [](tw::ArcLengthParams& a) {
+         a.relActive = 1, a.relPointA = 0, a.relPointB = 3, a.displDof = 2, a.relIncrement = 1e-3;
+       },
+       kApply, "The relative displacement control dof must be a valid dof."},
       {"axial tip dof does not move", 0, [](tw::ArcLengthParams& a) { a.displDof = 2; },
        "\nApply arc-length eta:\nIn the control dof the iteration displacement is null.\n",
        "Unable to determine the eta factor."},

@@ -232,7 +232,10 @@ TEST_F(ThermalSteadyRun, RefusedModels) {
          tw::AddRecord(b.model, "<SURFACE_RADIATION_HEAT_TRANSFER>",
                        tw::Rec().Is({0, 0, 0, 10, b.endFace}).C(1).C(0).DList({0.8}).D(5.67e-8));
        },
-       {"Surface radiation heat transfer needs the nonlinear thermal transient analysis."}},
+       {"Surface radiation heat transfer needs the nonlinear thermal transient analysis.\n"
+        "It is ANALYSIS_TYPE 6 (_THERMAL_TRANSIENT) with MATERIALLY_NONLINEAR_PROBLEM = 1 and\n"
+        "CONVERGENCE_CRITERION = 2 (_FORCE_NORM); this run has ANALYSIS_TYPE 5 and\n"
+        "MATERIALLY_NONLINEAR_PROBLEM = 0."}},
       {"line heat flux", false,
        [](ThermalBar& b) {
          b.Fix(true, true);

@@ -119,7 +119,8 @@ TEST_F(WrongSuccesses, AccuracyBelowRoundingIsNamed) {
   nonlinrun::Iterate(bar.main, 1e-16, 20);
   tw::WriteDataFile(dir_ + "/job2", bar);
   const ChildResult r = RunProgram(VOLDE_EXE, {"job2"}, dir_);
-  EXPECT_NE(r.err.find("TOLERANCE_IN_EACH_COMBINATION of <MAIN_PARAMETERS> is 1e-16, below the rounding"),
+  EXPECT_NE(r.err.find("   -> TOLERANCE_IN_EACH_COMBINATION: 1e-16\n\nWARNING:\nA tolerance this small lies below "
+                       "the rounding"),
             std::string::npos)
       << r.err;
 }

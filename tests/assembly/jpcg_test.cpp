@@ -303,6 +303,7 @@ TEST(JPCGDeathTest, FailedHistoryWriteStops) {
     SolveByCG(K, f, 1e-10, flags, job.c_str(), "_T");
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(1),
-              "\nERROR:\nUnable to write to the following output file:\n" + job + "_T_ih.g2d\n\n$");
+              "\nERROR:\nUnable to write to the following output file:\n" + job +
+                  "_T_ih.g2d\n\\(File too large\\)\n\n$");
   std::remove((job + "_T_ih.g2d").c_str());
 }

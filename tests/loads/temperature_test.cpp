@@ -675,7 +675,7 @@ TEST(ElementTempVar, FactoredSumOfTheLoadCasesOfACombination) {
   ReadMesh(fp, &skip);
   FreeMesh(&skip);
   const long first = std::ftell(fp);
-  // Element 3 is not active; load case 3's factor 9e-9 is below the threshold, 1e-8 is not.
+  // Element 3 is not active; load case 3 counts by its factor however small (9e-9, 1e-8).
   int* active;
   alloci1(&active, 3);
   active[1] = active[2] = 1;
@@ -697,7 +697,7 @@ TEST(ElementTempVar, FactoredSumOfTheLoadCasesOfACombination) {
     double v[4][3];
   } expect[] = {
       {1, {{}, {20 - 5, 20 - 5 - 2}, {2, 6}, {0, 0}}},
-      {2, {{}, {30, 30 + 12}, {0, 0}, {0, 0}}},  // load case 2 named twice: the last factor counts
+      {2, {{}, {30, 30 + 12}, {9e-7, 9e-7}, {0, 0}}},  // load case 2 named twice: the last factor counts
       {3, {{}, {0, 0}, {1e-6, 1e-6}, {0, 0}}},
       {7, {{}, {0, 0}, {1e-6, 1e-6}, {0, 0}}},  // past the last combination: the last one
   };

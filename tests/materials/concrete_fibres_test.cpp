@@ -159,6 +159,9 @@ TEST(Nlmm299DeathTest, ParametersTheCurveDividesBy) {
       {{2.4, 1e-5, 30000, 3, 30, -0.002, 0.0035}, "The strain at peak stress must be a positive magnitude"},
       {{2.4, 1e-5, 60 / (1.05 * 0.002), 3, 30, 0.002, 0.0035}, "must differ from 2"},
       {{2.4, 1e-5, 20000, 3, 30, 0.002, 0.0035}, "makes the curve infinite before the ultimate strain"},
+      // A confined core's 0.008 past the zero of the curve at k eps_c1 = 0.00508.
+      {{2.4, 1e-5, 30000, 3, 30, 0.0022, 0.008},
+       "The ultimate strain eps_cu = 0.008 lies beyond the zero of the compression curve\nat k eps_c1 = 0.005082"},
   };
   for (const Case& c : cases) {
     MaterialRecord m = matdriver::Record({});

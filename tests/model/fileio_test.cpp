@@ -253,6 +253,8 @@ TEST(FileIo, OpenFileEchoLines) {
 }
 
 TEST(FileIoDeath, FullDiskStopsTheRun) {
+  const std::string kFullDevice =
+      "^\nERROR:\nUnable to write to the following output file:\n/dev/full\n\\(No space left on device\\)\n\n$";
   // /dev/full accepts the open and fails every write that reaches it.
   EXPECT_EXIT(
       {
@@ -264,7 +266,7 @@ TEST(FileIoDeath, FullDiskStopsTheRun) {
         std::fprintf(stderr, "### Success ###\n");
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "^\nERROR:\nUnable to write to the following output file:\n/dev/full\n\n$");
+      testing::ExitedWithCode(1), kFullDevice);
   EXPECT_EXIT(
       {
         FILE* f;
@@ -273,7 +275,7 @@ TEST(FileIoDeath, FullDiskStopsTheRun) {
         WriteDoubles(f, big.data(), static_cast<int>(big.size()) - 1);
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "^\nERROR:\nUnable to write to the following output file:\n/dev/full\n\n$");
+      testing::ExitedWithCode(1), kFullDevice);
   EXPECT_EXIT(
       {
         FILE* f;

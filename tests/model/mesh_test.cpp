@@ -290,7 +290,7 @@ TEST(AnalysisSelection, TableOfCombinations) {
       const bool pair = (c.storage == 1 && c.algorithm == 1) || (c.storage == 2 && c.algorithm == 2);
       const std::string second =
           pair || c.type == 3 || c.type == 4
-              ? ""
+              ? "ANALYSIS_TYPE -?[0-9]+[ :][^\n]*\n([^\n]*\n)?"
               : "STIFFNESS_MATRIX_STORAGE_TECHNIQUE [0-9]+ and SYSTEM_LIN_EQ_ALGORITHM [0-9]+ do not match: the pairs "
                 "that exist are 1 _SYMMETRIC_NONCONSTANT_SEMIBAND with 1 _GAUSS_ELIM and 2 _SYMMETRIC_SPARSE with 2 "
                 "_ITERATIVE_JPCG\\.\n";

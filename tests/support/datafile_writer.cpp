@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -180,11 +181,17 @@ struct Encoder {
     out.I(p.modalSuperpositionProcedure).D(p.defaultModalDampingRatio).D(p.rayleighA0).D(p.rayleighA1);
   }
 
+  static double Increment(int8_t active, double increment, const char* name) {
+    if (!std::isnan(increment)) return increment;
+    if (active != 0) throw std::invalid_argument(std::string("arc length: the control is on, give ") + name);
+    return 0.0;
+  }
+
   void ArcLength() {
     const ArcLengthParams& p = m.arcLength;
     out.C(p.constantRadius).D(p.radiusFactor).D(p.loadFactor).D(p.forceDisplScaling).D(p.momentRotScaling);
-    out.C(p.displActive).I(p.displPoint).I(p.displDof).D(p.displIncrement);
-    out.C(p.relActive).I(p.relPointA).I(p.relPointB).D(p.relIncrement);
+    out.C(p.displActive).I(p.displPoint).I(p.displDof).D(Increment(p.displActive, p.displIncrement, "displIncrement"));
+    out.C(p.relActive).I(p.relPointA).I(p.relPointB).D(Increment(p.relActive, p.relIncrement, "relIncrement"));
   }
 
   void FibrousMeshes() {

@@ -70,22 +70,29 @@ struct MainParams {
           eigenValueIteration = 0;
 };
 
+// A damping value that is not given.
+constexpr double kNotGiven = -1.23456789012e30;
+
+// The modal damping ratio is not given unless set: a superposition given it and the
+// Rayleigh factors takes the ratio.
 struct DynamicParams {
   int32_t timeSteppingMethod = 2;
   double gamma = 0.5, beta = 0.25, alpha = 0.0;
   int32_t vibrationModeType = 1, modalSuperpositionProcedure = 1;
-  double defaultModalDampingRatio = 0.05, rayleighA0 = 0.0, rayleighA1 = 0.0;
+  double defaultModalDampingRatio = kNotGiven, rayleighA0 = 0.0, rayleighA1 = 0.0;
 };
 
+// The increments have no default (NaN): a control switched on without its increment is a
+// fault of the test (std::invalid_argument); one switched off writes 0.
 struct ArcLengthParams {
   int8_t constantRadius = 0;
   double radiusFactor = 1.0, loadFactor = 1.0, forceDisplScaling = 1.0, momentRotScaling = 1.0;
   int8_t displActive = 0;
   int32_t displPoint = 0, displDof = 0;
-  double displIncrement = 0.0;
+  double displIncrement = __builtin_nan("");
   int8_t relActive = 0;
   int32_t relPointA = 0, relPointB = 0;
-  double relIncrement = 0.0;
+  double relIncrement = __builtin_nan("");
 };
 
 struct FibrousMesh {

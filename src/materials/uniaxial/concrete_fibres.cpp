@@ -120,6 +120,16 @@ void CheckParameters_NLMM299(const MaterialRecord& m, const char* block, int rec
               "The curve parameter k = 1.05 E eps_c1 / f_c = %g makes the curve infinite before the ultimate "
               "strain %g.",
               c.k, c.ecu);
+  // The curve returns to zero stress at eta = k and gives a compressed fibre tension past
+  // it: the ultimate strain must end the curve at its zero or before (a confined core
+  // needs a law of its own).
+  const double zero = c.k * c.ec1;
+  if (c.ecu > zero * (1.0 + 1e-12))
+    DataFault(nullptr, block, record,
+              "The ultimate strain eps_cu = %g lies beyond the zero of the compression curve\n"
+              "at k eps_c1 = %g (k = 1.05 E eps_c1 / f_c = %g): past it the curve gives a compressed\n"
+              "fibre tension. Give eps_cu up to %g.",
+              c.ecu, zero, c.k, zero);
 }
 
 namespace {

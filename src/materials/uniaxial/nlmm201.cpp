@@ -45,7 +45,7 @@ int LineStatus(const Steel201& s, double stress, double eps, double last) {
 void Fracture(NLMM201_HD& r, double e) {
   r.Branch = 6;
   r.Stress = 0.0;
-  r.Status = e < 1e-8 ? 8 : 4;
+  r.Status = e < 0.0 ? 8 : 4;
 }
 
 // The envelope about the record's origin at eps (branch by the range of |e|).
@@ -53,8 +53,9 @@ void OnEnvelope(const MaterialRecord& m, const Steel201& s, NLMM201_HD& r, doubl
   const double e = eps - r.Origin;
   const int range = RangeOf(s, std::fabs(e));
   if (range == 6) return Fracture(r, e);
+  // The sign of the strain, however small: an elastic strain of 1e-12 stretches the bar.
   const double v = CalcStressLoad_NLMM201(m, std::fabs(e));
-  r.Stress = e <= 1e-8 ? -v : v;
+  r.Stress = e < 0.0 ? -v : v;
   r.Branch = range;
   r.Status = EnvelopeStatus(s, r.Stress);
 }
