@@ -466,6 +466,7 @@ TEST_F(ContinuumRun, UncrackedCubeOfTheCrackModelIsTheLinearCube) {
 }
 
 TEST_F(ContinuumRun, TemperatureVariationOnAPlasticSolidIsRefused) {
+  UseSanitizedProgram();
   // The meridian plasticity law takes no thermal strain: a heated element would be
   // pressed instead of expanding, so the load is refused with its context.
   linmodel::LatticeJob lj = linmodel::HexaBar(8, 1, 1.0, 0.0, 0.0, 1000.0, 0.3, 0.0, false, [](int I, int J, int K) {
@@ -493,6 +494,7 @@ TEST_F(ContinuumRun, TemperatureVariationOnAPlasticSolidIsRefused) {
 }
 
 TEST_F(ContinuumRun, PrismRestartedOnTheSofteningBranchGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   // Combination 4 lies past the peak; the restart reads the history records it wrote.
   // The initial stiffness (strategy 2) brings the return mapping through steps of 2e-4 on
   // the softening branch too. (Strategy 5 does not bring the path-dependent iterations through the peak.)
@@ -684,6 +686,7 @@ TEST_F(ContinuumRun, ConcretePrismUnderTheRadiusConstraintPassesItsPeak) {
 // A restart on the softening branch of the radius-constraint run takes the direction of
 // its next step from the two last converged records and gives the uninterrupted run.
 TEST_F(ContinuumRun, RadiusConstraintRunRestartedPastThePeakGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   Job j = LoadedPrism(14);
   j.model.arcLength.constantRadius = 1;
   j.model.arcLength.radiusFactor = 0.25;
@@ -974,6 +977,7 @@ TEST_F(ContinuumRun, MeridianCubeShortenedInOneStepEndsWhereManyStepsEnd) {
 
 // Restarted in its softening branch, the NLMM122 hexahedron gives the uninterrupted run.
 TEST_F(ContinuumRun, ConcreteCubeRestartedOnTheSofteningBranchGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   std::vector<int> end;
   Job j = Cube(MAT_NLMM122, 1, &end);
   Nonlinear(j, 1);
@@ -1040,6 +1044,7 @@ TEST_F(ContinuumRun, PunchedPlasticBlockGivesTheSameResultBytesOnAnyThreadCount)
 // NLMM123 law 1 runs the whole path; at f = 2.5 its softening outruns the elastic response
 // of the point after 4 combinations, and the run stops there in words.
 TEST_F(ContinuumRun, ConfinedConcreteCubeFollowsItsPointOrStopsWhereItsSofteningFolds) {
+  UseSanitizedProgram();
   const double A[3][3] = {{-1.0, 0.15, -0.1}, {0.15, 0.3, 0.05}, {-0.1, 0.05, 0.2}};
   for (const double f : {1.0, 2.5}) {
     SCOPED_TRACE(f);

@@ -343,6 +343,7 @@ TEST_F(CrackBandRun, LeaningQuadraticBarsWithOliversBandRunThrough) {
 // row cracks at once and the band of the rows' width spends 18/13 of Gf A; the set-up
 // names the element and says what to do.
 TEST_F(CrackBandRun, QuadraticElementHeldAtEveryNodeIsWarned) {
+  UseSanitizedProgram();
   const std::vector<double> u = BarSteps(0.004);
   for (int option : {2, 4}) {
     SCOPED_TRACE(option);
@@ -379,6 +380,7 @@ TEST_F(CrackBandRun, QuadraticElementHeldAtEveryNodeIsWarned) {
 // drifted 2.3e-3 mm sideways and stopped soon after cracking.) The crack model inside a
 // material pattern (with the temperature model) is refused alike.
 TEST_F(CrackBandRun, RulesWithZeroEnergyModesAreRefused) {
+  UseSanitizedProgram();
   const std::vector<double> u = {0.001};
   struct Case {
     BarKind k;

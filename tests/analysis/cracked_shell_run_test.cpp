@@ -210,6 +210,7 @@ TEST_F(CrackedShellRun, CrackedLayerCracksInTransverseShearAndSoftens) {
 // A restart on the softening branch (after 0.05 mm) gives the uninterrupted run byte for
 // byte: cracked layers of _NLMM104 (Oliver's band of the element) and _NLMM141.
 TEST_F(CrackedShellRun, RestartOnTheSofteningBranchGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   const std::vector<std::pair<double, double>> steps = Pulled(0.08, 0.005);
   for (int code : {MAT_NLMM104, MAT_NLMM141}) {
     SCOPED_TRACE(code);

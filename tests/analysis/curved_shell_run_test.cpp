@@ -212,7 +212,7 @@ class CurvedShellRun : public staticrun::LinearStaticRun {
     const std::string job = "nl";
     tw::WriteDataFile(dir_ + "/" + job, b.lj.job.model);
     WriteTextFile(dir_ + "/" + job + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    const ChildResult run = RunProgram(VOLDE_EXE, {job}, dir_);
+    const ChildResult run = RunProgram(OptimisedProgram(), {job}, dir_);
     EXPECT_EQ(run.status, 0) << run.err;
     const resultfile::DisplReactFile dr =
         resultfile::ReadDisplReact(dir_ + "/" + job + "_dr.bin", b.lj.job.layout.nF, b.lj.job.layout.nP);
@@ -351,7 +351,7 @@ TEST_F(CurvedShellRun, LayeredAhmadShellOfElasticLayersGivesTheLinearElementsNum
   Bench g = Hook(kAhmad, 8, 12, 2);
   Layered(g.lj.job, 2, true, 1.0, kAhmad, 4, 2.0);
   tw::WriteDataFile(dir_ + "/geo", g.lj.job.model);
-  const ChildResult run = RunProgram(VOLDE_EXE, {"geo"}, dir_);
+  const ChildResult run = RunProgram(OptimisedProgram(), {"geo"}, dir_);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("   -> Element type: _AHMAD_SHELL_QUAD\n\nERROR:\nThis type of element has no geometrically "
                          "nonlinear formulation"),
@@ -464,7 +464,7 @@ TEST_F(CurvedShellRun, VibrationModesAreThoseOfTheAhmadShell) {
     const std::string job = k == 0 ? "modes20" : "modes22";
     tw::WriteDataFile(dir_ + "/" + job, m);
     WriteTextFile(dir_ + "/" + job + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    const ChildResult run = RunProgram(VOLDE_EXE, {job}, dir_);
+    const ChildResult run = RunProgram(OptimisedProgram(), {job}, dir_);
     ASSERT_EQ(run.status, 0) << run.err;
     const resultfile::ModeReport rep = resultfile::ReadModeReport(dir_ + "/" + job + "_vm.dat");
     ASSERT_EQ(rep.selected.size(), 4u) << rep.error;

@@ -186,13 +186,14 @@ std::string Judge(const ChildResult& r, const std::string& dir, const Expect& e)
   return "status " + std::to_string(r.status);
 }
 
-int RunDamages(const std::string& name, const tw::Model& base, const std::vector<Damage>& damages, const Expect& e) {
+int RunDamages(const std::string& name, const tw::Model& base, const std::vector<Damage>& damages, const Expect& e,
+               const std::string& exe) {
   const std::string dir = MakeScratchDirectory();
   if (e.prepare) e.prepare(dir);
   // The undamaged model solves.
   tw::WriteDataFile(dir + "/job1", base);
   WriteTextFile(dir + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-  ChildResult sound = RunProgram("/usr/bin/timeout", {"60", VOLDE_EXE, "job1"}, dir);
+  ChildResult sound = RunProgram("/usr/bin/timeout", {"60", exe, "job1"}, dir);
   EXPECT_EQ(Judge(sound, dir, e), "") << name << "\n" << sound.err;
   EXPECT_EQ(sound.status, 0) << name << "\n" << sound.err;
   const ChildLeakCheckOff leaks;
@@ -204,7 +205,7 @@ int RunDamages(const std::string& name, const tw::Model& base, const std::vector
     damages[k].apply(m);
     tw::WriteDataFile(dir + "/job1", m);
     if (!e.resultSuffix.empty()) std::remove((dir + "/job1" + e.resultSuffix).c_str());
-    ChildResult r = RunProgram("/usr/bin/timeout", {"60", VOLDE_EXE, "job1"}, dir);
+    ChildResult r = RunProgram("/usr/bin/timeout", {"60", exe, "job1"}, dir);
     EXPECT_EQ(Judge(r, dir, e), "") << name << ": " << damages[k].what << "\n" << r.err;
     if (r.status != 0) refused++;
   }

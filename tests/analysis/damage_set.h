@@ -42,9 +42,9 @@ struct Expect {
 // "" when the run ended as a damaged model must end, else what went wrong.
 std::string Judge(const ChildResult& r, const std::string& dir, const Expect& e);
 
-// Runs the sound model (which must succeed) and every damage of it, each in turn with the
-// two solvers; returns the number of runs refused.
+// Runs the sound model (which must succeed) and every damage of it by the program exe, each
+// in turn with the two solvers; returns the number of runs refused.
 int RunDamages(const std::string& name, const testmodel::Model& base, const std::vector<Damage>& damages,
-               const Expect& e);
+               const Expect& e, const std::string& exe);
 
 }  // namespace damage

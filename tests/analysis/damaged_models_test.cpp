@@ -29,6 +29,8 @@ namespace {
 struct Family {
   const char* name;
   std::function<linmodel::Job()> build;
+  // Under the sanitizers, as the damaged runs of tests/analysis/damaged_runs_test.cpp.
+  bool sanitized = false;
 };
 
 using linmodel::ElementLoads;
@@ -43,7 +45,8 @@ const Family kFamilies[] = {
      [] {
        return WithLoads(linmodel::TwoBarTruss(2e5), ElementLoads({tw::PointLoad(3, {0, 10, -20, 0, 0, 0})}, {}, {},
                                                                  {tw::TemperatureVariation(1, {5.0})}, {0, 0, -9.81}));
-     }},
+     },
+     true},
     {"Frame2D",
      [] {
        return WithLoads(linmodel::Cantilever(2, 2.0, 3e4, 0.1, 1e-3),
@@ -133,7 +136,8 @@ std::vector<Damage> Damages(const tw::Model& base) {
 
 void RunDamages(const Family& f) {
   const linmodel::Job job = f.build();
-  const int refused = damage::RunDamages(f.name, job.model, Damages(job.model), damage::Expect{});
+  const int refused = damage::RunDamages(f.name, job.model, Damages(job.model), damage::Expect{},
+                                         f.sanitized ? SanitizedProgram() : OptimisedProgram());
   // Most single changes of a small model are refused; some (a value that stays
   // admissible) still solve.
   EXPECT_GT(refused, 0);

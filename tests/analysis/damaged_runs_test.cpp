@@ -121,6 +121,9 @@ struct Family {
   std::function<tw::Model()> build;
   std::function<void(std::vector<Damage>&)> options;
   damage::Expect expect;
+  // The damages of this family run under the sanitizers; those of the others, the optimised
+  // program (the readers and checks of damaged files are under them in model/meshread_fuzz_test).
+  bool sanitized = false;
 };
 
 // Plane-stress and solid bars of smeared-crack concrete (with or without compressive
@@ -211,7 +214,7 @@ void NonlinearThermal(std::vector<Damage>& out) {
 void RunModes(const std::string& dir) {
   tw::WriteDataFile(dir + "/job1", ModalCantilever());
   WriteTextFile(dir + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-  const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir);
+  const ChildResult r = RunProgram(SanitizedProgram(), {"job1"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -219,7 +222,7 @@ const damage::Expect kMechanical{}, kThermal{"_tq.bin", true, {}}, kModes{"", fa
     kSuperposed{"_dr.bin", false, RunModes};
 
 const Family kFamilies[] = {
-    {"nonlinear plane crack bar", [] { return PlaneCrackBar(MAT_NLMM101); }, NonlinearStatic, kMechanical},
+    {"nonlinear plane crack bar", [] { return PlaneCrackBar(MAT_NLMM101); }, NonlinearStatic, kMechanical, true},
     {"nonlinear solid crack bar", [] { return SolidCrackBar(MAT_NLMM102); }, NonlinearStatic, kMechanical},
     {"nonlinear plastic plane crack bar", [] { return PlaneCrackBar(MAT_NLMM142); }, NonlinearStatic, kMechanical},
     {"nonlinear plastic solid crack bar", [] { return SolidCrackBar(MAT_NLMM151); }, NonlinearStatic, kMechanical},
@@ -228,7 +231,7 @@ const Family kFamilies[] = {
     {"nonlinear thermal transient bar", [] { return ThermalBarModel(true); }, NonlinearThermal, kThermal},
     {"dynamic oscillator", Oscillator, DynamicDamages, kMechanical},
     {"modal cantilever", ModalCantilever, ModalDamages, kModes},
-    {"modal superposition", Superposition, DynamicDamages, kSuperposed},
+    {"modal superposition", Superposition, DynamicDamages, kSuperposed, true},
 };
 
 }  // namespace
@@ -242,7 +245,8 @@ TEST_P(DamagedRuns, EndInSuccessWithFiniteResultsOrInAWordedError) {
   if (!base.combinations.empty())
     for (Damage& d : damage::CombinationDamages(base)) damages.push_back(std::move(d));
   f.options(damages);
-  EXPECT_GT(damage::RunDamages(f.name, base, damages, f.expect), 0);
+  EXPECT_GT(damage::RunDamages(f.name, base, damages, f.expect, f.sanitized ? SanitizedProgram() : OptimisedProgram()),
+            0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DamagedRuns, testing::Range(0, static_cast<int>(std::size(kFamilies))));
@@ -256,7 +260,7 @@ TEST(DamagedRestartFiles, EndInSuccessWithFiniteResultsOrInAWordedError) {
   const std::string dir = MakeScratchDirectory();
   tw::WriteDataFile(dir + "/job1", m);
   WriteTextFile(dir + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-  const ChildResult fresh = RunProgram(VOLDE_EXE, {"job1"}, dir);
+  const ChildResult fresh = RunProgram(SanitizedProgram(), {"job1"}, dir);
   ASSERT_EQ(fresh.status, 0) << fresh.err;
   m.main.nCombBeforeRestart = 2;
   tw::WriteDataFile(dir + "/job1", m);
@@ -283,7 +287,7 @@ TEST(DamagedRestartFiles, EndInSuccessWithFiniteResultsOrInAWordedError) {
         what = "byte " + std::to_string(at) + " flipped";
       }
       testmodel::WriteBytes(path, bad);
-      const ChildResult r = RunProgram("/usr/bin/timeout", {"60", VOLDE_EXE, "job1"}, dir);
+      const ChildResult r = RunProgram("/usr/bin/timeout", {"60", SanitizedProgram(), "job1"}, dir);
       EXPECT_EQ(damage::Judge(r, dir, e), "") << suffix << ": " << what << "\n" << r.err;
       // Every run rewrites the files from the restart point on: the sound ones come back.
       for (const char* s : suffixes) testmodel::WriteBytes(dir + "/job1" + s, sound[s]);

@@ -202,7 +202,7 @@ TEST_F(DispatcherCoverage, EveryElementTypeIsHandledOrRefusedInWordsOnEveryRoad)
       SCOPED_TRACE(std::string(ElementTypeInfo[type].keyword) + " on the " + name + " road");
       const std::string job = "t" + std::to_string(type) + "r" + std::to_string(static_cast<int>(road));
       tw::WriteDataFile(dir_ + "/" + job, OnRoad(type, road));
-      const ChildResult r = RunProgram(VOLDE_EXE, {job}, dir_);
+      const ChildResult r = RunProgram(SanitizedProgram(), {job}, dir_);
       EXPECT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << "\n" << r.err;
       EXPECT_EQ(r.err.find("INTERNAL ERROR"), std::string::npos) << r.err;
       // Memory still held at an error exit is no fault; any other sanitizer report is.
@@ -241,7 +241,7 @@ TEST_F(DispatcherCoverage, MaterialKindTheTypeDoesNotTakeIsRefusedInWords) {
     tw::Model m = OnRoad(_MINDLIN_SHELL_QUAD, Road::kGeomNonlinear);
     OnConcrete(m);
     tw::WriteDataFile(dir_ + "/shell", m);
-    const ChildResult r = RunProgram(VOLDE_EXE, {"shell"}, dir_);
+    const ChildResult r = RunProgram(SanitizedProgram(), {"shell"}, dir_);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find("INTERNAL ERROR"), std::string::npos) << r.err;
   }
@@ -252,7 +252,7 @@ TEST_F(DispatcherCoverage, MaterialKindTheTypeDoesNotTakeIsRefusedInWords) {
     m.blocks.erase("<LINEAR_INTERFACE_SURFACE_PROPERTIES>");
     PutInt(m.blocks["<ELEMENT_PROPERTIES>"][0], kMaterialKind, MAT_LIN_ISO);
     tw::WriteDataFile(dir_ + "/job", m);
-    const ChildResult r = RunProgram(VOLDE_EXE, {"job"}, dir_);
+    const ChildResult r = RunProgram(SanitizedProgram(), {"job"}, dir_);
     EXPECT_EQ(r.status, 1) << ElementTypeInfo[type].keyword;
     EXPECT_EQ(r.err.find("INTERNAL ERROR"), std::string::npos) << ElementTypeInfo[type].keyword << "\n" << r.err;
   }

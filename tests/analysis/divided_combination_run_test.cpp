@@ -660,6 +660,7 @@ TEST_F(DividedCombination, TheArcLengthControlFollowsTheSnapBack) {
 // in those of a load-controlled path, which it does not follow. The records before it climb
 // to the peak.
 TEST_F(DividedCombination, AnArcLengthControlThatTurnsBackStopsInItsOwnWords) {
+  UseSanitizedProgram();
   Job j = ArcLengthBar(16, 3, 5, 2e-3);
   const ChildResult run = RunWithProbe(j.model, "arcend", false);
   EXPECT_EQ(run.status, 1);
@@ -746,6 +747,7 @@ TEST_F(DividedCombination, AFailedArcLengthCombinationIsDividedAndReachesTheStat
 // constraint's words and the division's, the ten combinations before it whole, their
 // supports holding what the loads put on the bar.
 TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRunStops) {
+  UseSanitizedProgram();
   Job j = ArcLengthBar(16);
   tw::ArcLengthParams& al = j.model.arcLength;
   al.constantRadius = 1;
@@ -781,6 +783,7 @@ TEST_F(DividedCombination, ARootThatTheRadiusConstraintLacksIsDividedBeforeTheRu
 // crushed element is past the end of its compression curve (spalled, carrying nothing),
 // the stop says so; just past the peak it does not.
 TEST_F(DividedCombination, AStopPastTheCrushingOfConcreteNamesIt) {
+  UseSanitizedProgram();
   for (const int c : {15, 21, 30}) {
     SCOPED_TRACE(c);
     crackbars::PlaneBar bar(MAT_NLMM101, 1, 10, 2.97, 1, crackbars::Steps(0.0, -0.4, 0.01));

@@ -448,7 +448,7 @@ TEST(Examples, ModelsWrittenFromTheDocsGiveTheClosedFormNumbers) {
   const std::string python = FindPython3();
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";
   const std::string dir = MakeScratchDirectory();
-  const ChildResult py = RunElementModels(python, VOLDE_EXE, dir);
+  const ChildResult py = RunElementModels(python, OptimisedProgram(), dir);
   EXPECT_EQ(py.status, 0) << py.out << py.err;
   // Every one of the 32 element types has its model or its refusal.
   for (const char* name : {"truss_2d ok", "truss_3d ok", "frame_2d ok", "frame_3d ok", "cable_2d ok", "cable_3d ok",

@@ -25,7 +25,7 @@ TEST(Examples, DocsReaderWarnsOfResultsThatAreNotOfTheDataFile) {
   const std::string script =
       std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "docs_reader_checks.py").string();
   const std::string docs = std::filesystem::path(DocsPath("volde_writer.py")).parent_path().string();
-  const ChildResult py = RunProgram(python, {script, docs, VOLDE_EXE, dir}, dir);
+  const ChildResult py = RunProgram(python, {script, docs, SanitizedProgram(), dir}, dir);
   EXPECT_EQ(py.status, 0) << py.out << py.err;
   for (const char* name : {"restart_that_stops ok", "changed_data_file ok", "modes_of_an_earlier_model ok",
                            "unreadable_files ok"})

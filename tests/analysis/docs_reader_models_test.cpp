@@ -28,7 +28,7 @@ TEST(Examples, DocsReaderPrintsDynamicModalSpringAndInterfaceResults) {
   const std::string script =
       std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "docs_reader_models.py").string();
   const std::string docs = std::filesystem::path(DocsPath("volde_writer.py")).parent_path().string();
-  const ChildResult py = RunProgram(python, {script, docs, VOLDE_EXE, dir}, dir);
+  const ChildResult py = RunProgram(python, {script, docs, OptimisedProgram(), dir}, dir);
   EXPECT_EQ(py.status, 0) << py.out << py.err;
   for (const char* name : {"newmark_first_step ok", "one_mode ok", "point_spring_force ok", "line_spring_force ok",
                            "interface_slip ok", "cyclic_bond ok", "friction_bond ok", "cyclic_friction ok",

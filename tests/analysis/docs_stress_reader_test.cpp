@@ -73,7 +73,7 @@ TEST(Examples, DocsResultReaderPrintsTheStressesOfPlaneSolidShellAndBar) {
   const std::string dir = MakeScratchDirectory();
   const ChildResult written = RunProgram(python, {DocsPath("example_models.py")}, dir);
   ASSERT_EQ(written.status, 0) << written.err;
-  const ChildResult run = RunProgram(VOLDE_EXE, {"stress_parts"}, dir);
+  const ChildResult run = RunProgram(OptimisedProgram(), {"stress_parts"}, dir);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   // A job name longer than a short string: the run gives its lock file back all the same.
   EXPECT_FALSE(std::filesystem::exists(dir + "/stress_parts.lock"));

@@ -51,7 +51,7 @@ class LinearDynamic : public testing::Test {
     tw::WriteDataFile(dir_ + "/job1", j.model);
     WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
     Outcome o;
-    o.run = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    o.run = RunProgram(SanitizedProgram(), {"job1"}, dir_);
     o.dr = resultfile::ReadDisplReact(dir_ + "/job1_dr.bin", j.layout.nF, j.layout.nP, true);
     o.ep = resultfile::ReadLinearExecParams(dir_ + "/job1_ep.bin");
     o.drBytes = resultfile::ReadFileBytes(dir_ + "/job1_dr.bin").size();

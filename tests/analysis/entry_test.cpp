@@ -37,7 +37,7 @@ class ProgramRun : public testing::Test {
   void TearDown() override { RemoveDirectory(dir_); }
 
   ChildResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-    return RunProgram(VOLDE_EXE, args, dir_, input);
+    return RunProgram(SanitizedProgram(), args, dir_, input);
   }
   // job1_gl.bin with the given model, and an output-control file with every option off.
   void WriteJob(const testmodel::Model& m) {
@@ -181,7 +181,7 @@ TEST_F(ProgramRun, CommandLineAndDirectoryMessages) {
       if (geteuid() == 0) {
         // The superuser writes anywhere: the program runs as nobody.
         if (access("/usr/bin/setpriv", X_OK) != 0) continue;
-        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", VOLDE_EXE};
+        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", SanitizedProgram()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         r = RunProgram("/usr/bin/setpriv", args, dir_);
       } else {

@@ -29,6 +29,7 @@ class ErrorExitRun : public nonlinrun::RunFixture {
 // held, leaves nothing the leak check finds unheld. Gaussian elimination (the profile
 // store) and the conjugate gradient.
 TEST_F(ErrorExitRun, AnOverflowingLoadIsRefusedNamingItsCombination) {
+  UseSanitizedProgram();
   for (int solver : {1, 2})
     for (double factor : {1e300, -1e300, 1e151, 1e100}) {
       SCOPED_TRACE(std::to_string(solver) + " " + std::to_string(factor));

@@ -370,6 +370,7 @@ TEST_F(FibreBeamRun, DocsResultReaderPrintsTheFibreStresses) {
 }
 
 TEST_F(FibreBeamRun, MeshTheIndexCannotNumberIsRefused) {
+  UseSanitizedProgram();
   Job j = Cantilever(1, 1.0);
   tw::AddRecord(j.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 0, 0, kE, kNu));
   tw::AddRecord(j.model, "<NLMM201>", tw::Rec().S("steel").Ds({7.85, 1e-5, 0.0015, 300, 0.0015, 300, 0.5, 300, 1}));
@@ -450,6 +451,7 @@ TEST_F(FibreBeamRun, CyclicConcreteColumnFollowsItsEnvelopeAndUnloads) {
 // Strengths in kN/cm2 (f_c = 3) make the envelope shape negative: refused before the
 // first step.
 TEST_F(FibreBeamRun, CyclicConcreteOutsideMegapascalsIsRefused) {
+  UseSanitizedProgram();
   const Job j = Column(MAT_NLMM210, tw::Rec().S("concrete").Ds({2.4e-5, 1e-5, 3000, 0.002, 3, 0.01, -1.5e-4, -0.3, -6e-4}),
                        0.001, {1});
   const Outcome o = Run(j, kGauss, "pascals");
@@ -520,6 +522,7 @@ TEST_F(FibreBeamRun, MemberInDoubleCurvatureNeedsAMesh) {
 // peak strain stopped in the internal error. Refused before the first step, naming the
 // modulus and E0 eps_c / f_c; the fibre of 25000 (n = 1.67, 1.25 in tension) runs.
 TEST_F(FibreBeamRun, CyclicConcreteModulusBelowThePeakSecantIsRefused) {
+  UseSanitizedProgram();
   for (double E : {1e-180, 1e-250, 3e-296, 5000.0}) {
     SCOPED_TRACE(E);
     const Job j = Column(MAT_NLMM210, tw::Rec().S("concrete").Ds({2.4, 1e-5, E, 0.002, 30, 0.01, -1.5e-4, -3, -6e-4}),
@@ -563,6 +566,7 @@ TEST_F(FibreBeamRun, CompressionOnlyConcreteColumn) {
 // prescribed tip rotation: the run stopped after combination 5 and restarted from there
 // writes the same displacements and history records as the run without a stop.
 TEST_F(FibreBeamRun, CyclicConcreteAndSteelRestartGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   const std::vector<double> rotations = {0.005, 0.01, 0.02, 0.01, -0.005, -0.015, -0.005, 0.01, 0.025, 0.0, -0.02, 0.01};
   Job j = Cantilever(1, 1.0, "000010");
   tw::AddRecord(j.model, "<NLMM210>", CyclicConcrete());

@@ -37,7 +37,7 @@ class GeometricCrackedShellRun : public testing::Test {
   ChildResult Start(const Job& job, const std::string& name) {
     tw::WriteDataFile(dir_ + "/" + name, job.model);
     WriteTextFile(dir_ + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    return RunProgram(VOLDE_EXE, {name}, dir_);
+    return RunProgram(OptimisedProgram(), {name}, dir_);
   }
   resultfile::DisplReactFile Run(const Job& job, const std::string& name) {
     const ChildResult r = Start(job, name);

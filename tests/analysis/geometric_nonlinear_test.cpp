@@ -215,6 +215,7 @@ TEST_F(GeometricRun, ThinStripCarriesPressureByMembraneAction) {
 }
 
 TEST_F(GeometricRun, GroupsWithoutGeometricRoutinesAreRefused) {
+  UseSanitizedProgram();
   // A linear material (behaviour 'G') and a material pattern.
   struct Case {
     int kind;

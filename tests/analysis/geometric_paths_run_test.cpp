@@ -218,6 +218,7 @@ TEST_F(GeometricPathsRun, EmbeddedCableCarriesItsForcesInAGeometricRun) {
 // geometrically nonlinear formulation: the set-up refuses them in words, naming the group
 // and its type, before any work.
 TEST_F(GeometricPathsRun, TypesWithoutAGeometricFormulationAreRefused) {
+  UseSanitizedProgram();
   Job cable = linmodel::CableHanger2D(1e4);
   tw::AddRecord(cable.model, "<NLMM201>",
                 tw::Rec().S("strand").Ds({0.0, 1e-5, 1e-2, 100.0, 2e-2, 110, 0.1, 300.0, 2.0}));

@@ -167,6 +167,7 @@ OpeningJoint JointModel(double E) {
 }  // namespace
 
 TEST_F(InterfaceRun, AJointOfAKindWithoutALawIsRefusedAtSetUp) {
+  UseSanitizedProgram();
   // _NLMM304 has its record but no law: the group is refused in words before any work.
   OpeningJoint o = JointModel(1e7);
   std::vector<double> v(18, 1.0);
@@ -385,6 +386,7 @@ TEST_F(InterfaceRun, ShearBoxFrictionGrowsAndFallsWithTheSlipPath) {
 }
 
 TEST_F(InterfaceRun, CyclicSlipHistoryRestartedGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   const tw::Rec law = tw::Rec().S("friction").Ds({0.01, 0.02, 1.0, 0.4, 0.3, 2.0, 0.6, 1.0, 0.5, 1e6}).S("cyclic");
   Box b = PlaneBox(1e7, "<NLMM306>", law, MAT_NLMM306, 2);
   Job& j = b.job;

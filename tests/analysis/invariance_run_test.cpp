@@ -489,6 +489,7 @@ std::string MaskReals(const std::string& s) {
 }  // namespace
 
 TEST_F(InvarianceRun, MechanismsAreRefusedAlikeInAnyUnits) {
+  UseSanitizedProgram();
   Subject sliding20 = LayeredStrip(20), sliding22 = LayeredStrip(22), twisting = LinkedFibreBeam();
   sliding20.fixity[0] = sliding20.fixity[3] = sliding22.fixity[0] = sliding22.fixity[3] = "101111";
   twisting.ties = [](tw::Model& m, const Units&, const std::vector<int>& number) {

@@ -81,13 +81,15 @@ int LastConverged(const std::string& text) {
   return std::sscanf(text.c_str(), "LAST_CONVERGED_COMBINATION = %d", &n) == 1 ? n : 0;
 }
 
+// Runs at work side by side, stopped and resumed: under the sanitizers.
 class JobRuns : public nonlinrun::RunFixture {
  protected:
+  JobRuns() { UseSanitizedProgram(); }
   void Write(const Job& j, const std::string& name) const {
     tw::WriteDataFile(Path("", name), j.model);
     WriteTextFile(Path("_ctrl.dat", name), "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
   }
-  int StartJob(const std::string& name) const { return StartProgram(VOLDE_EXE, {name}, dir_, Path(".log", name)); }
+  int StartJob(const std::string& name) const { return StartProgram(Program(), {name}, dir_, Path(".log", name)); }
 };
 
 const char* const kResultSuffixes[] = {"_dr.bin", "_if.bin", "_NLMM122_HD.bin", "_lcc.aux"};
@@ -104,7 +106,7 @@ TEST_F(JobRuns, SecondRunOfAJobAtWorkStopsAndLeavesTheFirstIntact) {
   // meets it at work whatever the speed of the machine.
   ASSERT_TRUE(WaitFor(Path("_lcc.aux"), [](const std::string& t) { return LastConverged(t) >= 1; }));
   ASSERT_EQ(kill(first, SIGSTOP), 0);
-  const ChildResult second = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+  const ChildResult second = RunProgram(Program(), {"job1"}, dir_);
   ASSERT_EQ(kill(first, SIGCONT), 0);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "\nERROR:\nAnother run of job job1 is at work in this directory (process " +

@@ -226,6 +226,7 @@ TEST_F(LayeredShellRun, EquibiaxialBendingReachesThePlasticMomentOfTheLayers) {
 }
 
 TEST_F(LayeredShellRun, BendingRestartedAfterCombinationSixGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   for (int type : {kMindlin, kAhmad}) {
     SCOPED_TRACE(type);
     std::vector<int> edge;
@@ -420,6 +421,7 @@ Job CornerHeldPlate(int type, int nn, int points, double t, int nL = 2, double l
 // against the element's size. The same plates under 3 x 3 points, with the layers adding
 // up to the property's thickness, run.
 TEST_F(LayeredShellRun, RulesAndSectionsTheShellCannotTakeAreRefusedInWords) {
+  UseSanitizedProgram();
   struct Case {
     const char* name;
     Job job;

@@ -212,7 +212,7 @@ class LoadKindsDocs : public testing::Test {
   std::string Outcome(const linmodel::Job& j, const std::string& what) {
     tw::WriteDataFile(dir_ + "/job", j.model);
     WriteTextFile(dir_ + "/job_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    const ChildResult r = RunProgram(VOLDE_EXE, {"job"}, dir_);
+    const ChildResult r = RunProgram(OptimisedProgram(), {"job"}, dir_);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << what << "\n" << r.err;
     EXPECT_EQ(r.err.find("INTERNAL ERROR"), std::string::npos) << what << "\n" << r.err;
     if (r.status != 0) {

@@ -109,6 +109,7 @@ class ModalRun : public nonlinrun::RunFixture {
 // The bar of 20 cubes, three modes: the report, the mode file and the exported matrices
 // agree with each other and with the discrete closed form.
 TEST_F(ModalRun, HexahedralBarWritesReportModesAndMatrices) {
+  UseSanitizedProgram();
   const ChildResult r = RunSound([] {
     tw::Model m = HexaBar(20, 0.05, 1, 1);
     AddRange(m, 0.0, 3);
@@ -442,6 +443,7 @@ TEST_F(ModalRun, RitzJobNeitherExportsNorReusesFiles) {
 
 // What the driver refuses before any assembly.
 TEST_F(ModalRun, RefusalsOfTheDriver) {
+  UseSanitizedProgram();
   struct Case {
     const char* name;
     int modeType;

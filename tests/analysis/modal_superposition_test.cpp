@@ -69,7 +69,7 @@ class ModalSuperposition : public testing::Test {
     j.model.main.linEqAlgorithm = 1;
     tw::WriteDataFile(dir_ + "/job1", j.model);
     WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    return RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    return RunProgram(SanitizedProgram(), {"job1"}, dir_);
   }
   // The modal analysis of the job: its lowest nModes modes.
   void Modes(Job j, int nModes) {

@@ -128,6 +128,7 @@ TEST_F(NCSBOrderRun, RandomlyNumberedCubeGivesTheResultsOfTheLayeredOne) {
 // the hinge (tiny against its own diagonal) and stops, naming an equation of the data
 // file and its point and dof.
 TEST_F(NCSBOrderRun, RandomlyNumberedMechanismStopsAtThePivot) {
+  UseSanitizedProgram();
   const Cube c = MakeCube(3, 9u, "111000", true);
   const Outcome o = Run(c.job, staticrun::kGauss);
   EXPECT_EQ(o.run.status, 1);
@@ -194,6 +195,7 @@ TEST_F(NCSBOrderRun, SparseFactorGivesTheProfilesResults) {
 // The hinged flap through the sparse factor: its null pivot stops the run in the sparse
 // factor's words, naming an equation and the point and dof that nothing holds.
 TEST_F(NCSBOrderRun, MechanismStopsAtTheSparseFactorsNullPivot) {
+  UseSanitizedProgram();
   const Cube c = MakeCube(3, 9u, "111000", true);
   setenv("VOLDE_DIRECT_SOLVER", "sparse", 1);
   const Outcome o = Run(c.job, staticrun::kGauss);

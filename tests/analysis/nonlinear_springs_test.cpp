@@ -144,6 +144,7 @@ class NonlinearSprings : public nonlinrun::RunFixture {
 // internal forces at B balance the load. Restarted after combination 2, the run writes
 // the displacement and spring history files of the uninterrupted run byte for byte.
 TEST_F(NonlinearSprings, SoilSpringLoadedUnloadedAndRestarted) {
+  UseSanitizedProgram();
   const double u[] = {-0.005, -0.03, -0.026, -0.015};
   const double Fs[] = {-5, -10, -6, 0};
   const int states[] = {1, 1, 2, 2};

@@ -58,6 +58,7 @@ TEST_F(PlanePatternRun, CrackModelWithItsFractureRecordFollowsThePlainBar) {
 }
 
 TEST_F(PlanePatternRun, OtherCompositionsAreRefusedNamingTheGroup) {
+  UseSanitizedProgram();
   PlaneBar bar(MAT_NLMM104, 1, 1, 3.0, 1, {0.01});
   tw::Model& m = bar.job.model;
   tw::AddRecord(m, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("iso", 0.0, 0.0, 30000.0, 0.0));
@@ -74,6 +75,7 @@ TEST_F(PlanePatternRun, OtherCompositionsAreRefusedNamingTheGroup) {
 // Restart after the crack has opened: the files of the uninterrupted run, the fracture
 // partner's history file among them.
 TEST_F(PlanePatternRun, RestartGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   const std::vector<double> u = Steps(0.0, 0.06, 0.005);
   PlaneBar bar(MAT_NLMM104, 1, 1, 3.0, 1, u);
   OnPatterns(bar, 1);

@@ -268,6 +268,7 @@ TEST_F(PanelRun, ShearedPanelOfFixedCracksWarnsThatItsRetentionLocksTheCrack) {
 // A 2 x 2 panel of concrete and vertical bars sheared back and forth by its top edge,
 // stopped after combination 4 and restarted: the same files as the run without a stop.
 TEST_F(PanelRun, ShearedPanelRestartGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   Job j;
   j.model.main.title = "sheared panel";
   tw::AddRecord(j.model, "<NLMM211>", Concrete(0.05));

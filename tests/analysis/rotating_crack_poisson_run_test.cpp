@@ -502,6 +502,7 @@ bool FailCombination(FaultSite site, int a, int b) {
 // combination 7 (made by the probe) points back at it, that of combination 4, before it,
 // does not.
 TEST_F(PoissonRun, StopAfterAnUnstableStateNamesIt) {
+  UseSanitizedProgram();
   Job j = Panel(0.0, 1.0, 0.7, true);
   nonlinrun::Factors(j.model, Ramp(2e-5, 8));
   nonlinrun::Iterate(j.model.main, 1e-6, 100);

@@ -181,7 +181,7 @@ TEST_F(SetUpRefusals, WordedMessagesNameTheElementTypeAndLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tw::WriteDataFile(dir_ + "/job1", c.model());
-    const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    const ChildResult r = RunProgram(SanitizedProgram(), {"job1"}, dir_);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.find("INTERNAL ERROR"), std::string::npos) << r.err;
     for (const std::string& text : c.stderrHas) EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;

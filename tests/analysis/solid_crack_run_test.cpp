@@ -207,6 +207,7 @@ TEST_F(SolidCrackRun, MeshObjectiveWithTheOliverBand) {
 
 // Restart after the post-peak combination u = 0.05 mm: the same result files.
 TEST_F(SolidCrackRun, RestartOnTheSofteningBranchGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   Bar bar(MAT_NLMM111, 1, 3.0, 1, kRestartSteps);
   ExpectRestartSame(bar.lj.job, "_NLMM111_HD.bin");
 }
@@ -539,6 +540,7 @@ TEST_F(SolidCrackRun, PlaneBarMeshObjectiveWithTheOliverBand) {
 
 // Restart of the plane bar after u = 0.05 mm: the files of the uninterrupted run.
 TEST_F(SolidCrackRun, PlaneBarRestartGivesTheUninterruptedRun) {
+  UseSanitizedProgram();
   PlaneBar bar(MAT_NLMM104, 1, 1, 3.0, 1, kRestartSteps);
   ExpectRestartSame(bar.job, "_NLMM104_HD.bin");
 }

@@ -219,6 +219,7 @@ TEST_F(SolidTemperatureRun, HeldCubeCarriesTheElasticThermalForce) {
 // the force grows as E alpha dT to the yield force 20 (at dT 200) and stays there; cooled
 // back it unloads elastically from the yield force.
 TEST_F(SolidTemperatureRun, HeldPlasticCubeStopsAtTheYieldForce) {
+  UseSanitizedProgram();
   const std::vector<double> dT = {100.0, 199.0, 201.0, 300.0, 400.0, 300.0, 250.0};
   const std::vector<double> force = {-10.0, -19.9, -20.0, -20.0, -20.0, -10.0, -5.0};
   for (int pb : {1, 2})
@@ -385,6 +386,7 @@ TEST_F(SolidTemperatureRun, GeometricRunKeepsAFreeCubeFreeOfStressAtLargeThermal
 // The held crack cube in a geometric run, heated, cooled until it cracks and warmed again,
 // stopped after combination 3 and restarted: the files of the run without a stop.
 TEST_F(SolidTemperatureRun, GeometricRunRestartsToTheUninterruptedRun) {
+  UseSanitizedProgram();
   Cube cube(MAT_NLMM111, 100.0, 0.0, 1e-5, true, {10.0, -5.0, -12.0, -20.0, -8.0, 4.0});
   Job& j = cube.lj.job;
   j.model.main.geomNonlinear = 1;

@@ -131,7 +131,7 @@ TEST(Examples, RunInEquilibrium) {
     SCOPED_TRACE(ex.name);
     const std::string job = ex.name;
     tw::WriteBytes(dir + "/" + job + "_gl.bin", resultfile::ReadFileBytes(ExamplesDirectory() + "/" + job + "_gl.bin"));
-    ChildResult r = RunProgram(VOLDE_EXE, {job}, dir);
+    ChildResult r = RunProgram(OptimisedProgram(), {job}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("### Success ###"), std::string::npos);
     const linmodel::Layout& l = ex.job.layout;
@@ -186,7 +186,7 @@ TEST(Examples, PythonReaderOfTheDocsReadsWhatTheTestReaderReads) {
   const std::string dir = MakeScratchDirectory();
   tw::WriteBytes(dir + "/portal_gl.bin", resultfile::ReadFileBytes(ExamplesDirectory() + "/portal_gl.bin"));
   WriteTextFile(dir + "/read_dr.py", script);
-  ASSERT_EQ(RunProgram(VOLDE_EXE, {"portal"}, dir).status, 0);
+  ASSERT_EQ(RunProgram(OptimisedProgram(), {"portal"}, dir).status, 0);
   const ChildResult py = RunProgram(python, {"read_dr.py", "portal"}, dir);
   ASSERT_EQ(py.status, 0) << py.err;
 
@@ -237,7 +237,7 @@ TEST(Examples, DocsResultReaderRebuildsTheDofMapOfEveryExample) {
     SCOPED_TRACE(ex.name);
     tw::WriteBytes(dir + "/" + ex.name + "_gl.bin",
                    resultfile::ReadFileBytes(ExamplesDirectory() + "/" + ex.name + "_gl.bin"));
-    ASSERT_EQ(RunProgram(VOLDE_EXE, {ex.name}, dir).status, 0);
+    ASSERT_EQ(RunProgram(OptimisedProgram(), {ex.name}, dir).status, 0);
     const ChildResult py = RunProgram(python, {DocsPath("volde_results.py"), ex.name}, dir);
     ASSERT_EQ(py.status, 0) << py.err;
     const linmodel::Layout& l = ex.job.layout;

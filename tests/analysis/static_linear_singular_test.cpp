@@ -128,6 +128,7 @@ Job TriangleBehindABarWithoutProperty() {
 }  // namespace
 
 TEST_F(SingularModels, MechanismsAndFreeRigidMotionsStopWithBothSolversInAnyUnits) {
+  UseSanitizedProgram();
   struct Case {
     const char* name;
     Job job;
@@ -158,6 +159,7 @@ TEST_F(SingularModels, MechanismsAndFreeRigidMotionsStopWithBothSolversInAnyUnit
 // The parallelogram in SI units: the load is not in the range of K, and within a few
 // iterations the conjugate gradient meets a search direction of rounding-level curvature.
 TEST_F(SingularModels, ParallelogramMechanismInSIUnitsStopsTheConjugateGradient) {
+  UseSanitizedProgram();
   const auto t0 = std::chrono::steady_clock::now();
   Outcome o = Run(Parallelogram(2e11, 0.01), kJPCG);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -207,6 +209,7 @@ TEST_F(SingularModels, SlenderFrameCantileverConvergesWithTheConjugateGradient) 
 // A finite load of 1e308 on a soft truss overflows the displacements: the run stops with a
 // worded message and no result record holds a non-finite number.
 TEST_F(SingularModels, OverflowingSolutionsAreRefused) {
+  UseSanitizedProgram();
   for (const Solver& s : kSolvers) {
     SCOPED_TRACE(s.name);
     Job job = linmodel::TwoBarTruss(1e-3);
@@ -423,6 +426,7 @@ Job Block(const std::function<std::string(int, int, int)>& fixity) {
 // frames, plane and solid meshes, with both solvers. The supports of a motion count only
 // where they move with it: a motion that turns about the supported points is free.
 TEST_F(SingularModels, RigidMotionStopsNameTheMotionAndThePointItMovesMost) {
+  UseSanitizedProgram();
   struct Case {
     const char* name;
     Job job;

@@ -255,6 +255,7 @@ TEST_F(LinearStatic, RepeatedRunWritesTheSameRecords) {
 }
 
 TEST_F(LinearStatic, MoreThanOnePhaseIsRefused) {
+  UseSanitizedProgram();
   Job job = linmodel::Cantilever(1, 3.0, 200e9, 0.01, 1e-4);
   job.model.main.nPhases = 2;
   Outcome o = Run(job, kGauss);
@@ -301,6 +302,7 @@ TEST_F(LinearStatic, ConjugateGradientHistoryFilesPerLoadCase) {
 // on the orientation of the model). Such a link is refused; their translations may be
 // linked.
 TEST_F(LinearStatic, RotationLinkBetweenACoplanarShellPointAndAGeneralPointIsRefused) {
+  UseSanitizedProgram();
   auto model = [](const std::string& linked) {
     Job job;
     tw::AddRecord(job.model, "<LINEAR_ISOTROPIC_MATERIALS>", tw::LinIsoMaterial("steel", 0.0, 0.0, 2e11, 0.3));

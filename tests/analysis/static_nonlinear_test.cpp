@@ -287,6 +287,7 @@ Job TipLoadedCantilever(const std::vector<double>& factors) {
 // strategy, both solvers and both path behaviours, with the file sizes of the three
 // combinations.
 TEST_F(NonlinearStatic, CantileverUnderEveryStrategy) {
+  UseSanitizedProgram();
   const double expected[] = {2.25e-3, 4.5e-3, 4.5e-3};
   for (const Solver& s : kSolvers) {
     for (int strategy = 1; strategy <= 10; strategy++) {
@@ -359,6 +360,7 @@ void ExpectSameExecParams(const resultfile::NonlinearExecParams& a, const result
 // for a restart. Restarted after combination 1 with limit 5, the run ends with the files
 // of a run made with limit 5 from the start.
 TEST_F(NonlinearStatic, IterationLimitThenRestart) {
+  UseSanitizedProgram();
   for (const Solver& s : kSolvers) {
     SCOPED_TRACE(s.name);
     Job job = TipLoadedCantilever({0.0, 1.0});
@@ -407,6 +409,7 @@ TEST_F(NonlinearStatic, IterationLimitThenRestart) {
 // the displacements, reactions and internal forces of every combination as the test-side
 // readers read them.
 TEST_F(NonlinearStatic, DocsRestartScriptAndResultReader) {
+  UseSanitizedProgram();
   const std::string python = FindPython3();
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";
   Job job = TipLoadedCantilever({0.2, 0.4, 0.6, 0.8});
@@ -421,7 +424,7 @@ TEST_F(NonlinearStatic, DocsRestartScriptAndResultReader) {
   job.model.main.linEqAlgorithm = kGauss.algorithm;
   job.model.main.nCombBeforeRestart = 2;
   EXPECT_EQ(Bytes("job1", "_gl.bin"), tw::EncodeDataFile(job.model));
-  const ChildResult restarted = RunProgram(VOLDE_EXE, {"job1"}, dir);
+  const ChildResult restarted = RunProgram(Program(), {"job1"}, dir);
   ASSERT_EQ(restarted.status, 0) << restarted.err;
   ExpectSameFiles("job1", "fresh", {"_dr.bin", "_if.bin", "_lcc.aux"});
 
@@ -495,6 +498,7 @@ TEST_F(NonlinearStatic, RestartGivesTheUninterruptedRun) {
 // A finished run of six combinations restarted after combination 3 with the data cut to
 // four: no record of combinations 5 and 6 survives in any file.
 TEST_F(NonlinearStatic, ShorterRestartLeavesNoStaleRecords) {
+  UseSanitizedProgram();
   Job job = TipLoadedCantilever({0.2, 0.4, 0.6, 0.8, 1.0, 1.2});
   ExpectSuccess(Run(job, kGauss), 6);
   SetFactors(job, {0.2, 0.4, 0.6, 0.8});
@@ -512,6 +516,7 @@ TEST_F(NonlinearStatic, ShorterRestartLeavesNoStaleRecords) {
 // support record removed, so one dof turns from prescribed to free while the total stays)
 // or the files of another job are refused, not continued.
 TEST_F(NonlinearStatic, RestartOfAnotherModelIsRefused) {
+  UseSanitizedProgram();
   const auto build = [](int n, bool held) {
     Job j = linmodel::Cantilever(n, 3.0, 200e9, 0.01, 1e-4);
     if (held) linmodel::AddSupport(j, n + 1, "010000");
@@ -550,6 +555,7 @@ TEST_F(NonlinearStatic, RestartOfAnotherModelIsRefused) {
 // unchanged model with combinations added beyond the restart point is accepted and gives
 // the files of the run that had them from the start, byte for byte.
 TEST_F(NonlinearStatic, RestartOfAChangedModelRefusedAddedCombinationsAccepted) {
+  UseSanitizedProgram();
   const auto build = [](const std::vector<double>& factors) {
     Job j = linmodel::Cantilever(2, 3.0, 200e9, 0.01, 1e-4);
     linmodel::AddSupport(j, 3, "010000");
@@ -605,6 +611,7 @@ TEST_F(NonlinearStatic, RestartOfAChangedModelRefusedAddedCombinationsAccepted) 
 // only they apply and the titles may change: restarted after 2 and again after 3 on its
 // own files, such a run gives the files of the run that had its data from the start.
 TEST_F(NonlinearStatic, RestartOnTheFilesOfOtherLoadsRefused) {
+  UseSanitizedProgram();
   const auto build = [](double load, const std::vector<double>& factors) {
     Job j = linmodel::Cantilever(2, 3.0, 200e9, 0.01, 1e-4);
     j.model.loadCases = {ElementLoads({tw::PointLoad(3, {0, 0, load, 0, 0, 0})})};
@@ -665,6 +672,7 @@ TEST_F(NonlinearStatic, RestartOnTheFilesOfOtherLoadsRefused) {
 // The saved stiffness read back by a restart refuses columns and counts that do not fit
 // the numbering.
 TEST_F(NonlinearStatic, DamagedStiffnessFileRefused) {
+  UseSanitizedProgram();
   struct Damage {
     const char* what;
     size_t at;  // byte of an int32 in the file of the tip-loaded cantilever
@@ -719,6 +727,7 @@ TEST_F(NonlinearStatic, ConjugateGradientHistoryPerSolve) {
 
 // With the geometric flag, a group of linear material has no element routine to go to.
 TEST_F(NonlinearStatic, GeometricFlagOnLinearGroupIsRefusedAtSetUp) {
+  UseSanitizedProgram();
   Job job = TipLoadedCantilever({1.0});
   job.model.main.geomNonlinear = 1;
   const Outcome o = Run(job, kGauss);
@@ -754,6 +763,7 @@ TEST_F(NonlinearStatic, LoadIncrementFactors) {
 // The first arc-length combination needs a load variation on the free dofs and no
 // prescribed displacement increment.
 TEST_F(NonlinearStatic, ArcLengthRefusals) {
+  UseSanitizedProgram();
   struct Case {
     const char* what;
     double factor;
@@ -885,7 +895,7 @@ TEST_F(NonlinearStatic, ArcLengthAsManyCombinationsAsItTakes) {
   Job job = TipControlled({0.25, 0.5, 0.75, 1.0}, INT32_MAX, 1.0);
   job.model.main.storageTechnique = job.model.main.linEqAlgorithm = 1;
   tw::WriteDataFile(dir_ + "/writeonly", job.model);
-  const ChildResult r = RunProgram("/usr/bin/timeout", {"-s", "INT", "3", VOLDE_EXE, "writeonly"}, dir_);
+  const ChildResult r = RunProgram("/usr/bin/timeout", {"-s", "INT", "3", SanitizedProgram(), "writeonly"}, dir_);
   EXPECT_NE(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("### Success ###"), std::string::npos);
   const resultfile::DisplReactFile dr = Results(job, "writeonly");
@@ -956,6 +966,7 @@ TEST_F(NonlinearStatic, ArcLengthConstantRadius) {
 
 // Refusals of the control dof and of the radius factor, with their context lines.
 TEST_F(NonlinearStatic, ArcLengthRefusedControls) {
+  UseSanitizedProgram();
   using Edit = std::function<void(tw::ArcLengthParams&)>;
   struct Case {
     const char* what;
@@ -1000,6 +1011,7 @@ TEST_F(NonlinearStatic, ArcLengthRefusedControls) {
 // reference increment read back and scaled) ends as the uninterrupted run; so does the
 // constant-radius run, its radius read back from d1.
 TEST_F(NonlinearStatic, ArcLengthRestart) {
+  UseSanitizedProgram();
   for (const Solver& s : kSolvers)
     for (bool radius : {false, true}) {
       SCOPED_TRACE(std::string(s.name) + (radius ? ", constant radius" : ", displacement control"));

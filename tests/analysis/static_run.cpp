@@ -28,7 +28,7 @@ Outcome LinearStaticRun::Run(linmodel::Job job, const Solver& s, const std::stri
   tw::WriteDataFile(dir_ + "/job1", job.model);
   WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n" + ctrl + "</OUTPUT_CONTROL>\n");
   Outcome o;
-  o.run = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+  o.run = RunProgram(exe_, {"job1"}, dir_);
   o.dr = resultfile::ReadDisplReact(dir_ + "/job1_dr.bin", job.layout.nF, job.layout.nP);
   o.ep = resultfile::ReadLinearExecParams(dir_ + "/job1_ep.bin");
   return o;

@@ -62,12 +62,17 @@ class LinearStaticRun : public testing::Test {
   void SetUp() override { dir_ = MakeScratchDirectory(); }
   void TearDown() override { RemoveDirectory(dir_); }
 
+  // The runs of this test under the sanitized program instead of the optimised one
+  // (run_program.h).
+  void UseSanitizedProgram() { exe_ = SanitizedProgram(); }
+
   Outcome Run(linmodel::Job job, const Solver& s, const std::string& ctrl = "");
   // A run that ended in success with one record per load case, in order, and the
   // summary records each solver fills.
   static void ExpectSound(const Outcome& o, const Solver& s, int nLoadCases);
 
   std::string dir_;
+  std::string exe_ = OptimisedProgram();
 };
 
 }  // namespace staticrun

@@ -146,6 +146,7 @@ TEST_F(SupportReactions, CablePulledByItsEndCarriesTheLawsForce) {
 
 // A run restarted after the cable has yielded writes what the uninterrupted run writes.
 TEST_F(SupportReactions, RestartOfTheCooledCableRepeatsTheRun) {
+  UseSanitizedProgram();
   for (const nonlinrun::Solver& solver : nonlinrun::kSolvers) {
     Job j = SteelCable(1);
     Cooled(j, 1);

@@ -127,9 +127,10 @@ inline tw::Model HeldThermalBar(const std::vector<double>& material) {
 }
 
 // Writes <dir>/<name>_gl.bin of the bar's model with an empty output control and runs the
-// program on it.
-inline ChildResult RunThermalJob(const std::string& dir, const std::string& name, const ThermalBar& b) {
+// program exe on it.
+inline ChildResult RunThermalJob(const std::string& dir, const std::string& name, const ThermalBar& b,
+                                 const std::string& exe) {
   tw::WriteDataFile(dir + "/" + name, b.model);
   WriteTextFile(dir + "/" + name + "_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-  return RunProgram(VOLDE_EXE, {name}, dir);
+  return RunProgram(exe, {name}, dir);
 }

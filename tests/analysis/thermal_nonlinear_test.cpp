@@ -87,7 +87,7 @@ class ThermalNonlinearRun : public staticrun::LinearStaticRun {
     b.model.main.storageTechnique = s.storage;
     b.model.main.linEqAlgorithm = s.algorithm;
     Outcome o;
-    o.run = RunThermalJob(dir_, name, b);
+    o.run = RunThermalJob(dir_, name, b, exe_);
     o.tq = resultfile::ReadDisplReact(dir_ + "/" + name + "_tq.bin", b.nF(), b.nP(), false, true);
     o.ep = resultfile::ReadNonlinearExecParams(dir_ + "/" + name + "_ep.bin", b.nF(), b.nP());
     return o;
@@ -418,6 +418,7 @@ TEST_F(ThermalNonlinearRun, RestartAfterAnyStepRepeatsTheUninterruptedRun) {
 // history files, no closing tag, and _lcc.aux names 6; restarted after 6 again, it ends as
 // the uninterrupted run.
 TEST_F(ThermalNonlinearRun, RestartThatStopsLeavesNoStepBeyondItsRestartPoint) {
+  UseSanitizedProgram();
   ThermalBar b = HydratingBar();
   const Outcome fresh = Run(b, staticrun::kGauss, "fresh");
   ExpectSound(fresh, 10);
@@ -555,7 +556,7 @@ TEST_F(ThermalNonlinearRun, HeldEndsBelowAlphaHalfGiveTheLinearDriversTemperatur
                           tw::Rec().I(static_cast<int>(i) + 1).D(std::sin(kPi * b.x[i])));
           HoldEnds(b, 0.0, 0.0);
           const std::string name = nonlinear ? "nl" : "lin";
-          o[nonlinear].run = RunThermalJob(dir_, name, b);
+          o[nonlinear].run = RunThermalJob(dir_, name, b, exe_);
           o[nonlinear].tq = resultfile::ReadDisplReact(dir_ + "/" + name + "_tq.bin", b.nF(), b.nP(), false, true);
           ASSERT_EQ(o[nonlinear].run.status, 0) << o[nonlinear].run.out << o[nonlinear].run.err;
           ASSERT_EQ(o[nonlinear].tq.records.size(), 40u);
@@ -574,6 +575,7 @@ TEST_F(ThermalNonlinearRun, HeldEndsBelowAlphaHalfGiveTheLinearDriversTemperatur
 }
 
 TEST_F(ThermalNonlinearRun, RefusedModels) {
+  UseSanitizedProgram();
   struct Case {
     const char* name;
     void (*edit)(ThermalBar&);

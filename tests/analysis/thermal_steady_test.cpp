@@ -89,7 +89,7 @@ class ThermalSteadyRun : public staticrun::LinearStaticRun {
     b.model.main.storageTechnique = s.storage;
     b.model.main.linEqAlgorithm = s.algorithm;
     staticrun::Outcome o;
-    o.run = RunThermalJob(dir_, "job1", b);
+    o.run = RunThermalJob(dir_, "job1", b, exe_);
     o.dr = resultfile::ReadDisplReact(dir_ + "/job1_tq.bin", b.nF(), b.nP(), false, true);
     o.ep = resultfile::ReadLinearExecParams(dir_ + "/job1_ep.bin");
     return o;
@@ -219,6 +219,7 @@ TEST_F(ThermalSteadyRun, PlaneQuadrilateralStripConductsThroughItsSection) {
 }
 
 TEST_F(ThermalSteadyRun, RefusedModels) {
+  UseSanitizedProgram();
   struct Case {
     const char* what;
     bool plane;

@@ -52,7 +52,7 @@ class ThermalTransientRun : public staticrun::LinearStaticRun {
     b.model.main.linEqAlgorithm = s.algorithm;
     b.model.main.precondResidualDecay = 1e-14;
     staticrun::Outcome o;
-    o.run = RunThermalJob(dir_, "job1", b);
+    o.run = RunThermalJob(dir_, "job1", b, exe_);
     o.dr = resultfile::ReadDisplReact(dir_ + "/job1_tq.bin", b.nF(), b.nP(), false, true);
     o.ep = resultfile::ReadLinearExecParams(dir_ + "/job1_ep.bin");
     return o;
@@ -156,6 +156,7 @@ TEST_F(ThermalTransientRun, TrapezoidalRuleIsSecondOrderFromTheStart) {
 // its constant laws) keeps its factor over the steps of one length and refactorises when
 // the length changes: it follows the first mode's decay of the linear driver step by step.
 TEST_F(ThermalTransientRun, NonlinearDriverOnConstantMaterialsFollowsTheLinearDriver) {
+  UseSanitizedProgram();
   const std::vector<double> steps = {1e-3, 1e-3, 2e-3, 2e-3, 1e-3, 1e-3};
   const auto mode = [](double x) { return std::sin(kPi * x); };
   for (const Solver& s : staticrun::kSolvers) {
@@ -179,7 +180,7 @@ TEST_F(ThermalTransientRun, NonlinearDriverOnConstantMaterialsFollowsTheLinearDr
       }
       tw::WriteDataFile(dir_ + "/nl", b.model);
       WriteTextFile(dir_ + "/nl_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-      const ChildResult run = RunProgram(VOLDE_EXE, {"nl"}, dir_);
+      const ChildResult run = RunProgram(exe_, {"nl"}, dir_);
       ASSERT_EQ(run.status, 0) << run.out << run.err;
       const resultfile::DisplReactFile tq = resultfile::ReadDisplReact(dir_ + "/nl_tq.bin", b.nF(), b.nP(), false, true);
       ASSERT_TRUE(tq.error.empty()) << tq.error;
@@ -222,6 +223,7 @@ TEST_F(ThermalTransientRun, SteadyFieldStaysWithItsBoundaryHeatFluxes) {
 // just inside the limit runs and decays, one just beyond it is refused before its first
 // result, naming the step and the limit, in both drivers and with both solvers.
 TEST_F(ThermalTransientRun, StepsBeyondTheStableLimitOfTheRuleAreRefused) {
+  UseSanitizedProgram();
   const int n = 20;
   const double h = 1.0 / n, t = (n - 1) * kPi / n;
   const double lambdaMax = 6.0 / (h * h) * (1.0 - std::cos(t)) / (2.0 + std::cos(t)) + 24.0;
@@ -269,6 +271,7 @@ TEST_F(ThermalTransientRun, StepsBeyondTheStableLimitOfTheRuleAreRefused) {
 }
 
 TEST_F(ThermalTransientRun, RefusedModels) {
+  UseSanitizedProgram();
   struct Case {
     const char* name;
     void (*edit)(ThermalBar&);

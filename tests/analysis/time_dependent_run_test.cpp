@@ -529,6 +529,7 @@ TEST_F(TimeDependentRun, HeatedConcreteStressDoesNotDependOnTheSteps) {
 }
 
 TEST_F(TimeDependentRun, RestartWritesWhatTheUninterruptedRunWrites) {
+  UseSanitizedProgram();
   // Shrinkage, ageing and creep together over 8 loaded combinations.
   Cube c(false);
   tw::AddRecord(c.job().model, "<NLMM111>", Crack(30000.0));
@@ -554,6 +555,7 @@ TEST_F(TimeDependentRun, RestartWritesWhatTheUninterruptedRunWrites) {
 }
 
 TEST_F(TimeDependentRun, PatternsTheSolidCannotTakeAreRefusedAtSetUp) {
+  UseSanitizedProgram();
   struct Case {
     std::vector<std::pair<int, int>> members;
     int pathBehavior;

@@ -70,6 +70,7 @@ const std::vector<double> kDurations = {1.0, 2.0, 4.0};
 }  // namespace
 
 TEST_F(TransientRun, TimeAdvancesByTheStepDurationsAndARestartResumesIt) {
+  UseSanitizedProgram();
   for (int storage : {1, 2}) {
     SCOPED_TRACE(storage);
     std::vector<int> end;
@@ -128,6 +129,7 @@ TEST_F(TransientRun, RateIndependentMaterialGivesTheStaticResults) {
 }
 
 TEST_F(TransientRun, StepsWithoutADurationAreRefused) {
+  UseSanitizedProgram();
   {
     // A step back in time, named by its combination; a zero step is instantaneous loading.
     const ChildResult r = Run(PulledBar(kStrains, {1.0, 0.0, -0.5}), "back");

@@ -206,6 +206,7 @@ const char* kUnloaded = "Combination 1: the stiffness of the unloaded model is s
 // solvers, naming a joint's dof across the line and what is missing there; the nonlinear
 // run neither blames the supports nor divides its first combination.
 TEST_F(UnheldDofs, CablesInALineLoadedAcrossStopAtOnceNamingWhatIsMissing) {
+  UseSanitizedProgram();
   const std::string across = "joins only cables in one line (along the direction (0.707, 0.707, 0)): straight, "
                              "they resist nothing\nacross it. A support or a link across the line is missing there";
   for (bool nonlinear : {false, true})
@@ -240,6 +241,7 @@ TEST_F(UnheldDofs, CablesInALineLoadedAcrossStopAtOnceNamingWhatIsMissing) {
 // it, the model slides along them and turns about a point of that edge: the supports leave
 // two rigid motions free, named before any solve.
 TEST_F(UnheldDofs, AMechanismOfTheUnloadedModelStopsAtOnce) {
+  UseSanitizedProgram();
   for (const nonlinrun::Solver& s : nonlinrun::kSolvers) {
     SCOPED_TRACE(s.algorithm);
     Job j = HingedSquares();

@@ -76,7 +76,7 @@ class WrongSuccesses : public testing::Test {
     SCOPED_TRACE(c.what);
     tw::WriteDataFile(dir_ + "/job1", c.model());
     WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    const ChildResult r = RunProgram(SanitizedProgram(), {"job1"}, dir_);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out.find("### Success ###"), std::string::npos);
     EXPECT_EQ(r.err.find("INTERNAL ERROR"), std::string::npos) << r.err;
@@ -92,7 +92,7 @@ TEST_F(WrongSuccesses, SingularTangentsOfTheConjugateGradient) {
   tw::WriteDataFile(dir_ + "/job1", With(Bar(true), [](tw::Model& m) {
                       tw::AddRecord(m, "<SUPPORTS>", tw::Support(2, "001000"));
                     }));
-  const ChildResult sound = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+  const ChildResult sound = RunProgram(SanitizedProgram(), {"job1"}, dir_);
   ASSERT_EQ(sound.status, 0) << sound.err;
   const Case cases[] = {
       {"null row", [] { return Bar(true); }, {"\nERROR:\n", "stiffness matrix (KFF)"}},
@@ -373,7 +373,7 @@ TEST_F(WrongSuccesses, IllConditionedMatrixIsSolvedWithAWarning) {
   j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(3, {0, 1, 0, 0, 0, 0})})};
   tw::WriteDataFile(dir_ + "/job1", j.model);
   WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-  const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+  const ChildResult r = RunProgram(SanitizedProgram(), {"job1"}, dir_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("### Success ###"), std::string::npos);
   EXPECT_NE(r.err.find("WARNING:\nThe stiffness matrix is ill-conditioned: the estimated condition number"),
@@ -382,7 +382,7 @@ TEST_F(WrongSuccesses, IllConditionedMatrixIsSolvedWithAWarning) {
   // The well-conditioned bar of two equal members solves without it.
   j.model.blocks["<ELEMENT_PROPERTIES>"][1] = tw::ElementProperty(2, 2, _TRUSS_2D, MAT_LIN_ISO, 1, GEOM_CS_AREA, 1);
   tw::WriteDataFile(dir_ + "/job1", j.model);
-  const ChildResult sound = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+  const ChildResult sound = RunProgram(SanitizedProgram(), {"job1"}, dir_);
   EXPECT_EQ(sound.status, 0) << sound.err;
   EXPECT_EQ(sound.err.find("ill-conditioned"), std::string::npos) << sound.err;
 }
@@ -427,13 +427,13 @@ TEST_F(WrongSuccesses, AValueTheAnalysisDoesNotReadIsNamedInAWarning) {
       tw::Model modal = m;
       modal.main.analysisType = ANALYSIS_MODAL_ANALYSIS;
       tw::WriteDataFile(dir_ + "/job1", modal);
-      const ChildResult modes = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+      const ChildResult modes = RunProgram(SanitizedProgram(), {"job1"}, dir_);
       EXPECT_EQ(modes.status, 0) << modes.err;
     }
     m.main.analysisType = row.type;
     row.edit(m);
     tw::WriteDataFile(dir_ + "/job1", m);
-    return RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    return RunProgram(SanitizedProgram(), {"job1"}, dir_);
   };
   for (const Row& row : unread) {
     SCOPED_TRACE(row.what);
@@ -569,7 +569,7 @@ TEST_F(WrongSuccesses, AVeryThinCrackBandHoldsTheStrength) {
                                         crackbars::S1(MAT_NLMM102, 3.0, 1, 30000.0, 1e-9)};
   tw::WriteDataFile(dir_ + "/job1", b.lj.job.model);
   WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-  const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+  const ChildResult r = RunProgram(SanitizedProgram(), {"job1"}, dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> f =
       b.Forces(resultfile::ReadDisplReact(dir_ + "/job1_dr.bin", b.lj.job.layout.nF, b.lj.job.layout.nP));
@@ -729,7 +729,7 @@ TEST_F(WrongSuccesses, SoundCounterpartsOfTheCarelessRecordsRun) {
   for (const auto& make : sound) {
     tw::WriteDataFile(dir_ + "/job1", make());
     WriteTextFile(dir_ + "/job1_ctrl.dat", "<OUTPUT_CONTROL>\n</OUTPUT_CONTROL>\n");
-    const ChildResult r = RunProgram(VOLDE_EXE, {"job1"}, dir_);
+    const ChildResult r = RunProgram(SanitizedProgram(), {"job1"}, dir_);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("### Success ###"), std::string::npos);
   }

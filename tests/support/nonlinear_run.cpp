@@ -22,7 +22,7 @@ void RunFixture::WriteJob(const testmodel::Model& model, const std::string& name
 
 ChildResult RunFixture::Start(const testmodel::Model& model, const std::string& name, const std::string& ctrl) const {
   WriteJob(model, name, ctrl);
-  return RunProgram(VOLDE_EXE, {name}, dir_);
+  return RunProgram(exe_, {name}, dir_);
 }
 
 ChildResult RunFixture::StartWithProbe(const testmodel::Model& model, const std::string& name,

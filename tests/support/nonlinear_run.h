@@ -16,6 +16,7 @@
 #include "support/nonlinear_job.h"
 #include "support/process.h"
 #include "support/result_readers.h"
+#include "support/run_program.h"
 
 namespace nonlinrun {
 
@@ -43,6 +44,11 @@ class RunFixture : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // The runs of this test under the sanitized program instead of the optimised one
+  // (run_program.h).
+  void UseSanitizedProgram() { exe_ = SanitizedProgram(); }
+  const std::string& Program() const { return exe_; }
 
   // Writes <name>_gl.bin and <name>_ctrl.dat (with the output-control lines `ctrl`) and
   // runs the program on them.
@@ -109,6 +115,7 @@ class RunFixture : public testing::Test {
   std::string dir_;
 
  private:
+  std::string exe_ = OptimisedProgram();
   // <name>_gl.bin of the model and <name>_ctrl.dat with the output-control lines `ctrl`.
   void WriteJob(const testmodel::Model& model, const std::string& name, const std::string& ctrl) const;
 };

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+std::string OptimisedProgram() { return VOLDE_OPT_EXE; }
+
+std::string SanitizedProgram() { return VOLDE_EXE; }
+
 std::string MakeScratchDirectory() {
   std::string pattern = testing::TempDir() + "volde_run_XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());

@@ -6,6 +6,14 @@
 
 #include "support/process.h"
 
+// The two builds of the program the tests run. Whole-model runs take the optimised one without
+// sanitizers; SanitizedProgram() marks the runs that stay under the sanitizers: inputs read
+// and refused, damaged files, and one or two whole runs of each driver so that the sanitizers
+// see every path of the program (docs/development.md). In a build without sanitizers the
+// two are the same program.
+std::string OptimisedProgram();
+std::string SanitizedProgram();
+
 // A new empty directory below the test temporary directory (removed by the caller with
 // RemoveDirectory when it wants to).
 std::string MakeScratchDirectory();
