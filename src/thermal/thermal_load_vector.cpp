@@ -249,26 +249,24 @@ void CalcElementSurfFluidTemp(FILE* fp, int c, long firstLoadCase, const MeshDat
   for (int lc = 1; lc <= nLoadCases; lc++) {
     LoadCaseData data{};
     ReadLoadCase(fp, lc, mesh, &data);
-    if (FactorTakesLoadCase(factors[lc])) {
-      for (int k = 1; k <= data.nFluidTemps; k++) {
-        const SurfaceFluidTemperature& r = data.FluidTemps[k];
-        if (ElemPropIndex[r.Element] == 0) continue;
-        const int type = mesh->ElemProps[ElemPropIndex[r.Element]].ElementType;
-        if (type != _SOLID_HEXA_THERMAL)
-          RefuseFaceLoad(lc, "<SURFACE_FLUID_TEMPERATURE>", k, r.Element, type,
-                         "Surface fluid temperature cannot be applied to this element type.");
-        const int m = mesh->ElemNodeCount[r.Element] == 8 ? 4 : 8;
-        if (r.ValueCount != 1 && r.ValueCount != m) {
-          std::fflush(stdout);
-          std::fprintf(stderr,
-                       "\n   -> Load case: %d\n   -> Block name: <SURFACE_FLUID_TEMPERATURE>\n   -> Counter: %d\n"
-                       "   -> Element: %d\n   -> Number of values: %d\n",
-                       lc, k, r.Element, r.ValueCount);
-          errexit("The number of values must be 1 or the number of face nodes.", 0);
-        }
-        double* row = fluid->T[r.Element][r.Face];
-        for (int i = 1; i <= m; i++) row[i] += factors[lc] * (r.ValueCount == 1 ? r.Values[1] : r.Values[i]);
+    for (int k = 1; FactorTakesLoadCase(factors[lc]) && k <= data.nFluidTemps; k++) {
+      const SurfaceFluidTemperature& r = data.FluidTemps[k];
+      if (ElemPropIndex[r.Element] == 0) continue;
+      const int type = mesh->ElemProps[ElemPropIndex[r.Element]].ElementType;
+      if (type != _SOLID_HEXA_THERMAL)
+        RefuseFaceLoad(lc, "<SURFACE_FLUID_TEMPERATURE>", k, r.Element, type,
+                       "Surface fluid temperature cannot be applied to this element type.");
+      const int m = mesh->ElemNodeCount[r.Element] == 8 ? 4 : 8;
+      if (r.ValueCount != 1 && r.ValueCount != m) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "\n   -> Load case: %d\n   -> Block name: <SURFACE_FLUID_TEMPERATURE>\n   -> Counter: %d\n"
+                     "   -> Element: %d\n   -> Number of values: %d\n",
+                     lc, k, r.Element, r.ValueCount);
+        errexit("The number of values must be 1 or the number of face nodes.", 0);
       }
+      double* row = fluid->T[r.Element][r.Face];
+      for (int i = 1; i <= m; i++) row[i] += factors[lc] * (r.ValueCount == 1 ? r.Values[1] : r.Values[i]);
     }
     FreeLoadCase(&data);
   }
