@@ -114,6 +114,9 @@ struct NonlinearRun : DriverInput {
   // The norm of the out-of-balance forces at the free dofs after each iterate of the last
   // attempt, and the norm of its convergence test.
   std::vector<double> forces, norms;
+  // The attempt's norms fall too slowly to meet the tolerance within the iteration limit:
+  // it ends at the iteration that shows it, as at the limit.
+  bool stalled = false;
   SlowModeStretch stretch;
   // The attempt under way is refused where its converged state crosses a point's
   // softening branch at once (a part that can still be halved above the smallest).
@@ -366,6 +369,8 @@ void WarnLeftPath(const NonlinearRun& run, double from, double to, const std::ve
                   const char* pass);
 // The words of a limit point that the structure snaps through, up to how it does.
 std::string LimitPointHead(const NonlinearRun& run, const CombinationStart& s, double done);
+// " where <point>\nhas crossed <share> of its softening branch", or that no point crossed one.
+std::string CrossedBranchWords(const SofteningJump& j);
 // The words of the control that passes the states a snap-through skips.
 const char* LimitPointPassed(const CombinationStart& s, int nP);
 

@@ -101,6 +101,13 @@ void WarnLeftPath(const NonlinearRun& run, double from, double to, const std::ve
   warnmsg(text.c_str(), 0);
 }
 
+std::string CrossedBranchWords(const SofteningJump& j) {
+  if (j.element == 0 || !(j.span > 0.0)) return " no point\nhas crossed a softening branch";
+  char text[300];
+  std::snprintf(text, sizeof text, "%s\nhas crossed %.3g of its softening branch", j.Where().c_str(), j.span);
+  return text;
+}
+
 // The words of a limit point that the structure snaps through, up to how it does: under
 // prescribed displacements the structure snaps back there, under loads alone the load
 // has a peak.

@@ -137,10 +137,9 @@ bool SnapThrough(NonlinearRun* run, PathSituation* situation) {
         std::snprintf(text, sizeof text,
                       ": pushed along the\n"
                       "motion of least stiffness of that state (largest at %s), the iterations\n"
-                      "reached a stable state at the end of the combination, where%s\n"
-                      "has crossed %.3g of its softening branch. %spasses the states between.",
-                      where.c_str(), j.element != 0 ? j.Where().c_str() : " no point", j.span,
-                      LimitPointPassed(s, run->nP));
+                      "reached a stable state at the end of the combination, where%s.\n"
+                      "%spasses the states between.",
+                      where.c_str(), CrossedBranchWords(j).c_str(), LimitPointPassed(s, run->nP));
         warnmsg((LimitPointHead(*run, s, done) + text).c_str(), 0);
         return true;
       }

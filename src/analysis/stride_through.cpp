@@ -133,24 +133,24 @@ bool BackFromOvershoot(const Stride& st, double at, const std::vector<double>& a
 // from the end of the stride (`end`), or overshooting to `at` and unloaded from there.
 void WarnStrideEnd(const NonlinearRun& run, const CombinationStart& s, double done, double end, double at,
                    const SofteningJump& j) {
-  const std::string point = j.element != 0 ? j.Where() : " no point";
+  const std::string point = CrossedBranchWords(j);
   char text[1200];
   if (at == 1.0)
     std::snprintf(text, sizeof text,
                   ": carried on to %g\n"
                   "times the increment the path reaches a stable state, and followed back from there it\n"
-                  "is stable at the end of the combination, where%s\n"
-                  "has crossed %.3g of its softening branch. The states between are passed dynamically.",
-                  end, point.c_str(), j.span);
+                  "is stable at the end of the combination, where%s.\n"
+                  "The states between are passed dynamically.",
+                  end, point.c_str());
   else
     std::snprintf(text, sizeof text,
                   " and overshoots: the\n"
-                  "path past the snap-back is stable from %.4g times the increment on, where%s\n"
-                  "has crossed %.3g of its softening branch. The run carried the prescribed displacements on\n"
+                  "path past the snap-back is stable from %.4g times the increment on, where%s.\n"
+                  "The run carried the prescribed displacements on\n"
                   "to there and back to the end of the combination: its state is unloaded from that one.\n"
                   "The states between are passed dynamically; how far a real structure overshoots depends\n"
                   "on its inertia and the machine that loads it.",
-                  at, point.c_str(), j.span);
+                  at, point.c_str());
   warnmsg((LimitPointHead(run, s, done) + text).c_str(), 0);
 }
 
