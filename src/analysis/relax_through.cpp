@@ -183,7 +183,9 @@ bool RelaxThrough(NonlinearRun* run, PathSituation* situation) {
   std::snprintf(text, sizeof text,
                 ": let go there, the\n"
                 "structure relaxes in %d damped steps to a stable state at the end of the combination.\n"
-                "The states between are passed dynamically.",
+                "The states between are passed dynamically. The run goes on from the state the\n"
+                "relaxation reached, not from the static path past the snap-back: its cracks may be\n"
+                "open further than that path's, and the loads of the states after it lower.",
                 steps);
   warnmsg((LimitPointHead(*run, s, rx.at.done) + text).c_str(), 0);
   return true;

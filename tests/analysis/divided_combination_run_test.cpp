@@ -882,6 +882,9 @@ TEST_F(DividedCombination, ARelaxationPastTheLimitPointFindsTheStateBeyondIt) {
       EXPECT_NE(run.err.find("The structure snaps through there: let go there, the\nstructure relaxes in "),
                 std::string::npos)
           << run.err;
+      EXPECT_NE(run.err.find("The run goes on from the state the\nrelaxation reached, not from the static path"),
+                std::string::npos)
+          << run.err;
       const resultfile::DisplReactFile dr = Results("relax", moved.layout.nF, moved.layout.nP);
       ASSERT_EQ(dr.records.size(), 2u);
       const double force = ExpectBarInBalance(dr.records[1], moved, end);
