@@ -388,8 +388,9 @@ def section_moment(b, h, bars, fc, fy, n=0.0, bar_yield=False, eps_cu=0.0035, es
 
 class Job:
     """A model built by hand: the writer's model, the end of its path and the key of its
-    table line (what the peak load is set against: words, the reference value, and the
-    factor that turns the summed reactions into the compared quantity)."""
+    table line (what the load is set against: words, the reference value, the factor that
+    turns the summed reactions into the compared quantity, and whether the load is the one
+    the path first falls from rather than its peak)."""
 
     def __init__(self, m, end, key):
         self.m, self.end, self.key = m, end, key
@@ -425,8 +426,9 @@ def shear_beam(span, overhang, depth, b, d, bars, fc, ft, h, end, step):
     g.hold(left, 0, "011000")
     g.hold(right, 0, "001000")
     g.push([g.at[(i, ny)] for i in (mid - 1, mid, mid + 1)])
-    # the shear of each half is half the load on the plate
-    g.key = ("V/(0.17 sqrt(fc) b d)", 0.17 * math.sqrt(fc) * b * d, 0.5)
+    # the shear of each half is half the load on the plate; diagonal cracking where the load
+    # first falls (the bars, anchored to the ends, then carry an arch and it rises again)
+    g.key = ("V at the first drop/(0.17 sqrt(fc) b d)", 0.17 * math.sqrt(fc) * b * d, 0.5, True)
     return g
 
 
@@ -461,7 +463,7 @@ def portal_frame(col, beam, height, span, col_bars, beam_bars, h, end, step, t=2
     fy, d_c, d_b = 500.0, col - h / 2.0, beam - h / 2.0
     mc = section_moment(t, col, [(col_bars, h / 2.0), (col_bars, d_c)], 30.0, fy)
     mb = section_moment(t, beam, [(beam_bars, h / 2.0), (beam_bars, d_b)], 30.0, fy)
-    g.key = ("H/sway mechanism", 2.0 * (mc + min(mc, mb)) / height, 1.0)
+    g.key = ("H/sway mechanism", 2.0 * (mc + min(mc, mb)) / height, 1.0, False)
     return g
 
 
@@ -521,7 +523,7 @@ def cyclic_column(length, side, n_elem, bar, axial, amplitudes, per_mm, cover=40
     mu = section_moment(side, side, [(3 * bar, cover), (2 * bar, half), (3 * bar, side - cover)], 30.0, 500.0,
                         axial)
     lowest = length / n_elem * (1.0 - 1.0 / math.sqrt(3.0)) / 2.0
-    return Job(m, max(amplitudes), ("H/(Mu/(L-z1))", mu / (length - lowest), 1.0))
+    return Job(m, max(amplitudes), ("H/(Mu/(L-z1))", mu / (length - lowest), 1.0, False))
 
 
 SOLID_HEXA, NLMM102, EMB_CABLE_3D, NLMM201 = 24, 8, 32, 27
@@ -581,7 +583,7 @@ def solid_strip(span, overhang, width, thickness, hx, layers, bars, d, end, step
     for k, v in enumerate(ramp(step, end), start=1):
         m.combination("step %d" % k, [(1, v)])
     my = section_moment(width, thickness, [(2.0 * bars, d)], 30.0, 500.0, bar_yield=True)
-    return Job(m, end, ("P/(4 My/L)", 4.0 * my / span, 1.0))
+    return Job(m, end, ("P/(4 My/L)", 4.0 * my / span, 1.0, False))
 
 
 # name: (builder, arguments)

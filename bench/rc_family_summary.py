@@ -82,17 +82,22 @@ def iteration_words(job):
     return "it %-6d max %-5d @%-4d" % (total, most, where)
 
 
-def key_words(job, peak):
+def key_words(job, loads):
     """The key figure of a structure of rc_family_models.py with a closed form: its words,
-    the peak load times the structure's factor against the reference value."""
+    the load times the structure's factor against the reference value. The load is the peak,
+    or where the key asks for it the first one the path falls from by 5 % in a step (the
+    peak where it never falls so)."""
     if job not in models.MODELS:
         return ""
     builder, args = models.MODELS[job]
     key = getattr(builder(*args), "key", None)
     if key is None:
         return ""
-    words, reference, factor = key
-    return "| %s %.3f (%.4g of %.4g) " % (words, factor * peak / reference, factor * peak, reference)
+    words, reference, factor, first_drop = key
+    load = max(loads)
+    if first_drop:
+        load = next((a for a, b in zip(loads, loads[1:]) if b < 0.95 * a), load)
+    return "| %s %.3f (%.4g of %.4g) " % (words, factor * load / reference, factor * load, reference)
 
 
 # What ended a stopped run, from the words of its stop.
@@ -162,14 +167,14 @@ def main(job):
     loads, disps = [], []
     for number, free, presc, react in recs:
         loads.append(abs(sum(v for key, v in react.items() if key[1] == k and (key in driven or not driven))))
-        moved = [abs(v) for (pt, d), v in presc.items() if d == k and v != 0.0]
+        moved = [abs(v) for key, v in presc.items() if key[1] == k and key in driven]
         disps.append(max(moved) if moved else max([abs(v) for (pt, d), v in free.items() if d == k] or [0.0]))
     peak = max(range(len(loads)), key=lambda i: loads[i])
     end = last_combination(job)
     stopped = last[0] < end
     print("%-4s %4d/%-4d %s d %-9.4g peak %-10.4g at d %-9.4g last %-10.4g (%.3f of peak) %s| %s" % (
         "STOP" if stopped else "end", last[0], end, iteration_words(job), disps[-1], loads[peak], disps[peak],
-        loads[-1], loads[-1] / loads[peak] if loads[peak] else 0.0, key_words(job, loads[peak]),
+        loads[-1], loads[-1] / loads[peak] if loads[peak] else 0.0, key_words(job, loads),
         last_words(job, stopped)))
 
 
