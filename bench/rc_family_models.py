@@ -20,13 +20,14 @@ QUAD, NLMM211, NLMM145, LIN_ISO, LAM_THICK = 10, 30, 19, 1, 5
 MINDLIN_SHELL, LAY_PATT = 20, 47
 
 
-def concrete(name, band, ft=3.0, nu=0.2):
-    return vw.record(name, "dddddddddddddid", 0.0, 0.0, nu, 30000.0, 0.002, 30.0, 0.01, -ft, 0.2, 0.5, 0.5, 0.2,
+def concrete(name, band, ft=3.0, nu=0.2, fc=30.0, young=30000.0):
+    return vw.record(name, "dddddddddddddid", 0.0, 0.0, nu, young, 0.002, fc, 0.01, -ft, 0.2, 0.5, 0.5, 0.2,
                      0.1, 1, band)
 
 
-def steel(name, angle):
-    return vw.record(name, "ddddddddddd", 0.0, 0.0, 200000.0, 2000.0, 0.002, 400.0, 0.02, 0.0, 0.1, 600.0, angle)
+def steel(name, angle, fy=400.0):
+    return vw.record(name, "ddddddddddd", 0.0, 0.0, 200000.0, 2000.0, fy / 200000.0, fy, 0.02, 0.0, 0.1, 1.5 * fy,
+                     angle)
 
 
 class Grid:
@@ -335,6 +336,255 @@ def vault(radius, angle, length, thickness, n_arc, n_len, rho, push, end, step, 
     g.write_run(held, lambda i, j: j == 0 and xs[i] <= push / 2.0 + 1e-9, end, step)
     return g
 
+# ---- section values the runs are set against ----------------------------------------------
+
+def section_moment(b, h, bars, fc, fy, n=0.0, bar_yield=False, eps_cu=0.0035, es=200000.0, strips=400):
+    """Moment of a rectangular section b x h (about its mid-depth) under the axial force n
+    (compression positive), by strips of concrete (parabola to fc at 0.002, then fc; no
+    tension) and elastic-plastic bars [(area, depth from the compressed face)]: at the
+    concrete strain eps_cu on the compressed face, or (bar_yield) where the deepest bar
+    reaches its yield strain. The neutral axis by bisection on the force."""
+    eps_y = fy / es
+    deepest = max(d for a, d in bars)
+
+    def strains(c):
+        if bar_yield:
+            k = eps_y / (deepest - c)
+        else:
+            k = eps_cu / c
+        return lambda y: k * (c - y)  # compression positive, y from the compressed face
+
+    def concrete_stress(e):
+        if e <= 0.0:
+            return 0.0
+        if e < 0.002:
+            return fc * (2.0 * e / 0.002 - (e / 0.002) ** 2)
+        return fc
+
+    def forces(c):
+        eps = strains(c)
+        dy = h / strips
+        nf = mf = 0.0
+        for k in range(strips):
+            y = (k + 0.5) * dy
+            f = concrete_stress(eps(y)) * b * dy
+            nf += f
+            mf += f * (h / 2.0 - y)
+        for a, d in bars:
+            f = max(-fy, min(fy, es * eps(d))) * a
+            nf += f
+            mf += f * (h / 2.0 - d)
+        return nf, mf
+
+    lo, hi = 1e-3 * h, (deepest - 1e-6) if bar_yield else 10.0 * h
+    for _ in range(100):
+        c = 0.5 * (lo + hi)
+        if forces(c)[0] > n:
+            hi = c
+        else:
+            lo = c
+    return forces(0.5 * (lo + hi))[1]
+
+
+class Job:
+    """A model built by hand: the writer's model, the end of its path and the key of its
+    table line (what the load is set against: words, the reference value, the factor that
+    turns the summed reactions into the compared quantity, and whether the load is the one
+    the path first falls from rather than its peak)."""
+
+    def __init__(self, m, end, key):
+        self.m, self.end, self.key = m, end, key
+
+    def write(self, path):
+        self.m.write(path)
+
+
+def shear_beam(span, overhang, depth, b, d, bars, fc, ft, h, end, step):
+    """A simply supported beam without stirrups (a / d about 3.5), the bars (area) in one
+    row of elements centred at the depth d, bearing plates (elastic elements) over the
+    supports a distance overhang in from the ends and a loading plate of two elements at
+    midspan whose top points are pushed down: diagonal cracking near 0.17 sqrt(fc) b d."""
+    length = span + 2.0 * overhang
+    ys = graded(0.0, length, h)
+    cover = depth - d
+    zs = [0.0, cover - 0.4 * h, cover + 0.4 * h] + graded(cover + 0.4 * h, depth, h)[1:]
+    nx, ny = len(ys) - 1, len(zs) - 1
+    g = Grid("shear beam %g x %g, b %g, no stirrups" % (span, depth, b), ys, zs, ramp(step, end), end)
+    m = g.m
+    young = 4700.0 * math.sqrt(fc)
+    m.record("<NLMM211>", concrete("concrete", h, ft, 0.2, fc, young))
+    m.record("<LINEAR_ISOTROPIC_MATERIALS>", vw.lin_iso("plate", 0.0, 0.0, young, 0.2))
+    t = m.record("<LAMINATE_THICKNESSES>", vw.record("b", "d", b))
+    tb = m.record("<LAMINATE_THICKNESSES>", vw.record("bars", "d", bars / (zs[2] - zs[1])))
+    steel_rec = m.record("<NLMM145>", steel("bars", 0.0, 550.0))
+    left, right, mid = (int(round(y / h)) for y in (overhang, length - overhang, length / 2.0))
+    plates = {(left - 1, 0), (left, 0), (right - 1, 0), (right, 0), (mid - 1, ny - 1), (mid, ny - 1)}
+    cells = [(i, j) for j in range(ny) for i in range(nx)]
+    g.quads([c for c in cells if c not in plates], NLMM211, 1, t)
+    g.quads(sorted(plates), LIN_ISO, 1, t)
+    g.quads([(i, 1) for i in range(nx)], NLMM145, steel_rec, tb)
+    g.hold(left, 0, "011000")
+    g.hold(right, 0, "001000")
+    g.push([g.at[(i, ny)] for i in (mid - 1, mid, mid + 1)])
+    # the shear of each half is half the load on the plate; diagonal cracking where the load
+    # first falls (the bars, anchored to the ends, then carry an arch and it rises again)
+    g.key = ("V at the first drop/(0.17 sqrt(fc) b d)", 0.17 * math.sqrt(fc) * b * d, 0.5, True)
+    return g
+
+
+def portal_frame(col, beam, height, span, col_bars, beam_bars, h, end, step, t=200.0):
+    """A fixed-base portal frame in plane stress: columns col wide of clear height `height`,
+    a beam `beam` deep of clear span `span`, all t thick; bars (area per face) smeared in the
+    outer column of elements of each face of the members, running through the joints; no
+    gravity. The outer face of the left joint pushed sideways (along x2)."""
+    width = span + 2.0 * col
+    ys, zs = graded(0.0, width, h), graded(0.0, height + beam, h)
+    nx, ny = len(ys) - 1, len(zs) - 1
+    g = Grid("portal frame %g x %g, columns %g, beam %g" % (span, height, col, beam), ys, zs, ramp(step, end), end)
+    m = g.m
+    m.record("<NLMM211>", concrete("concrete", h))
+    t_rec = m.record("<LAMINATE_THICKNESSES>", vw.record("t", "d", t))
+    tc = m.record("<LAMINATE_THICKNESSES>", vw.record("column bars", "d", col_bars / h))
+    tbm = m.record("<LAMINATE_THICKNESSES>", vw.record("beam bars", "d", beam_bars / h))
+    vertical = m.record("<NLMM145>", steel("vertical bars", 90.0, 500.0))
+    horizontal = m.record("<NLMM145>", steel("horizontal bars", 0.0, 500.0))
+    nc, nb, j0 = int(round(col / h)), int(round(beam / h)), int(round(height / h))
+    in_col = lambda i: i < nc or i >= nx - nc
+    cells = [(i, j) for j in range(ny) for i in range(nx) if in_col(i) or j >= j0]
+    g.quads(cells, NLMM211, 1, t_rec)
+    g.quads([(i, j) for i in (0, nc - 1, nx - nc, nx - 1) for j in range(ny)], NLMM145, vertical, tc)
+    g.quads([(i, j) for j in (j0, ny - 1) for i in range(nx)], NLMM145, horizontal, tbm)
+    for i in range(nx + 1):
+        if i <= nc or i >= nx - nc:
+            g.hold(i, 0, "011000")
+    g.push([g.at[(0, j)] for j in range(j0, ny + 1)], dof=2, sign=1.0)
+    # Sway mechanism: hinges at the column bases and, at the top, in the weaker of the column
+    # (under the joint) and the beam (at the joint's face): H = 2 (Mc + min(Mc, Mb)) / height.
+    fy, d_c, d_b = 500.0, col - h / 2.0, beam - h / 2.0
+    mc = section_moment(t, col, [(col_bars, h / 2.0), (col_bars, d_c)], 30.0, fy)
+    mb = section_moment(t, beam, [(beam_bars, h / 2.0), (beam_bars, d_b)], 30.0, fy)
+    g.key = ("H/sway mechanism", 2.0 * (mc + min(mc, mb)) / height, 1.0, False)
+    return g
+
+
+TIMOSHENKO_BEAM_3D, FIB_MESH, NLMM202, NLMM210 = 8, 48, 28, 29
+
+
+def cyclic_column(length, side, n_elem, bar, axial, amplitudes, per_mm, cover=40.0, cells=6):
+    """A cantilever column of 3-node Timoshenko beams on a fibre section (side x side,
+    cells x cells concrete fibrous elements of _NLMM210, eight bars of area `bar` of
+    _NLMM202 at the corners and mid-sides), fixed at its base; the axial force on its top,
+    then the top moved along x2 to +a, -a, 0 twice for each amplitude a, in steps of about
+    1 / per_mm. The envelope against the section's moment under the axial force over the
+    height of the lowest fibre section (the lowest Gauss point)."""
+    m = vw.Model("cyclic fibre column %g, %g square, N %g" % (length, side, axial))
+    m.main.update(MATERIALLY_NONLINEAR_PROBLEM=1, CONVERGENCE_CRITERION=2, TOLERANCE_IN_EACH_COMBINATION=1e-6,
+                  MAXIMUM_NUMBER_OF_ITERATIONS_IN_EACH_COMBINATION=50)
+    m.record("<NLMM210>", vw.record("concrete", "d" * 9, 0.0, 0.0, 30000.0, 0.002, 30.0, 0.01, -0.00015, -3.0,
+                                    -0.0006))
+    m.record("<NLMM202>", vw.record("bars", "d" * 10, 0.0, 0.0, 200000.0, 2000.0, 0.0025, 500.0, 0.02, 0.0, 0.1,
+                                    600.0))
+    pts = [m.point(0.0, 0.0, length * k / (2 * n_elem)) for k in range(2 * n_elem + 1)]
+    m.support(pts[0], "111111")
+    for k in range(n_elem):
+        m.element(pts[2 * k:2 * k + 3])
+    # the section: a grid of concrete points, then four points round each bar
+    half, grid = side / 2.0, graded(-side / 2.0, side / 2.0, side / cells)
+    section = [(y, z) for z in grid for y in grid]
+    elements = [[j * (cells + 1) + i + 1, j * (cells + 1) + i + 2, (j + 1) * (cells + 1) + i + 2,
+                 (j + 1) * (cells + 1) + i + 1] for j in range(cells) for i in range(cells)]
+    s, c = math.sqrt(bar) / 2.0, half - cover
+    bars = [(y, z) for y in (-c, 0.0, c) for z in (-c, 0.0, c) if (y, z) != (0.0, 0.0)]
+    for y, z in bars:
+        first = len(section) + 1
+        section += [(y - s, z - s), (y + s, z - s), (y + s, z + s), (y - s, z + s)]
+        elements.append([first, first + 1, first + 2, first + 3])
+    props = [vw.fibre_property(1, cells * cells, NLMM210, 1), vw.fibre_property(cells * cells + 1, len(elements),
+                                                                                   NLMM202, 1)]
+    fm = m.fibrous_mesh([section] * 3, elements, props)
+    m.element_property(1, n_elem, TIMOSHENKO_BEAM_3D, FIB_MESH, fm, 0, 0)
+    top = pts[-1]
+    m.support(top, "010000")
+    lc = m.load_case("axial")
+    lc.record("<POINT_LOADS>", vw.point_load(top, [0.0, 0.0, -axial, 0.0, 0.0, 0.0]))
+    lc = m.load_case("sway")
+    lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", top, 2, 1.0))
+    m.combination("axial force", [(1, 1.0), (2, 0.0)])
+    path = []
+    for a in amplitudes:
+        n = max(1, int(math.ceil(a * per_mm)))
+        quarter = [a * (k + 1) / n for k in range(n)]
+        for _ in range(2):
+            path += quarter + [a - v for v in quarter[:-1]] + [0.0]
+            path += [-v for v in quarter] + [-a + v for v in quarter[:-1]] + [0.0]
+    for k, v in enumerate(path, start=1):
+        m.combination("cycle step %d" % k, [(1, 1.0), (2, v)])
+    # bars at the faces (two rows of three) and at mid-depth (two)
+    mu = section_moment(side, side, [(3 * bar, cover), (2 * bar, half), (3 * bar, side - cover)], 30.0, 500.0,
+                        axial)
+    lowest = length / n_elem * (1.0 - 1.0 / math.sqrt(3.0)) / 2.0
+    return Job(m, max(amplitudes), ("H/(Mu/(L-z1))", mu / (length - lowest), 1.0, False))
+
+
+SOLID_HEXA, NLMM102, EMB_CABLE_3D, NLMM201 = 24, 8, 32, 27
+
+
+def solid_strip(span, overhang, width, thickness, hx, layers, bars, d, end, step):
+    """A one-way slab strip of 8-node hexahedra of _NLMM102 (one element across its width),
+    two bar lines of area `bars` each at depth d as embedded cables of _NLMM201, one per
+    host element; simply supported on lines across its bottom, a distance overhang in from
+    its ends; a loading plate of two elastic elements at midspan on top, its top points
+    pushed down. The plateau against the load of the section's yield moment, 4 My / span."""
+    m = vw.Model("solid slab strip %g, %g x %g" % (span, width, thickness))
+    m.main.update(MATERIALLY_NONLINEAR_PROBLEM=1, CONVERGENCE_CRITERION=2, TOLERANCE_IN_EACH_COMBINATION=1e-6,
+                  MAXIMUM_NUMBER_OF_ITERATIONS_IN_EACH_COMBINATION=50)
+    length = span + 2.0 * overhang
+    xs, ys, zs = graded(0.0, length, hx), [0.0, width], graded(0.0, thickness, thickness / layers)
+    nx, nz = len(xs) - 1, len(zs) - 1
+    at = {(i, j, k): m.point(x, y, z) for k, z in enumerate(zs) for j, y in enumerate(ys) for i, x in enumerate(xs)}
+    # density, expansion, nu, E, reference stress, ft; law 1 (xi1, alpha1, xi2, alpha2, Gf, p);
+    # retention 1 (beta); shear stress 1; closing 1; band option 1 (width); 2 cracks (angle)
+    m.record("<NLMM102>", vw.record("concrete", "ddddddiddddddidiiidid", 0.0, 0.0, 0.2, 30000.0, 30.0, 2.0, 1, 0.2,
+                                    0.5, 0.5, 0.2, 0.1, 1.0, 1, 0.1, 1, 1, 1, hx, 2, 1.0))
+    m.record("<LINEAR_ISOTROPIC_MATERIALS>", vw.lin_iso("plate", 0.0, 0.0, 30000.0, 0.2))
+    m.record("<NLMM201>", vw.record("bars", "d" * 9, 0.0, 0.0, 0.0025, 500.0, 0.02, 500.0, 0.1, 600.0, 4.0))
+    m.record("<CROSS_SECTION_AREAS>", vw.record("bar line", "d", bars))
+    mid = nx // 2
+    plate = {mid - 1, mid}
+
+    def hexa(i, k):
+        return [at[(i, 0, k)], at[(i + 1, 0, k)], at[(i + 1, 1, k)], at[(i, 1, k)],
+                at[(i, 0, k + 1)], at[(i + 1, 0, k + 1)], at[(i + 1, 1, k + 1)], at[(i, 1, k + 1)]]
+
+    concrete_cells = [(i, k) for k in range(nz) for i in range(nx) if not (k == nz - 1 and i in plate)]
+    for i, k in concrete_cells:
+        m.element(hexa(i, k))
+    m.element_property(1, len(concrete_cells), SOLID_HEXA, NLMM102, 1, 0, 0)
+    first = len(m.elements) + 1
+    for i in sorted(plate):
+        m.element(hexa(i, nz - 1))
+    m.element_property(first, len(m.elements), SOLID_HEXA, LIN_ISO, 1, 0, 0)
+    first = len(m.elements) + 1
+    for y in (width / 4.0, 3.0 * width / 4.0):
+        line = [m.point(x, y, thickness - d) for x in xs]
+        for i in range(nx):
+            m.element([line[i], line[i + 1]])
+    m.element_property(first, len(m.elements), EMB_CABLE_3D, NLMM201, 1, 2, 1)  # _CS_AREA
+    left, right = int(round(overhang / hx)), int(round((length - overhang) / hx))
+    fix = {at[(left, 0, 0)]: "111000", at[(left, 1, 0)]: "101000", at[(right, 0, 0)]: "011000",
+           at[(right, 1, 0)]: "001000"}
+    lc = m.load_case("push")
+    for i in (mid - 1, mid, mid + 1):
+        for j in (0, 1):
+            fix[at[(i, j, nz)]] = "001000"
+            lc.record("<PRESCRIBED_DISPLACEMENTS>", vw.record(None, "iid", at[(i, j, nz)], 3, -1.0))
+    for p, f in sorted(fix.items()):
+        m.support(p, f)
+    for k, v in enumerate(ramp(step, end), start=1):
+        m.combination("step %d" % k, [(1, v)])
+    my = section_moment(width, thickness, [(2.0 * bars, d)], 30.0, 500.0, bar_yield=True)
+    return Job(m, end, ("P/(4 My/L)", 4.0 * my / span, 1.0, False))
+
 
 # name: (builder, arguments)
 MODELS = {
@@ -351,6 +601,12 @@ MODELS = {
     "wall_1000x800_h50_rho0.5": (wall, (1000.0, 800.0, 50.0, 0.005, 8.0, 0.05)),
     "slab_2400_t180_rho0.4_patch300": (slab, (2400.0, 180.0, 6, 0.004, 300.0, 40.0, 0.2)),
     "vault_R2000_40deg_t80_rho0.3": (vault, (2000.0, 40.0, 2000.0, 80.0, 8, 5, 0.003, 1000.0, 20.0, 0.2)),
+    "shear_2400x400_no_stirrups": (shear_beam, (2400.0, 100.0, 400.0, 200.0, 340.0, 1360.0, 23.0, 1.58, 50.0, 5.0,
+                                                0.1)),
+    "portal_2000x1500_push": (portal_frame, (200.0, 300.0, 1500.0, 2000.0, 314.0, 402.0, 50.0, 20.0, 0.5)),
+    "fibre_column_1500_cyclic": (cyclic_column, (1500.0, 300.0, 4, 201.0, 270000.0, (5.0, 10.0, 20.0, 30.0),
+                                                 1.0 / 3.0)),
+    "solid_strip_1600x150": (solid_strip, (1600.0, 50.0, 200.0, 150.0, 50.0, 5, 78.5, 125.0, 15.0, 0.25)),
 }
 
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """How far one nonlinear run got, in one line: its last converged combination, the
-displacement reached, the peak and last load, and the last words of the run.
+iterations it took (all of them, and the most one combination took, with its number), the
+displacement reached, the peak and last load, the key figure of the structure against its
+closed form where rc_family_models.py gives one, and the last words of the run.
 
     python3 rc_family_summary.py JOB
 
-run in the folder of JOB (its console's error stream in JOB.err). The load is the sum of
+run in the folder of JOB (its console's output in JOB.out, its error stream in JOB.err). The load is the sum of
 the reactions along the direction that carries most of them (of the pushed dofs where
 displacements are prescribed); the displacement the largest prescribed one along that
 direction (under forces alone, the largest free one). "end" where the last combination of
@@ -18,6 +20,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
 import set_main_parameters as smp  # noqa: E402
 import volde_results as vr  # noqa: E402
+import rc_family_models as models  # noqa: E402
 
 
 def last_combination(job):
@@ -54,6 +57,47 @@ def records(job, codes):
                     p += 1
         out.append((number, free, presc, react))
     return out
+
+
+def iterations(job):
+    """The iterations of the run from its console: the residual norms printed under each
+    combination's heading (the parts of a divided combination, the retaken ones and those
+    of the combination a stop ended all count). (all, most in one, that combination)."""
+    path = job + ".out"
+    counts, c = {}, 0
+    if os.path.exists(path):
+        for line in open(path, errors="replace"):
+            if line.startswith("## Combination number ="):
+                c = int(line.split("=")[1])
+            elif line.startswith("Residual norm") and c:
+                counts[c] = counts.get(c, 0) + 1
+    if not counts:
+        return 0, 0, 0
+    most = max(counts, key=lambda k: counts[k])
+    return sum(counts.values()), counts[most], most
+
+
+def iteration_words(job):
+    total, most, where = iterations(job)
+    return "it %-6d max %-5d @%-4d" % (total, most, where)
+
+
+def key_words(job, loads):
+    """The key figure of a structure of rc_family_models.py with a closed form: its words,
+    the load times the structure's factor against the reference value. The load is the peak,
+    or where the key asks for it the first one the path falls from by 5 % in a step (the
+    peak where it never falls so)."""
+    if job not in models.MODELS:
+        return ""
+    builder, args = models.MODELS[job]
+    key = getattr(builder(*args), "key", None)
+    if key is None:
+        return ""
+    words, reference, factor, first_drop = key
+    load = max(loads)
+    if first_drop:
+        load = next((a for a, b in zip(loads, loads[1:]) if b < 0.95 * a), load)
+    return "| %s %.3f (%.4g of %.4g) " % (words, factor * load / reference, factor * load, reference)
 
 
 # What ended a stopped run, from the words of its stop.
@@ -107,10 +151,13 @@ def main(job):
     codes = vr.dof_codes(m)
     recs = records(job, codes)
     if not recs:
-        print("STOP    0/%-4d no combination converged | %s" % (last_combination(job), last_words(job, True)))
+        print("STOP    0/%-4d %s no combination converged | %s" % (last_combination(job), iteration_words(job),
+                                                                  last_words(job, True)))
         return
     last = recs[-1]
     driven = {key for key, v in last[2].items() if v != 0.0}
+    if not driven:  # a cyclic path back at zero: the dofs it moved before
+        driven = {key for number, free, presc, react in recs for key, v in presc.items() if v != 0.0}
     # the direction whose reactions add up to most (a vault's thrusts at its ends cancel)
     sums = [abs(sum(v for key, v in last[3].items() if key[1] == k and (key in driven or not driven)))
             for k in range(3)]
@@ -120,14 +167,15 @@ def main(job):
     loads, disps = [], []
     for number, free, presc, react in recs:
         loads.append(abs(sum(v for key, v in react.items() if key[1] == k and (key in driven or not driven))))
-        moved = [abs(v) for (pt, d), v in presc.items() if d == k and v != 0.0]
+        moved = [abs(v) for key, v in presc.items() if key[1] == k and key in driven]
         disps.append(max(moved) if moved else max([abs(v) for (pt, d), v in free.items() if d == k] or [0.0]))
     peak = max(range(len(loads)), key=lambda i: loads[i])
     end = last_combination(job)
     stopped = last[0] < end
-    print("%-4s %4d/%-4d d %-9.4g peak %-10.4g at d %-9.4g last %-10.4g (%.3f of peak) | %s" % (
-        "STOP" if stopped else "end", last[0], end, disps[-1], loads[peak], disps[peak], loads[-1],
-        loads[-1] / loads[peak] if loads[peak] else 0.0, last_words(job, stopped)))
+    print("%-4s %4d/%-4d %s d %-9.4g peak %-10.4g at d %-9.4g last %-10.4g (%.3f of peak) %s| %s" % (
+        "STOP" if stopped else "end", last[0], end, iteration_words(job), disps[-1], loads[peak], disps[peak],
+        loads[-1], loads[-1] / loads[peak] if loads[peak] else 0.0, key_words(job, loads),
+        last_words(job, stopped)))
 
 
 if __name__ == "__main__":
