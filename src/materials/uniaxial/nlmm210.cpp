@@ -741,7 +741,7 @@ double Law::Call(double eps, double* tangent) {
   const double d = eps - v(kPrevStrain);
   int rule = r_->RuleNumber;
   Res x{0.0, 0.0};
-  bool keep = false, turned = false;
+  bool turned = false;
   // A plane direction left on rule 1 with a tensile strain before anything was unloaded
   // belongs to the tension envelope.
   if (l_ != nullptr && rule == 1 && v(kStrain) > 0.0 && v(kUnT) == 0.0 && v(kUnC + 1) == 0.0)
@@ -750,11 +750,10 @@ double Law::Call(double eps, double* tangent) {
   if (rule == 0 || turned) {
     // Not yet loaded, or turned off an envelope above.
   } else if (rule == 5 && l_ == nullptr) {
-    // Spalled: a decrease leaves the record as it is.
-    if (d >= 0.0)
-      x = Run(5, eps);
-    else
-      keep = true;
+    // Spalled: nothing carries stress at any strain, either way. The record still
+    // follows the fibre's strain: the next increment starts from it, and a strain kept
+    // at its most shortened value would grow by every unloading it missed.
+    x = {0.0, 0.0};
   } else if (l_ != nullptr && (rule == 1 || rule == 2)) {
     x = Run(rule, eps);
   } else {
@@ -771,11 +770,9 @@ double Law::Call(double eps, double* tangent) {
       x = Goto(row.next, eps);
     }
   }
-  if (!keep) {
-    v(kTan) = x.t;
-    v(kStrain) = -eps;
-    v(kStress) = -x.s;
-  }
+  v(kTan) = x.t;
+  v(kStrain) = -eps;
+  v(kStress) = -x.s;
   if (eps < -kStrainLimit || eps > kStrainLimit)
     CyclicConcreteStrainLimit(at_, l_ != nullptr ? "_NLMM211" : "_NLMM210", -eps);
   *tangent = x.t;
