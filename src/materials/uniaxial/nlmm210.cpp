@@ -774,7 +774,7 @@ double Law::Call(double eps, double* tangent) {
   v(kStrain) = -eps;
   v(kStress) = -x.s;
   if (eps < -kStrainLimit || eps > kStrainLimit)
-    CyclicConcreteStrainLimit(at_, l_ != nullptr ? "_NLMM211" : "_NLMM210", -eps);
+    CyclicConcreteStrainLimit(at_, l_ != nullptr ? "_NLMM211" : "_NLMM210", -eps, -v(kPrevStrain));
   *tangent = x.t;
   return x.s;
 }
@@ -788,7 +788,7 @@ int ReversalSense_NLMM211(int rule) {
   return 0;
 }
 
-void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain) {
+void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain, double from) {
   char msg[600];
   std::snprintf(msg, sizeof msg,
                 "The strain %.6g passes the limit %g of the concrete law (%s).\n"
@@ -797,7 +797,8 @@ void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double
                 "support or a load at the point, a mechanism).",
                 strain, strain > 0.0 ? kStrainLimit : -kStrainLimit,
                 strain > 0.0 ? "a crack past any opening" : "crushed past any shortening");
-  PointIterateFault(PointFaultContext(at, "Calculating the stress state:\n", model), at, msg, true);
+  PointLawLimitFault(PointFaultContext(at, "Calculating the stress state:\n", model), at, msg, model, from, strain,
+                     strain > 0.0 ? kStrainLimit : -kStrainLimit);
 }
 
 Concrete210 Concrete210Of(const MaterialRecord& m) {
