@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/nonlinear_run.h"
+#include "analysis/path_end.h"
 #include "analysis/path_strategies.h"
 #include "assembly/solvers.h"
 #include "materials/branch_hold.h"
@@ -112,6 +113,9 @@ struct Division {
   double ranOut;
   std::vector<double> pathBefore;
   std::string pass;  // how the part under way is taken, for the words of a path left
+  // The failure of the last smallest part that a law's strain limit failed, since the last
+  // part that converged (no law named: none).
+  IterateFailure atLimit;
 };
 
 // The division's start: the run back at the combination's start, its residual and reactions
@@ -123,7 +127,7 @@ Division BeginDivision(NonlinearRun* run, const CombinationStart& s, int* iterat
   const int nF = run->nF, nP = run->nP;
   BackToConvergedState(run, s.aF, s.R);
   Division d{s, iterations, std::move(failure), nullptr, nullptr, nullptr, 0.0, 0.0, 0.0, false, false, false, 0,
-             {}, false, 0.0, 0.0, -1.0, {}, {}};
+             {}, false, 0.0, 0.0, -1.0, {}, {}, {}};
   allocd1(&d.rF0, nF);
   allocd1(&d.rP0, nP);
   allocd1(&d.R0, nP);
@@ -187,6 +191,14 @@ bool SnapThroughWhereSpent(NonlinearRun* run, Division* d) {
   if (TakePathOn(PathMoment::kDivisionSpent, run, &situation)) return true;
   GiveBackLastFailure(last, run);
   return false;
+}
+
+// The smallest part failed because it took a point past its law's strain limit from a
+// converged state within a hundredth of the limit: that state stands at the limit, and no
+// pass, smaller step or jump goes past it.
+bool StandsAtLawLimit(const Division& d) {
+  const LawLimitFacts& l = d.atLimit.lawLimit;
+  return RanOut(d) && !l.model.empty() && std::fabs(l.limit - l.from) <= 0.01 * std::fabs(l.limit);
 }
 
 // Below the smallest part: the nearest part refused for a jump is taken unguarded, or,
@@ -353,15 +365,22 @@ void EndDivision(NonlinearRun* run, Division* d) {
 // whose stresses vanish turn their axes freely, and the signed terms leave the
 // iterations cycling around the state); where that too ends below 1/1024 the structure
 // snaps through if it can (the strategies of a limit point), and else the run stops with
-// the words of the last failure.
+// the words of the last failure. A smallest part that takes a point past its law's strain
+// limit from a converged state at that limit ends the run there at once, in words that
+// name the point, its strain and the limit.
 void DivideCombination(NonlinearRun* run, const CombinationStart& s, int* iterations, IterateFailure failure) {
   Division d = BeginDivision(run, s, iterations, std::move(failure));
   while (d.done < 1.0) {
+    if (StandsAtLawLimit(d)) LawLimitStop(*run, d.atLimit);
     NextPassWhereRanOut(run, &d);
     if (SnapThroughWhereSpent(run, &d)) break;
     if (d.part < 1.0 / 1024.0) TakeJumpOrStop(run, &d);
     const double to = d.done + d.part >= 1.0 ? 1.0 : d.done + d.part, f = to - d.done;
     const bool converged = TakePart(run, &d, to, f);
+    if (converged)
+      d.atLimit = IterateFailure{};
+    else if (!d.failure.lawLimit.model.empty() && f <= (1.0 + 1e-9) / 1024.0)
+      d.atLimit = d.failure;
     if (d.retaken && !converged) d.jumpSpent = true;
     d.retaken = false;
     const bool holdNext = !converged && !run->holding && run->flipped;

@@ -10,6 +10,8 @@
 #include <vector>
 
 struct CombinationData;
+struct IterateFailure;
+struct NonlinearRun;
 
 enum class PathEnd {
   // The load passes what the structure carries: past the peak of its path, or its plastic
@@ -60,3 +62,8 @@ std::string PathEndWords(const PathEndFacts& f);
 // combination c (1..nCombinations) over combination c - 1 (nothing before combination 1):
 // the load cases whose factor there is not 0.
 std::vector<std::pair<int, double>> FactorsAtShare(const CombinationData* comb, int nLoadCases, int c, double s);
+
+// The stop of a run whose converged state stands at a law's strain limit: the smallest part
+// of the increment took the point of the failure f past it from there. The point's context,
+// the law, the strain there and the limit, and the path's end.
+[[noreturn]] void LawLimitStop(const NonlinearRun& run, const IterateFailure& f);

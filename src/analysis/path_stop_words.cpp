@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/nonlinear_run.h"
+#include "analysis/path_end.h"
 #include "assembly/mechanisms.h"
 #include "assembly/solvers.h"
 #include "model/validate.h"
@@ -489,4 +490,36 @@ void StopAtRoundingFloor(const NonlinearRun& run, const IterateFailure& f) {
              "is singular or not positive definite; no smaller step changes it.";
   }
   StopAfterFault(run, f, lines);
+}
+
+// The converged state stands at a law's strain limit: the context of the point (element,
+// sampling point, layer or fibre, law), where the state lies, the strain there and the
+// limit, and the strain the smallest part asked. No state of the law lies past its limit:
+// the path of the model ends there, in a state that converged (not an iterate that ran
+// away, which a smaller step would cure).
+void LawLimitStop(const NonlinearRun& run, const IterateFailure& f) {
+  const LawLimitFacts& l = f.lawLimit;
+  CloseFileTruncated(run.files.fpEP);
+  std::fflush(stdout);
+  std::fputs(f.context.c_str(), stderr);
+  std::string where = PointPlace(l.element, l.point, l.layer);
+  if (l.fibre > 0) where += ", fibre " + std::to_string(l.fibre);
+  char state[120];
+  if (run.shareDone > 0.0)
+    std::snprintf(state, sizeof state, "at %.6g of its increment", run.shareDone);
+  else
+    std::snprintf(state, sizeof state, "that starts it (the end of combination %d)", run.c - 1);
+  char text[1600];
+  std::snprintf(text, sizeof text,
+                "Combination %d: the converged state %s stands at the strain\n"
+                "limit of the law %s at%s:\n"
+                "its strain there is %.6g, the law's limit %g, and 1/1024 of the increment takes it\n"
+                "to %.6g. The law has no state past its limit: the path of the model ends in this\n"
+                "state. It converged, and the strain is the model's own: where the point should not\n"
+                "go so far, look at what takes it there (the softening of the model gathered in this\n"
+                "point alone, over the length its integration weight stands for; a load past the peak\n"
+                "of a load-controlled path; a support or a load at the point).\n"
+                "Execution cannot proceed.",
+                run.c, state, l.model.c_str(), where.c_str(), l.from, l.limit, l.strain);
+  errexit(text, 0);
 }

@@ -547,8 +547,9 @@ void CalcStressTimoshenkoBeam3D_NL(char kind, int ip, int comb, int elem, int it
   R[1] = R[2] = R[3] = 0.0;
   switch (kind) {
     case 'A': {
-      const PointContext at{ip, comb, elem, iter, 0};
+      PointContext at{ip, comb, elem, iter, 0};
       for (int f = 1; f <= s.nFibres; f++) {
+        at.fibre = f;
         const double eps = eTotal[1] + zf[f] * eTotal[2] - yf[f] * eTotal[3];
         const double dEps = eIncrement[1] + zf[f] * eIncrement[2] - yf[f] * eIncrement[3];
         const double sigma = FibreStress(s.kind[f], at, MaterialOf(mesh, s.kind[f], s.number[f]), nlmmHD,

@@ -24,6 +24,7 @@ std::string PointContextLines(const PointContext& c) {
   add("Element", c.element);
   add("Sampling point", c.point);
   if (c.layer > 0) add("Layer", c.layer);
+  if (c.fibre > 0) add("Fibre", c.fibre);
   return s;
 }
 
@@ -52,6 +53,20 @@ std::string LoadStepNote(const PointContext& c) {
 
 void PointIterateFault(const std::string& context, const PointContext& c, const char* msg, bool runaway) {
   IterateFault(context, msg, LoadStepNote(c), runaway);
+}
+
+void PointLawLimitFault(const std::string& context, const PointContext& c, const char* msg, const char* model,
+                        double from, double strain, double limit) {
+  LawLimitFacts facts;
+  facts.model = model;
+  facts.element = c.element;
+  facts.point = c.point;
+  facts.layer = c.layer;
+  facts.fibre = c.fibre;
+  facts.from = from;
+  facts.strain = strain;
+  facts.limit = limit;
+  LawLimitFault(context, msg, LoadStepNote(c), facts);
 }
 
 void MaterialPointFault(const PointContext& c, const char* step, const char* model, const char* msg) {

@@ -30,6 +30,7 @@ struct PointContext {
   // The point's record at the start of the step (the converged copy, when every iterate
   // restarts from it) while the tangent of a crack model is taken; null elsewhere.
   const void* stepStart = nullptr;
+  int fibre = 0;  // fibre of a beam's section at the point, 0: none
 };
 
 // " element e, sampling point k[, layer L]" (the layer above 0 only), for messages.
@@ -57,5 +58,10 @@ std::string LoadStepNote(const PointContext& c);
 // strain passed the law's own limit.
 [[noreturn]] void PointIterateFault(const std::string& context, const PointContext& c, const char* msg,
                                     bool runaway = false);
+// The fault of an iterate that took the point's strain past its law's limit: as
+// PointIterateFault with runaway set, the facts (the record's strain before the iterate,
+// the strain asked, the limit) kept in the failure for the words of a run that stops there.
+[[noreturn]] void PointLawLimitFault(const std::string& context, const PointContext& c, const char* msg,
+                                     const char* model, double from, double strain, double limit);
 // A fault of an iterate at the point (context already printed): msg with that note.
 [[noreturn]] void PointFaultExit(const PointContext& c, const char* msg);

@@ -47,7 +47,7 @@ IterateFaultScope::IterateFaultScope() { faultScopes++; }
 IterateFaultScope::~IterateFaultScope() { faultScopes--; }
 
 void IterateFault(const std::string& context, const char* msg, int equation, std::vector<double> motion) {
-  if (faultScopes > 0) throw IterateFailure{context, msg, equation, std::move(motion), "", false};
+  if (faultScopes > 0) throw IterateFailure{context, msg, equation, std::move(motion), "", false, {}};
   std::fflush(stdout);
   std::fputs(context.c_str(), stderr);
   errexit(msg, 0);
@@ -55,7 +55,16 @@ void IterateFault(const std::string& context, const char* msg, int equation, std
 
 void IterateFault(const std::string& context, const std::string& msg, const std::string& stepNote, bool runaway) {
   const std::string whole = msg + stepNote;
-  if (faultScopes > 0) throw IterateFailure{context, whole, 0, {}, stepNote, runaway || !stepNote.empty()};
+  if (faultScopes > 0) throw IterateFailure{context, whole, 0, {}, stepNote, runaway || !stepNote.empty(), {}};
+  std::fflush(stdout);
+  std::fputs(context.c_str(), stderr);
+  errexit(whole.c_str(), 0);
+}
+
+void LawLimitFault(const std::string& context, const std::string& msg, const std::string& stepNote,
+                   const LawLimitFacts& facts) {
+  const std::string whole = msg + stepNote;
+  if (faultScopes > 0) throw IterateFailure{context, whole, 0, {}, stepNote, true, facts};
   std::fflush(stdout);
   std::fputs(context.c_str(), stderr);
   errexit(whole.c_str(), 0);

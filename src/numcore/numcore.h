@@ -30,6 +30,14 @@ void warnmsg(const char* msg, int line);
 // driver holds an IterateFaultScope (the element and material loops run serially in its
 // thread), IterateFault unwinds to it with an IterateFailure holding the context lines and
 // the message; otherwise it prints the context and ends the run through errexit.
+// A law's strain limit that an iterate took a point past: the law, the point, the strain
+// its record kept before the iterate (the converged one where every iterate starts from
+// it), the strain asked and the limit.
+struct LawLimitFacts {
+  std::string model;  // empty: no limit was passed
+  int element = 0, point = 0, layer = 0, fibre = 0;
+  double from = 0.0, strain = 0.0, limit = 0.0;
+};
 struct IterateFailure {
   std::string context;  // the lines before the message ("\n" first), as printed
   std::string message;
@@ -43,6 +51,7 @@ struct IterateFailure {
   // The iterate ran away: a strain far beyond any step of the laws (with the note, or past
   // a law's own strain limit), not a point whose iterations failed at a sound strain.
   bool runaway = false;
+  LawLimitFacts lawLimit;  // where a law's strain limit failed the iterate
 };
 class IterateFaultScope {
  public:
@@ -57,6 +66,9 @@ class IterateFaultScope {
 // IterateFailure); a note, or `runaway`, marks an iterate that ran away.
 [[noreturn]] void IterateFault(const std::string& context, const std::string& msg, const std::string& stepNote,
                                bool runaway = false);
+// The same for a strain past a law's limit (an iterate that ran away), with its facts.
+[[noreturn]] void LawLimitFault(const std::string& context, const std::string& msg, const std::string& stepNote,
+                                const LawLimitFacts& facts);
 // A state the program must never reach, tested where it could arise: the internal error
 // with the file and line of the test.
 #define GUARD(bad)                              \

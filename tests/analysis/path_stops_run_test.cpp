@@ -1,6 +1,7 @@
 // Whole runs that end where their path ends: the stop says what ended it (a load past
-// the collapse load of a frame, a tolerance below what rounding allows) with the last
-// converged load and the way on, and a run that leaves the path it was on says so.
+// the collapse load of a frame, a tolerance below what rounding allows, a fibre at its
+// law's strain limit) with the last converged state and the way on, and a run that leaves
+// the path it was on says so.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,4 +199,38 @@ TEST_F(PathStopRun, IterationsThatRunAwayAreNoRoundingFloor) {
   EXPECT_EQ(run.err.find("rounding"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("Combination 7 divided"), std::string::npos);
   EXPECT_EQ(dr.records.size(), 7u);
+}
+
+// A column of cyclic concrete shortened in steps of 0.025 toward 0.3: the concrete spalls
+// at 0.0136 and carries nothing after, and every fibre takes the shortening over the
+// length. Combination 10 (0.225 to 0.25) passes the law's strain limit, 0.232; its parts
+// stop there: the run ends at once in words that name the element, the sampling point,
+// the fibre, the strain of the converged state (the shortening of that state over the
+// length) and the limit, not a snap-back that a path control would follow.
+TEST_F(PathStopRun, AFibreAtItsLawsStrainLimitEndsTheRunThere) {
+  Job j = FibreColumn(1, 0.025);
+  std::vector<double> factors;
+  for (int k = 1; k <= 12; k++) factors.push_back(k);
+  nonlinrun::Factors(j.model, factors);
+  nonlinrun::Iterate(j.model.main, 1e-6, 30);
+  ChildResult run;
+  const resultfile::DisplReactFile dr = Run(j, nonlinrun::kSolvers[0], "crush", &run);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("INTERNAL ERROR"), std::string::npos) << run.err;
+  EXPECT_EQ(dr.records.size(), 9u);
+  EXPECT_NE(run.err.find("   -> Combination: 10\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("   -> Element: 1\n   -> Sampling point: 1\n   -> Fibre: "), std::string::npos) << run.err;
+  const std::string head = "Combination 10: the converged state at ";
+  ASSERT_NE(run.err.find(head), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stands at the strain\nlimit of the law _NLMM210 at element 1, sampling point 1, fibre "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("the law's limit -0.232, and 1/1024 of the increment takes it\nto -0.232"),
+            std::string::npos)
+      << run.err;
+  const double share = NumberAfter(run.err, head), strain = NumberAfter(run.err, "its strain there is ");
+  EXPECT_NEAR(strain, -0.025 * (9.0 + share), 1e-6);
+  EXPECT_GE(strain, -0.232);
+  EXPECT_LT(strain, -0.232 + 0.025 / 1024.0);
+  EXPECT_EQ(run.err.find("snaps back"), std::string::npos) << run.err;
 }

@@ -230,12 +230,41 @@ TEST(Nlmm210, RuleTransitions) {
     EXPECT_EQ(r.RuleNumber, once.RuleNumber);
     for (int k = 6; k <= 20; k++) EXPECT_EQ(r.Value[k], once.Value[k]) << k;
   }
-  // A spalled fibre unloading keeps its record.
+  // A spalled fibre carries nothing either way, and its record follows the strain (the
+  // beam adds each increment to the strain kept there), into tension and back.
   NLMM210_HD r = Fresh210();
   Drive(r, {0.003, 0.012});
-  const NLMM210_HD spalled = r;
-  EXPECT_EQ(Drive(r, {0.011}).back().s, 0.0);
-  EXPECT_EQ(r.Value[NLMM210_HD::kStrain], spalled.Value[NLMM210_HD::kStrain]);
+  for (double c : {0.011, 0.002, -0.001, 0.004, 0.02}) {
+    EXPECT_EQ(Drive(r, {c}).back().s, 0.0) << c;
+    EXPECT_EQ(r.Value[NLMM210_HD::kStrain], -c) << c;
+    EXPECT_EQ(r.Value[NLMM210_HD::kTan], 0.0) << c;
+    EXPECT_EQ(r.RuleNumber, 5) << c;
+  }
+}
+
+// The spalled fibre at the base of a column that rocks: shortened to 0.2, then back to
+// 0.05 and again to 0.2, ten times, the beam adding each increment to the strain the
+// record keeps. The fibre's strain is the section's, and it never passes 0.2: the law's
+// limit (0.232) is not reached. (A spalled record kept its most shortened strain while the
+// fibre lengthened, the next shortening started from there, and after one cycle the
+// fibre stood at 0.35, past the limit, where the section was at 0.2.)
+TEST(Nlmm210, SpalledFibreFollowsTheSectionThroughCycles) {
+  std::vector<matdriver::Step> path;
+  double e = 0.0;
+  const auto to = [&](double target) {
+    const int n = 40;
+    const double from = e;
+    for (int i = 1; i <= n; i++) path.push_back({e = from + (target - from) * i / n, 1});
+  };
+  to(-0.2);
+  for (int cycle = 0; cycle < 10; cycle++) {
+    to(-0.05);
+    to(-0.2);
+  }
+  const auto out = matdriver::DriveUniaxial(MAT_NLMM210, k210, path, matdriver::Host::kFibre);
+  ASSERT_EQ(out.size(), path.size());
+  // Past the spalling strain (0.0062) the fibre carries nothing, whichever way it goes.
+  for (size_t k = 2; k < out.size(); k++) EXPECT_EQ(out[k].stress, 0.0) << k;
 }
 
 // The branches join without jumps: random strain histories through compression,

@@ -164,8 +164,9 @@ const ReversalRow& FindReversalRow(const ReversalRow (&rows)[N], int rule) {
 
 // The strain limit of the cyclic concrete laws (magnitude).
 inline constexpr double kCyclicConcreteStrainLimit = 0.232;
-// A strain past the law's limit: a fault of the iterate, naming the strain and the limit.
-[[noreturn]] void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain);
+// A strain past the law's limit: a fault of the iterate, naming the strain and the limit;
+// `from` the strain the record kept before (tension positive, as `strain`).
+[[noreturn]] void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain, double from);
 
 // ---- _NLMM220 --------------------------------------------------------------------------------
 

@@ -741,7 +741,7 @@ double Law::Call(double eps, double* tangent) {
   const double d = eps - v(kPrevStrain);
   int rule = r_->RuleNumber;
   Res x{0.0, 0.0};
-  bool keep = false, turned = false;
+  bool turned = false;
   // A plane direction left on rule 1 with a tensile strain before anything was unloaded
   // belongs to the tension envelope.
   if (l_ != nullptr && rule == 1 && v(kStrain) > 0.0 && v(kUnT) == 0.0 && v(kUnC + 1) == 0.0)
@@ -750,11 +750,10 @@ double Law::Call(double eps, double* tangent) {
   if (rule == 0 || turned) {
     // Not yet loaded, or turned off an envelope above.
   } else if (rule == 5 && l_ == nullptr) {
-    // Spalled: a decrease leaves the record as it is.
-    if (d >= 0.0)
-      x = Run(5, eps);
-    else
-      keep = true;
+    // Spalled: nothing carries stress at any strain, either way. The record still
+    // follows the fibre's strain: the next increment starts from it, and a strain kept
+    // at its most shortened value would grow by every unloading it missed.
+    x = {0.0, 0.0};
   } else if (l_ != nullptr && (rule == 1 || rule == 2)) {
     x = Run(rule, eps);
   } else {
@@ -771,13 +770,11 @@ double Law::Call(double eps, double* tangent) {
       x = Goto(row.next, eps);
     }
   }
-  if (!keep) {
-    v(kTan) = x.t;
-    v(kStrain) = -eps;
-    v(kStress) = -x.s;
-  }
+  v(kTan) = x.t;
+  v(kStrain) = -eps;
+  v(kStress) = -x.s;
   if (eps < -kStrainLimit || eps > kStrainLimit)
-    CyclicConcreteStrainLimit(at_, l_ != nullptr ? "_NLMM211" : "_NLMM210", -eps);
+    CyclicConcreteStrainLimit(at_, l_ != nullptr ? "_NLMM211" : "_NLMM210", -eps, -v(kPrevStrain));
   *tangent = x.t;
   return x.s;
 }
@@ -791,7 +788,7 @@ int ReversalSense_NLMM211(int rule) {
   return 0;
 }
 
-void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain) {
+void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double strain, double from) {
   char msg[600];
   std::snprintf(msg, sizeof msg,
                 "The strain %.6g passes the limit %g of the concrete law (%s).\n"
@@ -800,7 +797,8 @@ void CyclicConcreteStrainLimit(const PointContext& at, const char* model, double
                 "support or a load at the point, a mechanism).",
                 strain, strain > 0.0 ? kStrainLimit : -kStrainLimit,
                 strain > 0.0 ? "a crack past any opening" : "crushed past any shortening");
-  PointIterateFault(PointFaultContext(at, "Calculating the stress state:\n", model), at, msg, true);
+  PointLawLimitFault(PointFaultContext(at, "Calculating the stress state:\n", model), at, msg, model, from, strain,
+                     strain > 0.0 ? kStrainLimit : -kStrainLimit);
 }
 
 Concrete210 Concrete210Of(const MaterialRecord& m) {

@@ -218,7 +218,7 @@ double Law::Call(double eps, double* tangent) {
   v(kTan) = x.t;
   v(kStrain) = -eps;
   v(kStress) = -x.s;
-  if (eps < -kStrainLimit || eps > kStrainLimit) CyclicConcreteStrainLimit(at_, "_NLMM220", -eps);
+  if (eps < -kStrainLimit || eps > kStrainLimit) CyclicConcreteStrainLimit(at_, "_NLMM220", -eps, -ep);
   *tangent = x.t;
   return x.s;
 }
