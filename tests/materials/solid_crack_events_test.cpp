@@ -210,6 +210,40 @@ TEST(SolidCrackEvents, ClosedCrackKeepsItsReopeningStress) {
   EXPECT_EQ(r.Cr.CrStatus[1], kCrOpening);
 }
 
+// A crack closed in compression (eps_x -1e-4) that carries a shear gamma_xy = 1e-4 as
+// intact concrete, tau = G gamma = 1.5, and is then pulled open again: reopened, it takes
+// that shear up on its retention stiffness, so tau runs on through the reopening instead
+// of falling at once to the series value G_cr tau / (G + G_cr) = 0.3 of a crack that kept
+// the zero shear stress it had when it closed; further shear then loads the elastic part
+// and the crack in series, d tau = G G_cr / (G + G_cr) d gamma = 0.2 G d gamma (beta 0.2,
+// G_cr = beta / (1 - beta) G). Members without crack shear softening, solid and plane.
+TEST(SolidCrackEvents, ShearCarriedWhileClosedStaysThroughTheReopening) {
+  for (int code : {MAT_NLMM102, MAT_NLMM111, MAT_NLMM101, MAT_NLMM104}) {
+    SCOPED_TRACE(code);
+    const CrackMat c = S1(code);
+    matdriver::ContinuumPoint pt(c.code, Plane(code) ? _PLANE_STRESS_QUAD : _SOLID_HEXA, c.m);
+    const size_t xy = Plane(code) ? 2 : 5;  // plane: x, y, xy; solid: x, y, z, yz, zx, xy
+    std::vector<double> sigma;
+    const auto go = [&](size_t comp, double by, int steps) {
+      for (int i = 0; i < steps; i++) {
+        std::vector<double> de(static_cast<size_t>(pt.n()), 0.0);
+        de[comp] = by / steps;
+        sigma = pt.Step(de, std::vector<bool>(de.size(), false));
+      }
+    };
+    go(0, 3e-4, 30);
+    go(0, -4e-4, 40);
+    go(xy, 1e-4, 10);
+    EXPECT_NEAR(sigma[0], -kFt, 1e-9);
+    EXPECT_NEAR(sigma[xy], 1.5, 1e-9);
+    go(0, 1.5e-4, 15);  // closed up to eps_x 0, reopened past it
+    EXPECT_GT(sigma[0], 0.0);
+    EXPECT_NEAR(sigma[xy], 1.5, 1e-6);
+    go(xy, 1e-4, 10);
+    EXPECT_NEAR(sigma[xy], 1.5 + 0.2 * 0.5 * kE * 1e-4, 1e-6);
+  }
+}
+
 // Pure shear: the crack forms at tau = G gamma = ft along (1, 1, 0)/sqrt(2); beyond it the
 // normal stress follows the law at eps_nn = gamma / 2 while the transverse direction stays
 // elastic. Equibiaxial tension opens two cracks at once along x and y.

@@ -161,8 +161,27 @@ struct StatusUpdate {
       v.status[k] = kCrFullyOpen;
       v.e[N(k)] = v.s[N(k)] = 0.0;
     }
-    if (shear)
-      for (int s = 1; s < v.model->nc; s++) ReopenShear(k, s);
+    for (int s = 1; s < v.model->nc; s++)
+      if (shear)
+        ReopenShear(k, s);
+      else
+        ReopenRetainedShear(k, s);
+  }
+
+  // Shear component s of a crack without shear softening that has just reopened. While
+  // closed, the crack carried shear as the intact concrete; open again, it carries the
+  // traction on its plane at its retention stiffness. The stress it kept from before the
+  // closing would leave the point out of balance by the shear carried meanwhile, and the
+  // next solve would release that difference at once: a jump of the crack strains that
+  // no strain causes, which can close the crack again at the very start of the rest of
+  // the increment and reopen it there, over and over. Without shear stiffness the crack
+  // takes no traction and keeps its entries.
+  void ReopenRetainedShear(int k, int s) {
+    const int i = N(k) + s;
+    const double G = CrRetainedShearSecant(x.p, all, k, v.e[N(k)]);
+    if (!(G > kSmall)) return;
+    v.s[i] = t[i];
+    v.e[i] = t[i] / G;
   }
 
   // Shear component s of a crack that has just reopened: its traction put back on the

@@ -183,6 +183,9 @@ double Calc_DcrI_SecSoft(const CrackParams& p, const ActiveCracks& c, int i, dou
 // eps + dEps (the two arguments summed, as the Newton matrix asks for it).
 double Calc_DcrII(const CrackParams& p, const ActiveCracks& c, int i, double eps);
 double Calc_dDcrII_dDeltaCrStrain(const CrackParams& p, const ActiveCracks& c, int i, double eps, double dEps);
+// The secant shear stiffness of a crack without shear softening at crack normal strain
+// eps: the retention stiffness, raised to the model's floor where it keeps one.
+double CrRetainedShearSecant(const CrackParams& p, const ActiveCracks& c, int i, double eps);
 // Shear softening of component k (1, 2) of crack i: ultimate strain, stress on the
 // envelope at |gamma| >= gamma0, its slope, the secant through the envelope at gMax and
 // the chord of a step.

@@ -164,6 +164,11 @@ double Calc_DcrII(const CrackParams& p, const ActiveCracks& c, int i, double eps
   return b / (1.0 - b) * p.G;
 }
 
+double CrRetainedShearSecant(const CrackParams& p, const ActiveCracks& c, int i, double eps) {
+  const double G = Calc_DcrII(p, c, i, eps);
+  return p.model->floor == kFloorPlain && G < p.Gmin ? p.Gmin : G;
+}
+
 double Calc_dDcrII_dDeltaCrStrain(const CrackParams& p, const ActiveCracks& c, int i, double eps, double dEps) {
   if (p.retention == 1) return 0.0;
   const double epsU = CrUltStrain(p, c, i);
@@ -280,8 +285,7 @@ void Calc_Dcr_Sec(const CrackParams& p, const ActiveCracks& c, const double* e, 
     for (int k = 1; k < nc; k++) {
       double G;
       if (p.shearLaw == 0) {
-        G = Calc_DcrII(p, c, i, en);
-        if (p.model->floor == kFloorPlain && G < p.Gmin) G = p.Gmin;
+        G = CrRetainedShearSecant(p, c, i, en);
       } else {
         G = ShearSecant(p, c, i, k, e[r + 1 + k], s[r + 1 + k], de[r + 1 + k]);
       }
