@@ -125,31 +125,6 @@ void ForgetPrescribedStep(NonlinearRun* run) {
   if (run->nl.PathBehavior == 2) zerod1(run->inc.daP, run->nP);
 }
 
-// An attempt whose iterations no longer make headway is cut and its step divided, where it
-// would run on to the iteration limit first: from iteration 10 on, where the least norm of
-// the last six iterations is not below 0.7 of the least before them (a cycle, a plateau,
-// a drift). Iterations whose points are still finding their branches fall slowly and then
-// at once: a slow fall is no stall. Norms at the rounding of the model's forces are left
-// to their own test, and so are the passes with the line search, whose cut corrections
-// creep by design.
-constexpr int kStallFrom = 10;
-constexpr int kStallWindow = 6;
-constexpr double kStallFall = 0.7;
-constexpr double kStallNorm = 1e-6;
-static bool AttemptStalls(const NonlinearRun& run, double norm) {
-  const int it = run.it;
-  const std::vector<double>& n = run.norms;  // iterations 1 to it - 1
-  if (run.damping || it < kStallFrom || it >= run.mesh->Main.MaxIterations || static_cast<int>(n.size()) != it - 1 ||
-      !(norm > kStallNorm))
-    return false;
-  double before = HUGE_VAL, recent = norm;
-  for (int k = 0; k < it - 1; k++) {
-    double& least = k < it - kStallWindow ? before : recent;
-    least = std::fmin(least, n[static_cast<size_t>(k)]);
-  }
-  return !(recent < kStallFall * before);
-}
-
 // Convergence check of the iteration; an unconverged iteration 1 hands over to the next
 // without the prescribed displacement, which it has applied.
 static bool CheckIterationConvergence(NonlinearRun* run) {
@@ -179,9 +154,8 @@ static bool CheckIterationConvergence(NonlinearRun* run) {
   // the balance of forces to the tolerance, where the corrections still creep along a mode
   // that the softening points leave with next to no stiffness (their strains settled by
   // a force far below the rounding of the model's own).
-  run->stalled = !converged && AttemptStalls(*run, norm);
   if (!converged && !run->cut && !run->heldBranchesChanged && run->wholeReference > 0.0 &&
-      (run->it == mesh->Main.MaxIterations || run->stalled)) {
+      run->it == mesh->Main.MaxIterations) {
     const double whole = NormAgainst(mesh, norm, run->reference, run->wholeReference);
     if (whole < mesh->Main.Tolerance) {
       std::printf("Residual norm against the whole combination = %20.12le: the part is converged\n", whole);
@@ -201,10 +175,6 @@ static bool CheckIterationConvergence(NonlinearRun* run) {
   const bool ignored =
       run->arc && mesh->ArcLength.ConstantRadius == 1 && run->c == mesh->Main.nCombinations && run->it == 1;
   if (converged && !ignored && !FaultProbed(FaultSite::kConvergence)) return true;
-  if (run->stalled)
-    std::printf("Iteration %d: the norm has not fallen below 0.7 of its least in the last six iterations;\n"
-                "the attempt is cut\n",
-                run->it);
   if (run->it == 1) ForgetPrescribedStep(run);
   return false;
 }
@@ -397,7 +367,6 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     (*iterations)++;
     const bool converged = CheckIterationConvergence(run);
     run->heldBranchesChanged = false;
-    if (!converged && run->stalled) break;
     if (!converged) continue;
     const Verdict v = GuardConvergedState(run, holds);
     if (v == Verdict::kGoOn) continue;

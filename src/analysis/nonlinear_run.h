@@ -114,9 +114,6 @@ struct NonlinearRun : DriverInput {
   // The norm of the out-of-balance forces at the free dofs after each iterate of the last
   // attempt, and the norm of its convergence test.
   std::vector<double> forces, norms;
-  // The attempt's norms fall too slowly to meet the tolerance within the iteration limit:
-  // it ends at the iteration that shows it, as at the limit.
-  bool stalled = false;
   SlowModeStretch stretch;
   // The attempt under way is refused where its converged state crosses a point's
   // softening branch at once (a part that can still be halved above the smallest).
