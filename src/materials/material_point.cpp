@@ -410,15 +410,10 @@ int ContinuumComponents(StressState state) {
   }
 }
 
-void ContinuumStress(int code, StressState state, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd,
-                     int record, const double* dEps, double* sigma) {
-  if (!MaterialKindTakesState(code, state)) InternalError(__FILE__, __LINE__);
-  PointContext ctx = point;
-  ctx.strainStep = dEps;
-  ctx.nStrainStep = ContinuumComponents(state);
-  if (FaultProbed(FaultSite::kMaterialReturn, ctx.element, ctx.point))
-    MaterialPointFault(ctx, "Calculating the stress at the sampling point:\n", kMaterialKindKeywords[code],
-                       "The return mapping did not converge.");
+namespace {
+
+void LawStress(int code, StressState state, const PointContext& ctx, const MaterialRecord& m, NLMM_HD* hd, int record,
+               const double* dEps, double* sigma) {
   switch (code) {
     case MAT_NLMM121: {
       double** D;
@@ -453,6 +448,30 @@ void ContinuumStress(int code, StressState state, const PointContext& point, con
     default:
       InternalError(__FILE__, __LINE__);
   }
+}
+
+}  // namespace
+
+void ContinuumStress(int code, StressState state, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd,
+                     int record, const double* dEps, double* sigma) {
+  if (!MaterialKindTakesState(code, state)) InternalError(__FILE__, __LINE__);
+  PointContext ctx = point;
+  ctx.strainStep = dEps;
+  const int n = ctx.nStrainStep = ContinuumComponents(state);
+  const char* const step = "Calculating the stress at the sampling point:\n";
+  if (FaultProbed(FaultSite::kMaterialReturn, ctx.element, ctx.point))
+    MaterialPointFault(ctx, step, kMaterialKindKeywords[code], "The return mapping did not converge.");
+  // A strain the laws cannot take, or a stress they could not find, fails the iterate here:
+  // the iterations inside a law do not settle on a number that is not one.
+  for (int i = 1; i <= n; i++)
+    if (!std::isfinite(dEps[i]))
+      PointIterateFault(PointFaultContext(ctx, step, kMaterialKindKeywords[code]), ctx,
+                        "The strain increment of the point is not a finite number.", true);
+  LawStress(code, state, ctx, m, hd, record, dEps, sigma);
+  for (int i = 1; i <= n; i++)
+    if (!std::isfinite(sigma[i]))
+      MaterialPointFault(ctx, step, kMaterialKindKeywords[code],
+                         "The stress of the point is not a finite number: the law's iterations did not converge.");
 }
 
 bool SolidKindTakesThermalStrain(int code) {
@@ -608,6 +627,9 @@ namespace {
 // A crack direction of a plane model is an angle modulo pi: kept in (-pi/2, pi/2].
 double CrackAngleInRange(double a) {
   const double pi = 4.0 * std::atan(1.0);
+  // A bound on the turns: an angle not finite stays as it is, a large one is reduced first.
+  if (!std::isfinite(a)) return a;
+  if (std::fabs(a) > 4.0 * pi) a = std::fmod(a, pi);
   while (a > 0.5 * pi) a -= pi;
   while (a <= -0.5 * pi) a += pi;
   return a;
