@@ -300,29 +300,7 @@ struct CrackLawCall {
   }
 };
 
-// A point of a solid crack model: its stress after dEps (D null) or its tangent D, with
-// the elastic matrix of the concrete (Poisson's ratio slot 66, Young's modulus slot 67).
-void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd, int record,
-                     const double* dEps, double* sigma, double** D) {
-  const PointContext ctx = D != nullptr ? CrackTangentContext(code, point, hd, record) : point;
-  double** Dco;
-  allocd2(&Dco, 6, 6);
-  CalcMat_De_IsoModel(6, MatSlotValue(m, code, 66), MatSlotValue(m, code, 67), Dco);
-  const CrackLawCall call{ctx, code, 6, m, Dco, dEps, sigma, D};
-  if (code == MAT_NLMM151) {
-    NLMM151_HD& r = *PointRecord<NLMM151_HD>(code, hd, record);
-    call.Run(r, r.Pl.Strain, CalcMat_D_NLMM151, CalcStress_NLMM151);
-  } else if (code == MAT_NLMM102) {
-    NLMM101_HD& r = *PointRecord<NLMM101_HD>(code, hd, record);
-    call.Run(r, r.Strain, CalcMat_D_NLMM102, CalcStress_NLMM102);
-  } else {
-    NLMM111_HD& r = *PointRecord<NLMM111_HD>(code, hd, record);
-    call.Run(r, r.Strain, CalcMat_D_NLMM111, CalcStress_NLMM111);
-  }
-  freed2(Dco);
-}
-
-// A plane point of a fixed-crack model after its stress: the first of the run whose cracks
+// A point of a fixed-crack model (plane or solid) after its stress: the first of the run whose cracks
 // lock in a converged state is named (the run's table keeps that it has been). With the
 // converged copy kept (history mode 1) its record at the start of the step is looked at,
 // so that an iterate on its way elsewhere is not named; without it, the iterate's.
@@ -343,8 +321,37 @@ void NameLockedCracks(int code, const PointContext& at, const MaterialRecord& m,
     WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM142_HD>(code, hd, record)), "_NLMM142", named);
   else if (code == MAT_NLMM141)
     WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM141_HD>(code, hd, record)), "_NLMM141", named);
+  else if (code == MAT_NLMM102)
+    WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM101_HD>(code, hd, record)), "_NLMM102", named);
+  else if (code == MAT_NLMM111)
+    WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM111_HD>(code, hd, record)), "_NLMM111", named);
+  else if (code == MAT_NLMM151)
+    WarnStressLocking(at, m, CrackViewOf(*LockingRecord<NLMM151_HD>(code, hd, record)), "_NLMM151", named);
   else
     InternalError(__FILE__, __LINE__);
+}
+
+// A point of a solid crack model: its stress after dEps (D null) or its tangent D, with
+// the elastic matrix of the concrete (Poisson's ratio slot 66, Young's modulus slot 67).
+void SolidCrackPoint(int code, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd, int record,
+                     const double* dEps, double* sigma, double** D) {
+  const PointContext ctx = D != nullptr ? CrackTangentContext(code, point, hd, record) : point;
+  double** Dco;
+  allocd2(&Dco, 6, 6);
+  CalcMat_De_IsoModel(6, MatSlotValue(m, code, 66), MatSlotValue(m, code, 67), Dco);
+  const CrackLawCall call{ctx, code, 6, m, Dco, dEps, sigma, D};
+  if (code == MAT_NLMM151) {
+    NLMM151_HD& r = *PointRecord<NLMM151_HD>(code, hd, record);
+    call.Run(r, r.Pl.Strain, CalcMat_D_NLMM151, CalcStress_NLMM151);
+  } else if (code == MAT_NLMM102) {
+    NLMM101_HD& r = *PointRecord<NLMM101_HD>(code, hd, record);
+    call.Run(r, r.Strain, CalcMat_D_NLMM102, CalcStress_NLMM102);
+  } else {
+    NLMM111_HD& r = *PointRecord<NLMM111_HD>(code, hd, record);
+    call.Run(r, r.Strain, CalcMat_D_NLMM111, CalcStress_NLMM111);
+  }
+  if (D == nullptr) NameLockedCracks(code, ctx, m, hd, record);
+  freed2(Dco);
 }
 
 // A point of a plane crack model: its stress after dEps (D null) or its tangent D, with
@@ -403,15 +410,10 @@ int ContinuumComponents(StressState state) {
   }
 }
 
-void ContinuumStress(int code, StressState state, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd,
-                     int record, const double* dEps, double* sigma) {
-  if (!MaterialKindTakesState(code, state)) InternalError(__FILE__, __LINE__);
-  PointContext ctx = point;
-  ctx.strainStep = dEps;
-  ctx.nStrainStep = ContinuumComponents(state);
-  if (FaultProbed(FaultSite::kMaterialReturn, ctx.element, ctx.point))
-    MaterialPointFault(ctx, "Calculating the stress at the sampling point:\n", kMaterialKindKeywords[code],
-                       "The return mapping did not converge.");
+namespace {
+
+void LawStress(int code, StressState state, const PointContext& ctx, const MaterialRecord& m, NLMM_HD* hd, int record,
+               const double* dEps, double* sigma) {
   switch (code) {
     case MAT_NLMM121: {
       double** D;
@@ -446,6 +448,30 @@ void ContinuumStress(int code, StressState state, const PointContext& point, con
     default:
       InternalError(__FILE__, __LINE__);
   }
+}
+
+}  // namespace
+
+void ContinuumStress(int code, StressState state, const PointContext& point, const MaterialRecord& m, NLMM_HD* hd,
+                     int record, const double* dEps, double* sigma) {
+  if (!MaterialKindTakesState(code, state)) InternalError(__FILE__, __LINE__);
+  PointContext ctx = point;
+  ctx.strainStep = dEps;
+  const int n = ctx.nStrainStep = ContinuumComponents(state);
+  const char* const step = "Calculating the stress at the sampling point:\n";
+  if (FaultProbed(FaultSite::kMaterialReturn, ctx.element, ctx.point))
+    MaterialPointFault(ctx, step, kMaterialKindKeywords[code], "The return mapping did not converge.");
+  // A strain the laws cannot take, or a stress they could not find, fails the iterate here:
+  // the iterations inside a law do not settle on a number that is not one.
+  for (int i = 1; i <= n; i++)
+    if (!std::isfinite(dEps[i]))
+      PointIterateFault(PointFaultContext(ctx, step, kMaterialKindKeywords[code]), ctx,
+                        "The strain increment of the point is not a finite number.", true);
+  LawStress(code, state, ctx, m, hd, record, dEps, sigma);
+  for (int i = 1; i <= n; i++)
+    if (!std::isfinite(sigma[i]))
+      MaterialPointFault(ctx, step, kMaterialKindKeywords[code],
+                         "The stress of the point is not a finite number: the law's iterations did not converge.");
 }
 
 bool SolidKindTakesThermalStrain(int code) {
@@ -601,6 +627,9 @@ namespace {
 // A crack direction of a plane model is an angle modulo pi: kept in (-pi/2, pi/2].
 double CrackAngleInRange(double a) {
   const double pi = 4.0 * std::atan(1.0);
+  // A bound on the turns: an angle not finite stays as it is, a large one is reduced first.
+  if (!std::isfinite(a)) return a;
+  if (std::fabs(a) > 4.0 * pi) a = std::fmod(a, pi);
   while (a > 0.5 * pi) a -= pi;
   while (a <= -0.5 * pi) a += pi;
   return a;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -146,8 +147,9 @@ void AddElementRow(Job& j, int nx, int nn, const Node& node) {
 struct PlaneBar {
   Job job;
   std::vector<int> end;
+  // order: the lattice points (I, J) in the order they are numbered (empty: column by column).
   PlaneBar(int code, int law, int nx, double ft0, int option, const std::vector<double>& displacements, int nn = 4,
-           int rule = 0, double depth = 100.0) {
+           int rule = 0, double depth = 100.0, const std::vector<std::array<int, 2>>& order = {}) {
     Job& j = job;
     const char* block = PlaneBlock(code);
     tw::AddRecord(j.model, block, P1(code, law, 3.0, option));
@@ -156,14 +158,17 @@ struct PlaneBar {
     // Lattice I = 0..m nx, J = 0..m (m = 1 for 4 nodes, 2 for the quadratic elements).
     const int m = nn == 4 ? 1 : 2;
     std::vector<std::vector<int>> at(static_cast<size_t>(m * nx + 1), std::vector<int>(static_cast<size_t>(m + 1), 0));
-    for (int I = 0; I <= m * nx; I++)
-      for (int J = 0; J <= m; J++) {
-        if (nn == 8 && I % 2 == 1 && J == 1) continue;  // no centre node
-        const bool held = I == 0 || I == m * nx;
-        const char* fix = I == 0 && J == 0 ? "011000" : held ? "010000" : "000000";
-        at[static_cast<size_t>(I)][static_cast<size_t>(J)] =
-            linmodel::AddPoint2D(j, 100.0 * I / (m * nx), depth * J / m, linmodel::kPlaneMask, fix);
-      }
+    const auto add = [&](int I, int J) {
+      const bool held = I == 0 || I == m * nx;
+      const char* fix = I == 0 && J == 0 ? "011000" : held ? "010000" : "000000";
+      at[static_cast<size_t>(I)][static_cast<size_t>(J)] =
+          linmodel::AddPoint2D(j, 100.0 * I / (m * nx), depth * J / m, linmodel::kPlaneMask, fix);
+    };
+    for (const std::array<int, 2>& q : order) add(q[0], q[1]);
+    if (order.empty())
+      for (int I = 0; I <= m * nx; I++)
+        for (int J = 0; J <= m; J++)
+          if (!(nn == 8 && I % 2 == 1 && J == 1)) add(I, J);  // no centre node
     const auto node = [&](int I, int J) { return at[static_cast<size_t>(I)][static_cast<size_t>(J)]; };
     AddElementRow(j, nx, nn, node);
     if (rule > 0) tw::AddRecord(j.model, "<NUMERICAL_INTEGRATION>", linmodel::IntegrationPattern("r", {rule, rule, 0}));

@@ -159,6 +159,47 @@ class TurnedCrackRun : public nonlinrun::RunFixture, public testing::WithParamIn
   }
 };
 
+// The 9-node _NLMM141 bar with the band the weaker element's length (50), pulled in steps
+// whose tenth ends a hair past the strength of the weaker element's points: their first
+// cracks, flagged there, start so near the end of the step that the rest cannot open them,
+// and all of them then start together in the next step. The numbering must still decide
+// which rows open: the bar spends the energy of the middle and an outer row of points
+// (8/18 + 5/18 of the element over a band of its length) at every angle. Left to the
+// round-off it spent 0.7667 G_f A at one angle and 0.7227 at the others.
+class TurnedCrackAtStepEnd : public nonlinrun::RunFixture {};
+
+TEST_F(TurnedCrackAtStepEnd, SameEnergyAtEveryAngleWhenAStepEndsAtTheStrength) {
+  std::vector<double> u = Steps(0.0, 0.0099, 0.00099);
+  for (double x : {0.00995, 0.01}) u.push_back(x);
+  for (double x : Steps(0.01, 0.2, 0.001)) u.push_back(x);
+  for (double x : {0.3, 0.4}) u.push_back(x);
+  // The weaker element's strength a hair below its stress E u / L = 2.97 at the tenth step.
+  const double kWeak = 2.97 * (1.0 - 1e-12);
+  std::vector<double> energy;
+  for (int deg : {0, 30, 90, 217}) {
+    SCOPED_TRACE("at " + std::to_string(deg) + " degrees");
+    // The points numbered corners first, then the mid-side and middle nodes.
+    PlaneBar bar(MAT_NLMM141, 1, 2, 2.97, 1, u, 9, 3, 100.0,
+                 {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {4, 0}, {4, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}, {1, 1}, {3, 0},
+                  {4, 1}, {3, 2}, {3, 1}});
+    bar.job.model.blocks["<NLMM141>"] = {P1(MAT_NLMM141, 1, 3.0, 1, 30000.0, 50.0),
+                                          P1(MAT_NLMM141, 1, kWeak, 1, 30000.0, 50.0)};
+    bar.job.model.main.tolerance = 1e-6;
+    bar.job.model.main.convergenceCriterion = 2;
+    bar.job.model.main.maxIterations = 50;
+    linmodel::TurnWithItsAxes(bar.job, linmodel::Turn(0.0, 0.0, deg * kPi / 180.0));
+    const std::string name = "e" + std::to_string(deg);
+    const ChildResult r = Start(bar.job, name);
+    ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    const std::vector<double> f = bar.Forces(Results(bar.job, name));
+    ASSERT_EQ(f.size(), u.size());
+    EXPECT_LT(std::fabs(f.back()), 1e-3);  // open through
+    energy.push_back(Dissipated(u, f) / (0.1 * 1e4));
+  }
+  EXPECT_NEAR(energy[0], 13.0 / 18.0, 1e-3);
+  for (size_t a = 1; a < energy.size(); a++) EXPECT_NEAR(energy[a], energy[0], 1e-6) << "angle " << a;
+}
+
 }  // namespace
 
 // Every length mode of the plane concrete on 8- and 9-node quadrilaterals and layered

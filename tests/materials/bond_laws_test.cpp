@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/mesh.h"
+#include "numcore/numcore.h"
 #include "support/material_driver.h"
 
 namespace {
@@ -304,12 +305,25 @@ TEST(CyclicBond303, UnloadingFromAReloadingParabolaFollowsOneLine) {
   EXPECT_NEAR(p(0.04), -0.0068, 1e-12);
 }
 
-TEST(CyclicBond303Death, SlipBeyondItsLimitStopsTheRun) {
+// Past 1000 s3 the law has no rule: an iterate there fails (the driver divides the step),
+// and outside a driver's iterations the run stops in words.
+TEST(CyclicBond303Death, SlipBeyondItsLimitFailsTheIterate) {
   Point303 ok;
   EXPECT_NEAR(ok(1000.0), 0.5, 1e-12);  // 1000 s3 exactly
+  {
+    Point303 p;
+    IterateFaultScope scope;
+    try {
+      p(1000.001);
+      ADD_FAILURE() << "no failure";
+    } catch (IterateFailure& f) {
+      EXPECT_NE(f.message.find("the slip 1000 passes 1000, 1000 times"), std::string::npos) << f.message;
+      EXPECT_TRUE(f.runaway);
+    }
+  }
   Point303 p;
   EXPECT_EXIT(p(1000.001), testing::ExitedWithCode(1),
               "Calculating the stress state:\n   -> Combination: 1\n   -> Iteration: 1\n   -> Element: 1\n"
-              "   -> Sampling point: 1\n   -> Nonlinear material model: _NLMM303\n"
-              "In this model the Slip cannot exceed the max value\n(.|\n)*Execution cannot proceed.");
+              "   -> Sampling point: 1\n   -> Nonlinear material model: _NLMM303\n(.|\n)*"
+              "In this model the Slip cannot exceed the max value: the slip 1000 passes 1000");
 }

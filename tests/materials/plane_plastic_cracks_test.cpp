@@ -531,3 +531,30 @@ TEST(CrackTangent, CrackBornInTheStepKeepsTheShearOfItsElasticPart) {
     }
   }
 }
+
+// A cracked _NLMM141 point given a strain increment that is not a number: no iteration
+// inside the law can settle on it, and the point fails the iterate in words (the driver
+// then divides the step), where it once returned a stress that was not one. Outside a
+// driver's iterations the run stops in the same words.
+TEST(PlanePlasticCrackPoint, AnIncrementNoIterationCanTakeFailsTheIterate) {
+  CrackMat c = Concrete(MAT_NLMM141);
+  c.Set(68, kFc);
+  matdriver::ContinuumPoint p(MAT_NLMM141, _PLANE_STRESS_QUAD, c.m);
+  p.SetHeldTolerance(1e-6);
+  std::vector<double> de = {1.2e-4, 0.0, 0.0};
+  p.Step(de, {false, true, false});
+  ASSERT_EQ(p.Record<NLMM141_HD>().nCr, 1);
+  const std::vector<double> bad = {std::nan(""), 0.0, 0.0};
+  {
+    IterateFaultScope scope;
+    try {
+      p.TrialStress(bad);
+      ADD_FAILURE() << "no failure";
+    } catch (IterateFailure& f) {
+      EXPECT_NE(f.message.find("not a finite number"), std::string::npos) << f.message;
+      EXPECT_NE(f.context.find("_NLMM141"), std::string::npos) << f.context;
+      EXPECT_TRUE(f.runaway);
+    }
+  }
+  EXPECT_EXIT(p.TrialStress(bad), testing::ExitedWithCode(1), "_NLMM141(.|\n)*not a finite number");
+}

@@ -667,3 +667,37 @@ TEST(SolidCrackPoint, TangentByPointStatus) {
   p.R111().PointStatus = 3;
   EXPECT_DEATH(Tangent(c, p, D), kInternal);
 }
+
+// A cracked solid point sheared along its crack (constant retention 0.2): the open crack
+// carries a shear stress past 1.5 f_t and the point a principal tension past it, which its
+// fixed crack cannot release. Each of the two lockings of a run is named once, with the
+// words of the solids (no rotating cracks to take); a point just cracked is not named.
+TEST(SolidCrackPoint, LockingNamedOncePerRun) {
+  for (int code : {MAT_NLMM102, MAT_NLMM111}) {
+    SCOPED_TRACE(code);
+    const auto shear = [code](int steps) {
+      matdriver::ContinuumPoint p(code, _SOLID_HEXA, S1(code).m);
+      p.SetHeldTolerance(1e-6);
+      const std::vector<bool> free = {false, true, true, true, true, false};
+      std::vector<double> de;
+      for (int k = 0; k < 12; k++) p.Step(de = {1e-5, 0, 0, 0, 0, 0}, free);
+      for (int k = 0; k < steps; k++) p.Step(de = {0, 0, 0, 0, 0, 1e-4}, free);
+    };
+    testing::internal::CaptureStderr();
+    shear(1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("lock"), std::string::npos) << err;
+    testing::internal::CaptureStderr();
+    shear(40);
+    err = testing::internal::GetCapturedStderr();
+    const size_t tension = err.find("which its fixed cracks cannot release:\nthey lock");
+    ASSERT_NE(tension, std::string::npos) << err;
+    EXPECT_EQ(err.find("they lock"), tension + 39);
+    EXPECT_EQ(err.find("they lock", tension + 40), std::string::npos);
+    EXPECT_NE(err.find("slab strip of 8-node hexahedra", tension), std::string::npos);
+    const size_t sheared = err.find("the crack locks");
+    ASSERT_NE(sheared, std::string::npos) << err;
+    EXPECT_EQ(err.find("the crack locks", sheared + 1), std::string::npos);
+    EXPECT_EQ(err.find("_NLMM211"), std::string::npos);
+  }
+}

@@ -13,6 +13,7 @@
 #include "materials/crack/crack_start.h"
 #include "materials/crack/softening.h"
 #include "materials/crack/crack_models.h"
+#include "materials/strength_trace.h"
 #include "materials/material_slots.h"
 #include "numcore/numcore.h"
 
@@ -408,11 +409,17 @@ void UpdateCrCloseThreshold(CrackView& v, const CrackSolve& S, CrackEvents& ev, 
   }
 }
 
+// A new crack flagged but not taken: its initiation stress follows the stress seen. The
+// first crack of a plane point keeps its point's trace below that stress, or a step that
+// ends where every point of a uniform element reaches its strength (the crack starting so
+// near the end that the rest cannot open it) would leave them equal but for the round-off,
+// which then chooses the rows that open in the next step.
 void UpdateNewCrInitThreshold(const CrackEventContext& x, CrackView& v, const CrackEvents& ev, const CrackChange& ch) {
   const int n = *v.nCr;
   if (n > 3 || !ev.newCrack || (ch.apply && ch.kind == 1)) return;
   const Principal P(x, v.stress);
-  v.ft[n + 1] = std::max(v.ft[n + 1], P.Largest());
+  const double seen = n == 0 && v.model->nc == 2 ? PointTensileStrength(P.Largest(), x.at.point) : P.Largest();
+  v.ft[n + 1] = std::max(v.ft[n + 1], seen);
 }
 
 void AddCrack(const CrackEventContext& x, CrackView& v, const CrackDir& d, double sigma) {

@@ -367,8 +367,8 @@ CrackView CrackViewOf(NLMM141_HD& r);
 CrackView CrackPartView(CrackPart111& r);
 CrackView CrackPartView(CrackPart104& r);
 int CalcNumActiveCr(const CrackView& v);
-// A cracked plane point that carries a principal tension above 1.5 times its tensile
-// strength: its fixed cracks lock (the element cannot open them where they lie); an open
+// A cracked point (plane or solid) that carries a principal tension above 1.5 times its
+// tensile strength: its fixed cracks lock (the element cannot open them where they lie); an open
 // crack that carries a shear stress above 1.5 times it along its plane: the shear
 // retention locks it. The first point of a run of each kind is named in a warning with the
 // remedy; *named, the run's record of them, takes bit 1 (tension) and bit 2 (shear).

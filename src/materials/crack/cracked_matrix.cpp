@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "materials/crack/plane_cracks.h"
 #include "materials/material_slots.h"
@@ -332,10 +333,41 @@ const char* const kLockingRemedy =
     "with 2 x 2 points, or cracks at an angle to the band), and the forces from here on are not those\n"
     "of the cracked structure. Give the elements of the band one integration point (the band the\n"
     "element's size), or take the rotating cracks of _NLMM211.";
+// ... of a solid, whose hexahedra keep their 2 x 2 x 2 points and have no rotating cracks.
+const char* const kSolidLockingRemedy =
+    " (the element cannot open them where they lie: a crack band one element wide in bending,\n"
+    "or cracks at an angle to the band), and the forces from here on are those of a stiffer\n"
+    "structure: a slab strip of 8-node hexahedra of _NLMM102 in bending held a plateau 1.16 to 1.24\n"
+    "times that of its section. Check the loads past cracking against a section analysis (the\n"
+    "reinforced solids of the modelling guide).";
 
-}  // namespace
+// The largest principal stress of the point's stress (plane or solid); NaN where the
+// principal stresses of a solid cannot be found.
+double LargestPrincipal(const CrackView& v) {
+  if (v.model->ns == 3) {
+    double angle, major, minor;
+    CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
+    return major;
+  }
+  double values[4];
+  double** dir;
+  allocd2(&dir, 3, 3);
+  const bool ok = CalcPrincipalStresses3D(dir, values, v.stress);
+  freed2(dir);
+  return ok ? values[3] : std::nan("");
+}
 
-namespace {
+// Where crack i lies, for the messages: the angle of its normal in the plane, or the normal
+// of a solid crack.
+std::string CrackWhere(const CrackView& v, int i) {
+  char text[80];
+  if (v.model->nc == 2)
+    std::snprintf(text, sizeof text, "at %.1f degrees",
+                  (v.angleRows != nullptr ? v.angleRows[i][1] : v.angleVec[i]) * 180.0 / 3.141592653589793);
+  else
+    std::snprintf(text, sizeof text, "normal %.3f %.3f %.3f", v.dir[i][1], v.dir[i][2], v.dir[i][3]);
+  return text;
+}
 
 // An open crack that carries a shear stress above 1.5 times the tensile strength along its
 // plane: the shear retention holds the crack's faces together however far they part, and
@@ -343,30 +375,42 @@ namespace {
 void WarnShearLocking(const PointContext& at, const MaterialRecord& m, const CrackView& v, const char* model,
                       double ft, int32_t* named) {
   const int n = *v.nCr, nc = v.model->nc;
-  if (nc != 2 || n < 1) return;
+  if (n < 1) return;
   double t[13];
   CalcCrTractions(v, v.stress, t);
+  // The shear traction of crack i along its plane (both components of a solid crack).
+  const auto shearOf = [&](int i) {
+    const double* c = t + nc * (i - 1);
+    return nc == 2 ? std::fabs(c[2]) : std::hypot(c[2], c[3]);
+  };
   int worst = 0;
   for (int i = 1; i <= n; i++)
-    if (v.status[i] != kCrClosed && (worst == 0 || std::fabs(t[nc * (i - 1) + 2]) > std::fabs(t[nc * (worst - 1) + 2])))
-      worst = i;
+    if (v.status[i] != kCrClosed && (worst == 0 || shearOf(i) > shearOf(worst))) worst = i;
   if (worst == 0) return;
-  const double shear = std::fabs(t[nc * (worst - 1) + 2]);
+  const double shear = shearOf(worst);
   if (!(shear > 1.5 * ft)) return;
   *named |= 2;
-  const double angle = (v.angleRows != nullptr ? v.angleRows[worst][1] : v.angleVec[worst]) * 180.0 / 3.141592653589793;
   const bool constant = CrackParamsOf(*v.model, m).retention == 1;
+  const bool solid = nc == 3;
+  // What is left to do: a retention that falls, or else another crack model (the plane
+  // kinds), or else the check of the loads (the solids).
+  const char* remedy = constant ? (solid ? "Give the shear retention a law that falls with the\n"
+                                           "opening (_LINEAR, _QUADRATIC or _CUBIC)."
+                                         : "Give the shear retention a law that falls with the\n"
+                                           "opening (_LINEAR, _QUADRATIC or _CUBIC), or take the rotating cracks of _NLMM211.")
+                                : (solid ? "Check the loads past cracking against a section analysis\n"
+                                           "(the reinforced solids of the modelling guide)."
+                                         : "Take the rotating cracks of _NLMM211.");
   char msg[1200];
   std::snprintf(msg, sizeof msg,
                 "Combination %d, iteration %d, element %d, sampling point %d (%s): the open crack %d\n"
-                "(at %.1f degrees) carries a shear stress of %.4g along its plane, %.3g times the tensile strength:\n"
+                "(%s) carries a shear stress of %.4g along its plane, %.3g times the tensile strength:\n"
                 "the shear retention%s holds its faces together however far they part, the crack locks, and\n"
-                "the forces from here on are not those of the cracked structure (a panel or a web so\n"
-                "sheared carries more than it can). Give the shear retention a law that falls with the\n"
-                "opening (_LINEAR, _QUADRATIC or _CUBIC), or take the rotating cracks of _NLMM211. (Only the\n"
-                "first such point is named.)",
-                at.combination, at.iteration, at.element, at.point, model, worst, angle, shear, shear / ft,
-                constant ? " of constant share" : "");
+                "the forces from here on are not those of the cracked structure (a %s so\n"
+                "sheared carries more than it can). %s (Only the first such point is named.)",
+                at.combination, at.iteration, at.element, at.point, model, worst, CrackWhere(v, worst).c_str(), shear,
+                shear / ft, constant ? " of constant share" : ", falling with the opening but not yet gone,",
+                solid ? "solid" : "panel or a web", remedy);
   warnmsg(msg, 0);
 }
 
@@ -379,24 +423,23 @@ void WarnStressLocking(const PointContext& at, const MaterialRecord& m, const Cr
   if (!(ft > 0.0)) return;
   if ((*named & 2) == 0) WarnShearLocking(at, m, v, model, ft, named);
   if ((*named & 1) != 0) return;
-  double angle, major, minor;
-  CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
+  const double major = LargestPrincipal(v);
   if (!(major > 1.5 * ft)) return;
   *named |= 1;
-  char msg[900];
+  char msg[1000];
   std::snprintf(msg, sizeof msg,
                 "Combination %d, iteration %d, element %d, sampling point %d (%s): the cracked point carries a\n"
                 "principal tension of %.4g, %.3g times its tensile strength, which its fixed cracks cannot release:\n"
                 "they lock%s (Only the first such point is named.)",
-                at.combination, at.iteration, at.element, at.point, model, major, major / ft, kLockingRemedy);
+                at.combination, at.iteration, at.element, at.point, model, major, major / ft,
+                v.model->ns == 3 ? kLockingRemedy : kSolidLockingRemedy);
   warnmsg(msg, 0);
 }
 
 std::string LockedCracksLines(const MaterialRecord& m, const CrackView& v) {
   if (v.model->ns != 3 || *v.nCr < 1) return "";
   const double ft = MatSlotValue(m, v.model->code, v.model->ft);
-  double angle, major, minor;
-  CalcPrincipalStresses2D(&angle, &major, &minor, v.stress);
+  const double major = LargestPrincipal(v);
   if (!(ft > 0.0) || !(major > ft)) return "";
   char msg[900];
   std::snprintf(msg, sizeof msg,

@@ -658,12 +658,21 @@ bool CalcDeltaStressCrPlastic(const CrackEventContext& x, const CrackView& v, Cr
   const double fc = MatSlotValue(x.m, code, 68);
   ClearPlastic(s);
   s.kappa = Kappa0(v);
+  // Each cycle is a crack solve and a return mapping, both up to thousands of iterations:
+  // a staggered iteration that has not halved its yield value in 100 cycles does not
+  // settle, and the point fails then, not after 1000 cycles.
+  double mark = 0.0;
   for (int cycle = 0;; cycle++) {
     double d[7];
     for (int k = 1; k <= ns; k++) d[k] = dEps[k] - s.dEpsP[k];
     if (!CrackStep(x, v, s, d)) return false;
-    if (YieldAt(x, code, s.sigma, s.kappa) / fc < 1e-6) return true;
+    const double f = YieldAt(x, code, s.sigma, s.kappa) / fc;
+    if (f < 1e-6) return true;
     if (cycle + 1 > 1000) return false;
+    if (cycle % 100 == 0) {
+      if (cycle > 0 && !(f < 0.5 * mark)) return false;
+      mark = f;
+    }
     // Plastic step on the strain the cracks leave to the concrete.
     const int m = v.model->nc * s.c.n;
     Vector de(m);

@@ -105,6 +105,13 @@ bool NewCrackPoint(const CrackEventContext& x, const CrackView& v, const double*
         "The largest principal stress at the start of the increment already\n"
         "exceeds the tensile strength of a new crack.");
   double k1 = 0.0;
+  // A first crack whose strength the start state reaches already (a point whose crack was
+  // flagged at the very end of the last step) starts with the increment.
+  if (n == 0 && !(largest < v.ft[1])) {
+    *k = 0.0;
+    *criterion = 1;
+    return true;
+  }
   if (!CalcTransPointNewCrInit(x, v, dEps, 1, &k1))
     TransitionFault(x, "Calculating the transition point corresponding to new crack initiation\n"
                        "using the tensile strength criterion:\n");

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "materials/interface/bond_laws.h"
+#include "materials/point_context.h"
 #include "model/validate.h"
 #include "numcore/numcore.h"
 
@@ -476,17 +477,15 @@ Result Bond303::Evaluate(double s) {
   }
   V(k303DamagePos) = Damage(V(k303EnergyPos));
   V(k303DamageNeg) = Damage(V(k303EnergyNeg));
+  // The law ends at 1000 s3: an iterate that slips past it fails (the step is divided); a
+  // converged state there ends the run.
   if (std::fabs(s) > 1000.0 * c_.s3) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n");
-    std::fprintf(stderr, "Calculating the stress state:\n");
-    std::fprintf(stderr, "   -> Combination: %d\n", at_.combination);
-    std::fprintf(stderr, "   -> Iteration: %d\n", at_.iteration);
-    std::fprintf(stderr, "   -> Element: %d\n", at_.element);
-    std::fprintf(stderr, "   -> Sampling point: %d\n", at_.point);
-    std::fprintf(stderr, "   -> Nonlinear material model: _NLMM303\n");
-    std::fprintf(stderr, "In this model the Slip cannot exceed the max value\n");
-    errexit("Execution cannot proceed.", 0);
+    char msg[300];
+    std::snprintf(msg, sizeof msg,
+                  "In this model the Slip cannot exceed the max value: the slip %.6g passes %.6g, 1000 times\n"
+                  "the slip s3 at the end of the descending branch.",
+                  s, (s > 0.0 ? 1000.0 : -1000.0) * c_.s3);
+    PointIterateFault(PointFaultContext(at_, "Calculating the stress state:\n", "_NLMM303"), at_, msg, true);
   }
   return res;
 }
