@@ -26,3 +26,7 @@ ChildResult RunChild(const std::string& input, void (*fn)());
 // The same with any child body: the child runs body with its standard streams redirected
 // and exits with 0 when body returns.
 ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body);
+
+// In a forked child that stops on purpose holding what it read: no leak check at its exit
+// (a death-test child has none in any case).
+void NoLeakCheckAtExit();
