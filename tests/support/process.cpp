@@ -6,17 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-std::string Slurp(FILE* f) {
+std::string FileText(FILE* f) {
   std::string s;
   std::rewind(f);
-  int c;
-  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   return s;
 }
-
-}  // namespace
 
 ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body) {
   FILE* in = std::tmpfile();
@@ -39,7 +36,7 @@ ChildResult RunCapturedChild(const std::string& input, const std::function<void(
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  ChildResult r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, Slurp(out), Slurp(err)};
+  ChildResult r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, FileText(out), FileText(err)};
   std::fclose(in);
   std::fclose(out);
   std::fclose(err);

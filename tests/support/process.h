@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,9 @@ ChildResult RunChild(const std::string& input, void (*fn)());
 // The same with any child body: the child runs body with its standard streams redirected
 // and exits with 0 when body returns.
 ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body);
+
+// The whole of a file from its start (the captured output of a child).
+std::string FileText(FILE* f);
 
 // In a forked child that stops on purpose holding what it read: no leak check at its exit
 // (a death-test child has none in any case).
