@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
 std::string FileText(FILE* f) {
   std::string s;
   std::rewind(f);
@@ -15,20 +17,34 @@ std::string FileText(FILE* f) {
   return s;
 }
 
-ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body) {
-  FILE* in = std::tmpfile();
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
+}  // namespace
+
+ChildStreams::ChildStreams(const std::string& input)
+    : in(std::tmpfile()), out(std::tmpfile()), err(std::tmpfile()) {
   std::fwrite(input.data(), 1, input.size(), in);
   std::fflush(in);
   std::rewind(in);
+}
+
+ChildStreams::~ChildStreams() {
+  std::fclose(in);
+  std::fclose(out);
+  std::fclose(err);
+}
+
+ChildResult ChildStreams::Result(int wstatus) const {
+  return ChildResult{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, FileText(out), FileText(err)};
+}
+
+ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body) {
+  const ChildStreams io(input);
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(fileno(in), 0);
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
+    dup2(fileno(io.in), 0);
+    dup2(fileno(io.out), 1);
+    dup2(fileno(io.err), 2);
     body();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -36,11 +52,7 @@ ChildResult RunCapturedChild(const std::string& input, const std::function<void(
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  ChildResult r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, FileText(out), FileText(err)};
-  std::fclose(in);
-  std::fclose(out);
-  std::fclose(err);
-  return r;
+  return io.Result(wstatus);
 }
 
 ChildResult RunChild(const std::string& input, void (*fn)()) {

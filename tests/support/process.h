@@ -28,8 +28,19 @@ ChildResult RunChild(const std::string& input, void (*fn)());
 // and exits with 0 when body returns.
 ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body);
 
-// The whole of a file from its start (the captured output of a child).
-std::string FileText(FILE* f);
+// The standard streams of a child as temporary files, standard input holding exactly
+// `input`.
+struct ChildStreams {
+  FILE* in;
+  FILE* out;
+  FILE* err;
+  explicit ChildStreams(const std::string& input);
+  ~ChildStreams();
+  ChildStreams(const ChildStreams&) = delete;
+  ChildStreams& operator=(const ChildStreams&) = delete;
+  // The child's outcome from its wait status.
+  ChildResult Result(int wstatus) const;
+};
 
 // In a forked child that stops on purpose holding what it read: no leak check at its exit
 // (a death-test child has none in any case).

@@ -61,28 +61,17 @@ pid_t Spawn(const std::string& exe, const std::vector<std::string>& args, const 
 
 ChildResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
                        const std::string& dir, const std::string& input) {
-  FILE* in = std::tmpfile();
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::fflush(in);
-  std::rewind(in);
+  const ChildStreams io(input);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fileno(in), 0);
-  posix_spawn_file_actions_adddup2(&fa, fileno(out), 1);
-  posix_spawn_file_actions_adddup2(&fa, fileno(err), 2);
+  posix_spawn_file_actions_adddup2(&fa, fileno(io.in), 0);
+  posix_spawn_file_actions_adddup2(&fa, fileno(io.out), 1);
+  posix_spawn_file_actions_adddup2(&fa, fileno(io.err), 2);
   const pid_t pid = Spawn(exe, args, dir, &fa);
-  ChildResult r{127, "", ""};
-  if (pid > 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r = ChildResult{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, FileText(out), FileText(err)};
-  }
-  std::fclose(in);
-  std::fclose(out);
-  std::fclose(err);
-  return r;
+  if (pid <= 0) return ChildResult{127, "", ""};
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return io.Result(wstatus);
 }
 
 int StartProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
