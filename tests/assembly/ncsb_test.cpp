@@ -239,7 +239,7 @@ TEST(NCSBDeathTest, SmallPivotStops) {
                              Refused{f, f, f * (1.0 - 5e-15), msg2},  // the magnitude counts
                              Refused{0.0, 0.0, f, msg1}}) {           // a row without any stiffness
       Small s(r.a, r.b, r.c);
-      EXPECT_EXIT((gSkipLeakCheck = true, GaussElimNCSB(s.A, 2, s.last, 'N')), testing::ExitedWithCode(1), r.msg);
+      EXPECT_EXIT(GaussElimNCSB(s.A, 2, s.last, 'N'), testing::ExitedWithCode(1), r.msg);
     }
     for (double soft : {1e-9, 5e-15, -4e-15}) {
       Small s(f, 0.0, soft * f);
@@ -249,7 +249,7 @@ TEST(NCSBDeathTest, SmallPivotStops) {
   }
   {
     Small s(std::nan(""), 0.0, 1.0);
-    EXPECT_EXIT((gSkipLeakCheck = true, GaussElimNCSB(s.A, 2, s.last, 'N')), testing::ExitedWithCode(1),
+    EXPECT_EXIT(GaussElimNCSB(s.A, 2, s.last, 'N'), testing::ExitedWithCode(1),
                 "^\nERROR:\nGaussian elimination failed - pivot \\(p\\) is not a finite number\\.\nEquation n\\. 1\n\n$");
   }
 }
@@ -391,7 +391,7 @@ TEST(NCSBDeathTest, PivotSmallAgainstItsDiagonalStops) {
   const double k = 1e11;
   {
     Small s(k, k, k * (1 + 1e-14));
-    EXPECT_EXIT((gSkipLeakCheck = true, GaussElimNCSB(s.A, 2, s.last, 'N')), testing::ExitedWithCode(1),
+    EXPECT_EXIT(GaussElimNCSB(s.A, 2, s.last, 'N'), testing::ExitedWithCode(1),
                 "^\nERROR:\nGaussian elimination failed - pivot \\(p\\) is too small\\.\nabs\\(p\\) <= 1\\.0e-13 "
                 "times its diagonal term before elimination \\(singular matrix\\)\nEquation n\\. 2\n\n$");
   }
@@ -420,7 +420,7 @@ TEST(NCSBDeathTest, MechanismNamesTheDataFileEquation) {
   EXPECT_EQ(s.terms, 2 * n - 1);  // banded in the chain order
   const std::string ends = "(" + std::to_string(at[0]) + "|" + std::to_string(at[n - 1]) + ")";
   double t;
-  EXPECT_EXIT((gSkipLeakCheck = true, FactorNCSB(n, &t, Flags(), s.last, s.A)), testing::ExitedWithCode(1),
+  EXPECT_EXIT(FactorNCSB(n, &t, Flags(), s.last, s.A), testing::ExitedWithCode(1),
               "^\nERROR:\nGaussian elimination failed - pivot \\(p\\) is too small\\.\nabs\\(p\\) <= 1\\.0e-13[^\n]*\n"
               "Equation n\\. " + ends + "\n\n$");
 }

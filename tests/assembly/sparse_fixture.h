@@ -12,10 +12,6 @@
 #include "model/outputcontrol.h"
 #include "support/output_flags.h"
 
-// Set inside a death-test statement that stops with a profile store alive (see
-// death_support.cpp).
-extern bool gSkipLeakCheck;
-
 // Dense symmetric or rectangular matrix, 0-based, row-major.
 struct Dense {
   int n, m;

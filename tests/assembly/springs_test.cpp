@@ -14,7 +14,6 @@
 #include "support/output_flags.h"
 #include "topology_fixture.h"
 
-extern bool gSkipLeakCheck;
 
 namespace {
 
@@ -89,7 +88,6 @@ void ExpectTerms(const Matrix& d, const std::function<double(int, int)>& expecte
 void ExpectElementMatrixStops(const tw::Model& m, const std::string& tag, const char* regex) {
   EXPECT_EXIT(
       {
-        gSkipLeakCheck = true;
         Built b(m, 1, tag);
         SpringTerms(b, 1);
       },
@@ -137,7 +135,7 @@ TEST(SpringHostsDeathTest, RotationalSpringOnASlabOnlyPoint) {
   AddProperty(m, 1, 1, _MINDLIN_SLAB_QUAD);
   tw::AddRecord(m, "<LINEAR_SPRING_MATERIALS>", LinearSpring(1.0));
   tw::AddRecord(m, "<POINT_SPRINGS>", tw::PointSpring(3, 'G', 3, 2, SPRMAT_LIN_SPRING, 1));
-  EXPECT_EXIT((gSkipLeakCheck = true, Built(m)), testing::ExitedWithCode(1),
+  EXPECT_EXIT(Built{m}, testing::ExitedWithCode(1),
               "Verifying the <POINT_SPRINGS> block\n   -> Point spring counter: 1\n   -> Point: 3\n\nERROR:\n"
               "Unable to find an adjacent element compatible with the point spring\\.");
 }
@@ -403,7 +401,7 @@ TEST(SpringSetUpDeathTest, RecordsTheRunCannotTake) {
     tw::Model m = Hexa();
     tw::AddRecord(m, "<LINEAR_SPRING_MATERIALS>", LinearSpring(1.0));
     c.edit(m);
-    EXPECT_EXIT((gSkipLeakCheck = true, Built(m)), testing::ExitedWithCode(1), c.stderrRegex);
+    EXPECT_EXIT(Built{m}, testing::ExitedWithCode(1), c.stderrRegex);
   }
 }
 
@@ -728,7 +726,6 @@ TEST(NonlinearSpringHostsDeath, DirectionsTheLawsCannotTake) {
     tw::AddRecord(m, c.block, c.spring);
     EXPECT_EXIT(
         {
-          gSkipLeakCheck = true;
           Built b(m, 1, std::to_string(&c - cases));
           SpringHistoryOf h(b);
           const int n = GetElementTypeInfo(c.type).dofsPerNode * 4;

@@ -382,7 +382,6 @@ TEST(ContactDeath, SingularTieSystemNamesTheCombination) {
   double timer = 0.0;
   EXPECT_EXIT(
       {
-        gSkipLeakCheck = true;
         SolvePartitionedContact(7, &cd, &ties.ca, &pm, F.data(), uF.data(), lambda.data(), &timer);
       },
               testing::ExitedWithCode(1),

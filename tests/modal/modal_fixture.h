@@ -21,8 +21,6 @@
 #include "numcore/numcore.h"
 #include "support/output_flags.h"
 
-extern bool gSkipLeakCheck;
-
 // The model read back, K and M assembled, the data file open at its load cases.
 struct ModalModel {
   std::string job;

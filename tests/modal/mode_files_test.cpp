@@ -149,7 +149,6 @@ TEST(ModeFiles, UnusableFilesAreRefused) {
     by.mesh.Main.AnalysisType = ANALYSIS_MODAL_SUPERPOSITION;
     EXPECT_EXIT(
         {
-          gSkipLeakCheck = true;
           Check d;
           CheckFilesJobName_vm(f.mm.job.c_str(), by.w.nF, by.w.nP, &d.nModes, &by.mesh, &by.K, &by.M, nullptr, &d.lambda,
                                &d.Phi);
@@ -169,7 +168,6 @@ TEST(ModeFiles, ForeignBinaryFileStopsTheRun) {
   std::fclose(fp);
   EXPECT_EXIT(
       {
-        gSkipLeakCheck = true;
         Check c;
         CheckFilesJobName_vm(f.mm.job.c_str(), f.mm.w.nF, f.mm.w.nP, &c.nModes, &f.mm.mesh, &f.mm.K, &f.mm.M,
                              nullptr, &c.lambda, &c.Phi);

@@ -38,7 +38,6 @@ void ExpectModesStop(const tw::Model& m, const std::string& tag, const std::stri
   VibrationModes v{};
   EXPECT_EXIT(
       {
-        gSkipLeakCheck = true;
         mm.Modes(&v);
       },
       testing::ExitedWithCode(1), message);

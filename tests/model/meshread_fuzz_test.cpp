@@ -13,15 +13,11 @@
 #include "full_model.h"
 #include "read_all.h"
 #include "support/datafile_writer.h"
+#include "support/process.h"
 #include "support/testfiles.h"
 
 using testmodel::Model;
 using testmodel::Rec;
-
-// The children stop on purpose in the middle of reading; what they hold then is not a
-// leak, so the leak check is skipped in them (it would dominate the test's time).
-static bool inReaderChild = false;
-extern "C" int __lsan_is_turned_off() { return inReaderChild ? 1 : 0; }
 
 namespace {
 
@@ -55,15 +51,8 @@ std::string ReadInChild(const std::string& job, const std::vector<uint8_t>& byte
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    inReaderChild = true;
-    // The child ends at the reader's exit with the reader's status, its output flushed,
-    // without the destructors of every module: they would only unregister the globals
-    // from the sanitizer's shadow memory, page by page copied from the parent's, and
-    // took a third of the test's time. A sanitizer report comes when the fault happens.
-    on_exit([](int status, void*) {
-      std::fflush(nullptr);
-      _exit(status);
-    }, nullptr);
+    // The child stops on purpose in the middle of reading: what it holds then is no leak.
+    NoLeakCheckAtExit();
     close(pipefd[0]);
     dup2(pipefd[1], 2);
     dup2(pipefd[1], 1);

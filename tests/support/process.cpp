@@ -8,30 +8,43 @@
 
 namespace {
 
-std::string Slurp(FILE* f) {
+std::string FileText(FILE* f) {
   std::string s;
   std::rewind(f);
-  int c;
-  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   return s;
 }
 
 }  // namespace
 
-ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body) {
-  FILE* in = std::tmpfile();
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
+ChildStreams::ChildStreams(const std::string& input)
+    : in(std::tmpfile()), out(std::tmpfile()), err(std::tmpfile()) {
   std::fwrite(input.data(), 1, input.size(), in);
   std::fflush(in);
   std::rewind(in);
+}
+
+ChildStreams::~ChildStreams() {
+  std::fclose(in);
+  std::fclose(out);
+  std::fclose(err);
+}
+
+ChildResult ChildStreams::Result(int wstatus) const {
+  return ChildResult{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, FileText(out), FileText(err)};
+}
+
+ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body) {
+  const ChildStreams io(input);
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(fileno(in), 0);
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
+    dup2(fileno(io.in), 0);
+    dup2(fileno(io.out), 1);
+    dup2(fileno(io.err), 2);
     body();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -39,11 +52,7 @@ ChildResult RunCapturedChild(const std::string& input, const std::function<void(
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  ChildResult r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, Slurp(out), Slurp(err)};
-  std::fclose(in);
-  std::fclose(out);
-  std::fclose(err);
-  return r;
+  return io.Result(wstatus);
 }
 
 ChildResult RunChild(const std::string& input, void (*fn)()) {

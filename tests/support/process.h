@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -26,3 +27,21 @@ ChildResult RunChild(const std::string& input, void (*fn)());
 // The same with any child body: the child runs body with its standard streams redirected
 // and exits with 0 when body returns.
 ChildResult RunCapturedChild(const std::string& input, const std::function<void()>& body);
+
+// The standard streams of a child as temporary files, standard input holding exactly
+// `input`.
+struct ChildStreams {
+  FILE* in;
+  FILE* out;
+  FILE* err;
+  explicit ChildStreams(const std::string& input);
+  ~ChildStreams();
+  ChildStreams(const ChildStreams&) = delete;
+  ChildStreams& operator=(const ChildStreams&) = delete;
+  // The child's outcome from its wait status.
+  ChildResult Result(int wstatus) const;
+};
+
+// In a forked child that stops on purpose holding what it read: no leak check at its exit
+// (a death-test child has none in any case).
+void NoLeakCheckAtExit();

@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,43 +37,57 @@ void RemoveDirectory(const std::string& dir) {
   std::filesystem::remove_all(dir, ec);
 }
 
-ChildResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
-                       const std::string& dir, const std::string& input) {
+namespace {
+
+// Starts exe in dir by posix_spawn (no copy of this process's page tables, which under the
+// sanitizers is most of a fork), the actions `fa` setting up its standard streams. A program
+// that cannot start ends as one whose exec failed: status 127.
+pid_t Spawn(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+            posix_spawn_file_actions_t* fa) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  return RunCapturedChild(input, [&] {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  });
+  posix_spawn_file_actions_addchdir_np(fa, dir.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, exe.c_str(), fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(fa);
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+ChildResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
+                       const std::string& dir, const std::string& input) {
+  const ChildStreams io(input);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fileno(io.in), 0);
+  posix_spawn_file_actions_adddup2(&fa, fileno(io.out), 1);
+  posix_spawn_file_actions_adddup2(&fa, fileno(io.err), 2);
+  const pid_t pid = Spawn(exe, args, dir, &fa);
+  if (pid <= 0) return ChildResult{127, "", ""};
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return io.Result(wstatus);
 }
 
 int StartProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
                  const std::string& log) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  if (pid < 0) ADD_FAILURE() << "fork failed";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  const pid_t pid = Spawn(exe, args, dir, &fa);
+  if (pid < 0) ADD_FAILURE() << "cannot start " << exe;
   return pid;
 }
 
 int WaitProgram(int pid) {
+  if (pid <= 0) return -1;
   int wstatus = 0;
   if (waitpid(pid, &wstatus, 0) != pid) return -1;
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
