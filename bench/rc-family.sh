@@ -50,7 +50,9 @@ done
 run_one() {
   local name=$1 start=$SECONDS
   cd "$scratch/$name" || return
-  VOLDE_THREADS=1 timeout "$limit" "$volde" "$name" > "$name.out" 2> "$name.err"
+  # One SIGTERM, to the program alone: it ends after the combination in progress with its
+  # report (a second signal would end it at once); killed 300 s later if still running.
+  VOLDE_THREADS=1 timeout --foreground -k 300 "$limit" "$volde" "$name" > "$name.out" 2> "$name.err"
   local rc=$?
   echo "$rc $((SECONDS - start))" > "$name.rc"
 }
