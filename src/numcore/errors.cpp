@@ -46,26 +46,25 @@ int faultScopes = 0;  // IterateFaultScopes held
 IterateFaultScope::IterateFaultScope() { faultScopes++; }
 IterateFaultScope::~IterateFaultScope() { faultScopes--; }
 
-void IterateFault(const std::string& context, const char* msg, int equation, std::vector<double> motion) {
-  if (faultScopes > 0) throw IterateFailure{context, msg, equation, std::move(motion), "", false, {}};
+namespace {
+// Inside an attempt the fault fails the iterate; outside it ends the run with its words.
+[[noreturn]] void FailIterateOrStop(IterateFailure f) {
+  if (faultScopes > 0) throw std::move(f);
   std::fflush(stdout);
-  std::fputs(context.c_str(), stderr);
-  errexit(msg, 0);
+  std::fputs(f.context.c_str(), stderr);
+  errexit(f.message.c_str(), 0);
+}
+}  // namespace
+
+void IterateFault(const std::string& context, const char* msg, int equation, std::vector<double> motion) {
+  FailIterateOrStop(IterateFailure{context, msg, equation, std::move(motion), "", false, {}});
 }
 
 void IterateFault(const std::string& context, const std::string& msg, const std::string& stepNote, bool runaway) {
-  const std::string whole = msg + stepNote;
-  if (faultScopes > 0) throw IterateFailure{context, whole, 0, {}, stepNote, runaway || !stepNote.empty(), {}};
-  std::fflush(stdout);
-  std::fputs(context.c_str(), stderr);
-  errexit(whole.c_str(), 0);
+  FailIterateOrStop(IterateFailure{context, msg + stepNote, 0, {}, stepNote, runaway || !stepNote.empty(), {}});
 }
 
 void LawLimitFault(const std::string& context, const std::string& msg, const std::string& stepNote,
                    const LawLimitFacts& facts) {
-  const std::string whole = msg + stepNote;
-  if (faultScopes > 0) throw IterateFailure{context, whole, 0, {}, stepNote, true, facts};
-  std::fflush(stdout);
-  std::fputs(context.c_str(), stderr);
-  errexit(whole.c_str(), 0);
+  FailIterateOrStop(IterateFailure{context, msg + stepNote, 0, {}, stepNote, true, facts});
 }
