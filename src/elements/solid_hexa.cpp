@@ -81,12 +81,8 @@ void CalcMassMatSolidHexa(int nDofs, int elem, int nNodes, int propIndex, const 
   if (nDofs != 3 * nNodes) InternalError(__FILE__, __LINE__);
   const ElementProperty& p = mesh->ElemProps[propIndex];
   const double rho = ElemMaterialDensity(elem, _SOLID_HEXA, propIndex, mesh);
-  double **Nm, **NtN;
-  allocd2(&Nm, 3, nDofs);
-  allocd2(&NtN, nDofs, nDofs);
   HexaPointWork hw;
   OpenHexaPointWork(elem, nNodes, mesh, &hw);
-  zerod2(Nm, 3, nDofs);
   zerod2(M, nDofs, nDofs);
   const int order = nNodes == 20 ? 2 : 1;
   const int degree[4] = {0, order, order, order};
@@ -95,14 +91,16 @@ void CalcMassMatSolidHexa(int nDofs, int elem, int nNodes, int propIndex, const 
   ForEachRulePoint(ElementTensorRule(elem, p, 3, c), RuleOrder::kLastFastest, [&](const RulePoint& q) {
     HexaPointJacobian(q.s, &hw);
     const double det = CalcInvJacobian(elem, kCtxMass, 3, hw.J, hw.Jinv);
-    CalcMat_N_Mass(3, nNodes, Nm, hw.N);
-    MatTMatMultSmall(NtN, Nm, Nm, 3, nDofs);
-    scaled2(NtN, nDofs, nDofs, q.weight * det);
-    addd2(M, NtN, nDofs, nDofs);
+    // N^T N couples a direction of one node with the same direction of another only: the
+    // term N_i N_j on the diagonal of each 3 x 3 block, the other terms zero.
+    const double w = q.weight * det;
+    for (int i = 1; i <= nNodes; i++)
+      for (int j = 1; j <= nNodes; j++) {
+        const double t = hw.N[i] * hw.N[j] * w;
+        for (int r = 1; r <= 3; r++) M[3 * (i - 1) + r][3 * (j - 1) + r] += t;
+      }
   });
   scaled2(M, nDofs, nDofs, rho);
   PrintElementMassMat(nDofs, elem, _SOLID_HEXA, OutputControl[OC_PRINT_MAT_MG_SOLID_HEXA], M);
   CloseHexaPointWork(&hw);
-  freed2(NtN);
-  freed2(Nm);
 }

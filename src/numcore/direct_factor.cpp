@@ -17,15 +17,19 @@
 
 namespace {
 
-// Sustained rates of the two eliminations on one core (operations a second), measured on
-// a shell plate and on cubes of hexahedra: the profile kernel runs near the peak of the
-// core on its long rows (6 to 7e9), the multifrontal factor from 1.6e9 in the small
-// fronts of a plate to 6e9 in the large ones of a cube.
-constexpr double kProfileRate = 6.0e9;
-constexpr double kSparseRate = 3.0e9;
-// A profile elimination predicted below this many operations (a fraction of a second)
-// is taken without analysing the sparse factor, whose analysis would cost as much.
-constexpr double kProfileSurely = 2.0e9;
+// Sustained rates of the two eliminations on one core (operations a second, the profile's
+// counted as the sum of L (L + 1) over its rows of L terms left of the diagonal), measured
+// on the slender cantilever of 20-node bricks, the cube of 8-node bricks and the plate of
+// shells: the profile kernel runs at 4.8 to 5.1e10 on its long rows, the multifrontal
+// factor from 1.2e10 in the fronts of a slender solid to 1.8e10 in those of a cube.
+constexpr double kProfileRate = 4.5e10;
+constexpr double kSparseRate = 1.5e10;
+// The order and analysis of the sparse factor take about this many seconds a term of the
+// pattern (3 to 4.4e-7 on the same models). A profile elimination predicted below 1.5
+// times that is taken without the analysis: the sparse factor could save less than the
+// analysis costs (a slender model's sparse factor takes about as long as its profile).
+constexpr double kAnalysisSecondsPerTerm = 3.5e-7;
+constexpr double kAnalysisWorthFactor = 1.5;
 
 // The choice of the last pattern.
 struct ChoiceMemo {
@@ -88,10 +92,9 @@ std::string Gigabytes(double bytes) {
 // Profile store of the pattern in its profile-reducing order: the row ends, the terms and
 // the operations of the elimination.
 void ProfileCost(int n, const int* count, int* const* cols, std::vector<int>* last, double* terms, double* flops) {
-  std::vector<int> order(static_cast<size_t>(n) + 1);
+  const int* order = PatternProfileOrder(n, count, cols, nullptr);
   last->assign(static_cast<size_t>(n) + 1, 0);
-  ChooseProfileOrder(n, count, cols, order.data());
-  *terms = static_cast<double>(OrderedProfileEnds(n, count, cols, order.data(), last->data()));
+  *terms = static_cast<double>(OrderedProfileEnds(n, count, cols, order, last->data()));
   *flops = 0.0;
   for (int i = 1; i <= n; i++) {
     const double L = (*last)[static_cast<size_t>(i)] - i;
@@ -213,11 +216,13 @@ int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sp
     double terms, flops;
     ProfileCost(n, count, cols, &last, &terms, &flops);
     kind = kDirectProfile;
-    if (flops > kProfileSurely) {
+    const double profileSeconds = flops / kProfileRate;
+    if (ProfileBytes(n, terms) > AvailableMemoryBytes() ||
+        profileSeconds > kAnalysisWorthFactor * kAnalysisSecondsPerTerm * static_cast<double>(entries)) {
       int info;
       const int status = SparseLDLTAnalyse(sparse, n, count, cols, &info, groupOf);
       if (status == kSparseOk) {
-        const double profileSeconds = flops / kProfileRate, sparseSeconds = sparse->flops / kSparseRate;
+        const double sparseSeconds = sparse->flops / kSparseRate;
         const double room = AvailableMemoryBytes();
         const bool profileFits = ProfileBytes(n, terms) <= room, sparseFits = sparse->bytes <= room;
         if (sparseSeconds < profileSeconds) kind = kDirectSparse;
@@ -249,12 +254,11 @@ int FactorDirect(DirectFactor* f, int kind, int n, const int* count, int* const*
   f->n = n;
   switch (kind) {
     case kDirectProfile: {
-      std::vector<int> order(static_cast<size_t>(n) + 1);
       alloci1(&f->last, n);
-      ChooseProfileOrder(n, count, cols, order.data());
-      const int64_t terms = OrderedProfileEnds(n, count, cols, order.data(), f->last);
+      const int* order = PatternProfileOrder(n, count, cols, nullptr);
+      const int64_t terms = OrderedProfileEnds(n, count, cols, order, f->last);
       RefuseFactorBeyondMemory(ProfileBytes(n, static_cast<double>(terms)), what);
-      AllocOrderedProfile(&f->P, n, f->last, order.data());
+      AllocOrderedProfile(&f->P, n, f->last, order);
       CopyRowsToOrderedProfile(f->P, n, count, cols, vals);
       ProfileFactorResult r{};
       FactorProfile(f->P, n, f->last, rule, 'N', 0, 0, &r);

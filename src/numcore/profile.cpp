@@ -309,6 +309,92 @@ void ChooseProfileOrder(int n, const int* count, int* const* cols, int* eqOfRow)
   for (int k = 1; k <= n; k++) eqOfRow[k] = renumber ? order[k] : k;
 }
 
+namespace {
+
+// The orders of the last two patterns seen: a run factorises matrices of one pattern
+// again and again (the tangents of a nonlinear run, the cost of the profile weighed
+// before the factor is chosen), beside at most one other (a stability check, the
+// dynamic KII), and the order depends on the pattern alone, so a restarted run takes the
+// order of the uninterrupted one.
+struct OrderMemo {
+  int n = -1;
+  std::vector<int> count;  // upper terms of each row [1..n]
+  std::vector<int> cols;   // their columns, row after row, behind one unused entry
+  std::vector<int> order;
+  double seconds = -1.0;  // the time the order took, until a caller asking for it is told
+  uint64_t used = 0;      // when it was last asked for
+};
+
+struct OrderMemos {
+  OrderMemo slot[2];
+  uint64_t clock = 0;
+};
+
+OrderMemos& Memos() {
+  static OrderMemos memos;
+  return memos;
+}
+
+// The upper pattern of (count, cols) into (c, k).
+void UpperPattern(int n, const int* count, int* const* cols, std::vector<int>& c, std::vector<int>& k) {
+  c.assign(static_cast<size_t>(n) + 1, 0);
+  k.assign(1, 0);
+  for (int i = 1; i <= n; i++)
+    for (int t = 1; t <= count[i]; t++) {
+      const int col = cols[i][t];
+      if (col < i || col > n) continue;  // refused by the copy into the store
+      k.push_back(col);
+      c[i]++;
+    }
+}
+
+// Whether (count, cols) has the pattern held in m (without building it).
+bool SamePattern(int n, const int* count, int* const* cols, const OrderMemo& m) {
+  if (m.n != n) return false;
+  size_t p = 1;
+  for (int i = 1; i <= n; i++) {
+    int held = 0;
+    for (int t = 1; t <= count[i]; t++) {
+      const int col = cols[i][t];
+      if (col < i || col > n) continue;
+      if (p >= m.cols.size() || m.cols[p] != col) return false;
+      p++;
+      held++;
+    }
+    if (held != m.count[i]) return false;
+  }
+  return p == m.cols.size();
+}
+
+}  // namespace
+
+const int* PatternProfileOrder(int n, const int* count, int* const* cols, double* seconds) {
+  OrderMemos& memos = Memos();
+  OrderMemo* m = nullptr;
+  for (OrderMemo& s : memos.slot)
+    if (SamePattern(n, count, cols, s)) m = &s;
+  if (m == nullptr) {
+    m = memos.slot[0].used <= memos.slot[1].used ? &memos.slot[0] : &memos.slot[1];
+    std::vector<int> c, k;
+    UpperPattern(n, count, cols, c, k);
+    m->n = n;
+    m->count.swap(c);
+    m->cols.swap(k);
+    std::vector<int*> rows(static_cast<size_t>(n) + 1, nullptr);
+    for (int i = 1, p = 0; i <= n; p += m->count[i], i++) rows[i] = m->cols.data() + p;  // 1-based rows
+    m->order.assign(static_cast<size_t>(n) + 1, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    ChooseProfileOrder(n, m->count.data(), rows.data(), m->order.data());
+    m->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  m->used = ++memos.clock;
+  if (seconds != nullptr) {
+    *seconds = m->seconds;
+    m->seconds = -1.0;
+  }
+  return m->order.data();
+}
+
 int64_t OrderedProfileEnds(int n, const int* count, int* const* cols, const int* eqOfRow, int* last) {
   std::vector<int> rowOfEq(static_cast<size_t>(n) + 1, 0);
   for (int k = 1; k <= n; k++) {
@@ -1391,9 +1477,13 @@ void SolveInStoreOrder(const SolvePass& P, int n, int threads) {
     P.Multipliers(i, f);
     P.Reduce(i, f, i + 1, P.last[i]);
   }
+  // The back substitution reads the rows from the last up, against the direction the
+  // memory streams in: the rows a few above are fetched while this one is summed.
   for (int r0 = LastSolveStep(n); r0 >= 1; r0 -= kSolveRows) {
     const int r1 = std::min(n, r0 + kSolveRows - 1);
     for (int i = r1; i >= r0; i--) {
+      if (const int a = i - kSolveAhead; a >= 1)
+        for (int k = a + 1; k <= P.last[a]; k += 8) __builtin_prefetch(P.U[a] + k);
       P.Outer(i, r1, outer);
       P.Back(i, r1, outer);
     }

@@ -33,6 +33,12 @@ int64_t ProfileTerms(int n, const int* count, int* const* cols, const int* eqOfR
 // its rounding, to the bit).
 void ChooseProfileOrder(int n, const int* count, int* const* cols, int* eqOfRow);
 
+// The order ChooseProfileOrder gives the upper pattern of (count, cols) (terms below the
+// diagonal or beyond n left out), kept for the last pattern seen and computed only when
+// the pattern changes; *seconds (when not null) receives the time it took, or -1 where
+// an earlier caller was told it already. The array [1..n] stays valid until the next call.
+const int* PatternProfileOrder(int n, const int* count, int* const* cols, double* seconds);
+
 // ---- ordered store -------------------------------------------------------------------
 // Row ends of the store of the leading n row lists in the order eqOfRow (non-decreasing
 // envelope: a row reaches at least as far as the row before); returns the term count.
