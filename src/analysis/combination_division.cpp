@@ -72,7 +72,8 @@ static int NextDivisionStage(const NonlinearRun& run, int stage) {
 // structure jumps there, as a snap-back under prescribed displacements must) with a
 // warning, unless that state crushes an open crack: then no part is taken as a jump any
 // more; with none, the rest of the increment is divided once more from where it
-// stands, its attempts watching and holding the reversals of unloading and reloading
+// stands (the whole rest, then, without a jump, the smallest parts at once), its
+// attempts watching and holding the reversals of unloading and reloading
 // points as well as the softening kinks; where that too ends below 1/1024, once more with
 // the line search on the corrections; then with the shear terms of turning crack axes
 // positive in the stiffness, without and with the line search (at a crack tip, points
@@ -116,6 +117,8 @@ struct Division {
   // The failure of the last smallest part that a law's strain limit failed, since the last
   // part that converged (no law named: none).
   IterateFailure atLimit;
+  // The pass under way has taken only the whole rest of the increment so far.
+  bool restFirst = false;
 };
 
 // The division's start: the run back at the combination's start, its residual and reactions
@@ -167,6 +170,7 @@ void NextPassWhereRanOut(NonlinearRun* run, Division* d) {
   // loads: the increment of the combination before may go another way.
   if (d->done > 0.0) d->ranOut = d->done;
   d->part = 1.0 - d->done;
+  d->restFirst = true;
   run->holding = next.holding;
   run->damping = next.damping;
   run->positiveTurning = next.positiveTurning;
@@ -298,6 +302,7 @@ bool AcceptConvergedPart(NonlinearRun* run, Division* d, double to, double f) {
     run->lastPartFrom = d->done;
     run->lastPartTo = to;
   }
+  d->restFirst = false;
   d->loadDone = run->arcPhase ? d->loadDone + f * run->eta : to;
   if (run->arcPhase) d->radiusDone += run->radius;
   d->done = to;
@@ -317,10 +322,16 @@ void PartFailed(NonlinearRun* run, Division* d, double to, bool holdNext) {
   StopAtRoundingFloor(*run, d->failure);
   BackToConvergedState(run, run->nl.aFPrev, d->R0);
   if (run->jumped && !d->jumpSpent && (d->jumpTo == 0.0 || to < d->jumpTo)) d->jumpTo = to;
-  if (holdNext)
+  if (holdNext) {
     run->holding = true;
-  else
-    d->part *= 0.5;
+    return;
+  }
+  d->part *= 0.5;
+  // A later pass that fails on the whole rest without a jump meets the point where the
+  // pass before ran out before any part between: its attempts go there at once, at the
+  // smallest parts, and grow again from where they pass it.
+  if (d->restFirst && d->jumpTo == 0.0) d->part = std::fmin(d->part, 2.0 / 1024.0);
+  d->restFirst = false;
 }
 
 // The division's end: the arc-length values of the whole combination, its increment again
@@ -358,7 +369,8 @@ void EndDivision(NonlinearRun* run, Division* d) {
 // structure jumps there, as a snap-back under prescribed displacements must) with a
 // warning, unless that state crushes an open crack: then no part is taken as a jump any
 // more; with none, the rest of the increment is divided once more from where it
-// stands, its attempts watching and holding the reversals of unloading and reloading
+// stands (the whole rest, then, without a jump, the smallest parts at once), its
+// attempts watching and holding the reversals of unloading and reloading
 // points as well as the softening kinks; where that too ends below 1/1024, once more with
 // the line search on the corrections; then with the shear terms of turning crack axes
 // positive in the stiffness, without and with the line search (at a crack tip, points

@@ -3,6 +3,7 @@
 // iterate's internal forces and the convergence test, with a line search where the
 // residual grows; a converged state is then held to the guards (held branches, crushed
 // open cracks, jumps across a softening branch).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -344,6 +345,20 @@ Verdict GuardConvergedState(NonlinearRun* run, bool holds) {
 
 }  // namespace
 
+// An attempt whose norms have stopped falling far above the tolerance: the last
+// kStallSpan of them within kStallBand of each other and none below the least before
+// them (the iterates settled on a state out of balance, or cycling among close ones).
+constexpr int kStallSpan = 5;
+constexpr double kStallBand = 1.05;
+static bool AttemptStalled(const NonlinearRun& run) {
+  const std::vector<double>& n = run.norms;
+  if (n.size() < static_cast<size_t>(2 * kStallSpan)) return false;
+  const auto tail = n.end() - kStallSpan;
+  const double least = *std::min_element(tail, n.end()), most = *std::max_element(tail, n.end());
+  const double before = *std::min_element(n.begin(), tail);
+  return least > 10.0 * run.mesh->Main.Tolerance && most <= kStallBand * least && least >= before;
+}
+
 // Newton-Raphson iterations of the combination, or of a part of it, from iteration 1;
 // false when the iteration limit passes or an iterate fails (an element inverted, a
 // material return that does not converge, a singular local or global system): `failure`
@@ -367,6 +382,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     (*iterations)++;
     const bool converged = CheckIterationConvergence(run);
     run->heldBranchesChanged = false;
+    if (!converged && run->cutStalls && AttemptStalled(*run)) break;
     if (!converged) continue;
     const Verdict v = GuardConvergedState(run, holds);
     if (v == Verdict::kGoOn) continue;

@@ -181,6 +181,9 @@ struct NonlinearRun : DriverInput {
   // to the tangent's diagonal (relaxEta 0: none).
   double relaxEta = 0.0;
   std::vector<double> relaxD, relaxAnchor;
+  // The attempts of such a relaxation end where their norms stall (AttemptStalled): a step
+  // that fails is only taken again at a higher viscosity.
+  bool cutStalls = false;
   StepSummaryRecord step;
 };
 

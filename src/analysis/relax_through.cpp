@@ -16,6 +16,10 @@ constexpr double kRelaxEtaStart = 1.0, kRelaxEtaLeast = 1e-4, kRelaxEtaMost = 1e
 constexpr int kRelaxQuickIterations = 8;
 // A step whose viscous force falls by less than this share of it halves it too.
 constexpr double kRelaxCreep = 0.1;
+// A state the plain iterations failed to settle is tried again once the viscous force has
+// fallen to this share of its value then, or after so many steps.
+constexpr double kRelaxSettleFall = 0.5;
+constexpr int kRelaxSettleSteps = 8;
 // Steps that converge only at a viscosity of kRelaxStallEta or more, so many in a row,
 // creep without reaching a state: the relaxation ends there.
 constexpr int kRelaxStallSteps = 30;
@@ -33,7 +37,9 @@ constexpr double kRelaxStallEta = 64.0;
 // one whose viscous force fell by less than kRelaxCreep of it (a soft mode the viscosity
 // holds back creeps toward its state by eta over its stiffness a step). Where the
 // viscous force has fallen to ten times the tolerance, the iterations without it settle
-// the state of equilibrium; a stable one is taken with a warning, and an unstable one is
+// the state of equilibrium (where they fail, again once the force has halved, or every
+// kRelaxSettleSteps steps; an attempt whose norms stall is cut at once, being only taken
+// again at a higher viscosity); a stable one is taken with a warning, and an unstable one is
 // left along its unstable motion by the next steps. False where no such state is found in
 // kRelaxSteps steps, or where the steps stall at a high viscosity; the run is then back at
 // the state reached, its records, the residual carried (rF0, rP0) and the reactions (R0)
@@ -76,10 +82,12 @@ bool RelaxAttempt(const Relaxation& rx, double f, double eta, const std::vector<
     run->relaxAnchor.assign(run->nl.aF, run->nl.aF + run->nF + 1);
     run->rebuild = true;
     run->firstPush = push;
+    run->cutStalls = true;
     IterateFailure failure;
     const bool refused = FaultProbed(FaultSite::kRelaxStep, run->c, held ? 1 : 0);
     const bool converged = !refused && IterateToConvergence(run, rx.at.iterations, &failure);
     flipped = refused || run->flipped;
+    run->cutStalls = false;
     run->firstPush.clear();
     run->relaxEta = 0.0;
     run->rebuild = true;
@@ -126,7 +134,8 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
   NonlinearRun* run = rx.run;
   const double tolerance = run->mesh->Main.Tolerance > 0.0 ? run->mesh->Main.Tolerance : 1.0;
   double eta = kRelaxEtaStart, f = 1.0 - rx.at.done, viscousBefore = 0.0;
-  int stalled = 0;
+  double unsettledAt = HUGE_VAL;  // the viscous force where the plain iterations failed last
+  int stalled = 0, sinceSettle = 0;
   std::vector<double> push;
   while (*steps < kRelaxSteps && stalled < kRelaxStallSteps) {
     if (!RelaxAttempt(rx, f, eta, push)) {
@@ -146,12 +155,22 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
     const bool creeping = viscousBefore > 0.0 && viscous > (1.0 - kRelaxCreep) * viscousBefore;
     viscousBefore = viscous;
     if (quick || creeping) eta = std::fmax(0.5 * eta, kRelaxEtaLeast);
-    if (viscous < 10.0 * tolerance && RelaxAttempt(rx, 0.0, 0.0, {})) {
-      const int eq = UnstableEquation(run);
-      if (eq == 0 && CrushedOpenCrack(*run).element == 0) return true;
-      // An equilibrium that is not stable: left along its unstable motion.
-      if (eq != 0) push = UnstablePush(rx);
+    // Near a state, the plain iterations settle it; where they failed, the flow goes on
+    // until its force has fallen well below that of the failure (a creeping state is no
+    // nearer a state in the next step).
+    sinceSettle++;
+    if (!(viscous < 10.0 * tolerance) ||
+        !(viscous < kRelaxSettleFall * unsettledAt || sinceSettle >= kRelaxSettleSteps))
+      continue;
+    sinceSettle = 0;
+    if (!RelaxAttempt(rx, 0.0, 0.0, {})) {
+      unsettledAt = viscous;
+      continue;
     }
+    const int eq = UnstableEquation(run);
+    if (eq == 0 && CrushedOpenCrack(*run).element == 0) return true;
+    // An equilibrium that is not stable: left along its unstable motion.
+    if (eq != 0) push = UnstablePush(rx);
   }
   return false;
 }
