@@ -39,19 +39,6 @@ struct ChoiceMemo {
   int kind = 0;
 };
 
-uint64_t PatternHash(int n, const int* count, int* const* cols, int64_t* entries) {
-  uint64_t h = 1469598103934665603ull;
-  *entries = 0;
-  for (int i = 1; i <= n; i++)
-    for (int t = 1; t <= count[i]; t++) {
-      if (cols[i][t] < i) continue;
-      h = (h ^ static_cast<uint64_t>(i)) * 1099511628211ull;
-      h = (h ^ static_cast<uint64_t>(cols[i][t])) * 1099511628211ull;
-      ++*entries;
-    }
-  return h;
-}
-
 // A number from the line of a /proc file that starts with `key`, the field `field`
 // (0-based, after the key); negative where the file or the line is missing.
 double ProcField(const char* file, const char* key, int field) {
@@ -207,7 +194,7 @@ int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sp
                        const int* groupOf) {
   static ChoiceMemo memo;
   int64_t entries;
-  const uint64_t hash = PatternHash(n, count, cols, &entries);
+  const uint64_t hash = UpperPatternHash(n, count, cols, &entries);
   const int forced = ForcedDirectFactor();
   int kind = forced;
   if (kind == 0 && memo.n == n && memo.entries == entries && memo.hash == hash) kind = memo.kind;

@@ -318,8 +318,9 @@ namespace {
 // order of the uninterrupted one.
 struct OrderMemo {
   int n = -1;
-  std::vector<int> count;  // upper terms of each row [1..n]
-  std::vector<int> cols;   // their columns, row after row, behind one unused entry
+  int64_t entries = -1;  // upper terms of the pattern
+  uint64_t hash = 0;     // of the pattern (only a slower or differently rounded factor
+                         // could follow from two patterns alike in all three)
   std::vector<int> order;
   double seconds = -1.0;  // the time the order took, until a caller asking for it is told
   uint64_t used = 0;      // when it was last asked for
@@ -335,56 +336,48 @@ OrderMemos& Memos() {
   return memos;
 }
 
-// The upper pattern of (count, cols) into (c, k).
-void UpperPattern(int n, const int* count, int* const* cols, std::vector<int>& c, std::vector<int>& k) {
-  c.assign(static_cast<size_t>(n) + 1, 0);
-  k.assign(1, 0);
+}  // namespace
+
+uint64_t UpperPatternHash(int n, const int* count, int* const* cols, int64_t* entries) {
+  uint64_t h = 1469598103934665603ull;
+  *entries = 0;
   for (int i = 1; i <= n; i++)
     for (int t = 1; t <= count[i]; t++) {
       const int col = cols[i][t];
-      if (col < i || col > n) continue;  // refused by the copy into the store
-      k.push_back(col);
-      c[i]++;
-    }
-}
-
-// Whether (count, cols) has the pattern held in m (without building it).
-bool SamePattern(int n, const int* count, int* const* cols, const OrderMemo& m) {
-  if (m.n != n) return false;
-  size_t p = 1;
-  for (int i = 1; i <= n; i++) {
-    int held = 0;
-    for (int t = 1; t <= count[i]; t++) {
-      const int col = cols[i][t];
       if (col < i || col > n) continue;
-      if (p >= m.cols.size() || m.cols[p] != col) return false;
-      p++;
-      held++;
+      h = (h ^ static_cast<uint64_t>(i)) * 1099511628211ull;
+      h = (h ^ static_cast<uint64_t>(col)) * 1099511628211ull;
+      ++*entries;
     }
-    if (held != m.count[i]) return false;
-  }
-  return p == m.cols.size();
+  return h;
 }
-
-}  // namespace
 
 const int* PatternProfileOrder(int n, const int* count, int* const* cols, double* seconds) {
   OrderMemos& memos = Memos();
+  int64_t entries;
+  const uint64_t hash = UpperPatternHash(n, count, cols, &entries);
   OrderMemo* m = nullptr;
   for (OrderMemo& s : memos.slot)
-    if (SamePattern(n, count, cols, s)) m = &s;
+    if (s.n == n && s.entries == entries && s.hash == hash) m = &s;
   if (m == nullptr) {
     m = memos.slot[0].used <= memos.slot[1].used ? &memos.slot[0] : &memos.slot[1];
-    std::vector<int> c, k;
-    UpperPattern(n, count, cols, c, k);
-    m->n = n;
-    m->count.swap(c);
-    m->cols.swap(k);
+    // The upper rows, 1-based, behind one unused entry.
+    std::vector<int> c(static_cast<size_t>(n) + 1, 0), k(1, 0);
+    k.reserve(static_cast<size_t>(entries) + 1);
+    for (int i = 1; i <= n; i++)
+      for (int t = 1; t <= count[i]; t++)
+        if (cols[i][t] >= i && cols[i][t] <= n) {
+          k.push_back(cols[i][t]);
+          c[i]++;
+        }
     std::vector<int*> rows(static_cast<size_t>(n) + 1, nullptr);
-    for (int i = 1, p = 0; i <= n; p += m->count[i], i++) rows[i] = m->cols.data() + p;  // 1-based rows
+    for (int i = 1, p = 0; i <= n; p += c[i], i++) rows[i] = k.data() + p;
+    m->n = n;
+    m->entries = entries;
+    m->hash = hash;
     m->order.assign(static_cast<size_t>(n) + 1, 0);
     const auto t0 = std::chrono::steady_clock::now();
-    ChooseProfileOrder(n, m->count.data(), rows.data(), m->order.data());
+    ChooseProfileOrder(n, c.data(), rows.data(), m->order.data());
     m->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   m->used = ++memos.clock;

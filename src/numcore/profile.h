@@ -38,6 +38,9 @@ void ChooseProfileOrder(int n, const int* count, int* const* cols, int* eqOfRow)
 // the pattern changes; *seconds (when not null) receives the time it took, or -1 where
 // an earlier caller was told it already. The array [1..n] stays valid until the next call.
 const int* PatternProfileOrder(int n, const int* count, int* const* cols, double* seconds);
+// A hash of the upper terms of (count, cols) (those a copy into the store takes), and
+// their count in *entries.
+uint64_t UpperPatternHash(int n, const int* count, int* const* cols, int64_t* entries);
 
 // ---- ordered store -------------------------------------------------------------------
 // Row ends of the store of the leading n row lists in the order eqOfRow (non-decreasing
