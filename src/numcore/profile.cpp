@@ -1310,6 +1310,8 @@ constexpr int kSolveRows = 256;
 constexpr int kSolveColumns = 128;
 constexpr int kSolveGroup = 8;
 constexpr int kSolveAhead = 4;
+// Cache lines at the start of a row fetched ahead in the back substitution.
+constexpr int kSolveStartLines = 4;
 constexpr int64_t kThreadedSolveTerms = 4000000;
 // Mean terms a row for each thread of a solve. A step of kSolveRows rows is a chain link:
 // its triangle is solved by one thread while the others wait, and the rest of the step,
@@ -1471,12 +1473,13 @@ void SolveInStoreOrder(const SolvePass& P, int n, int threads) {
     P.Reduce(i, f, i + 1, P.last[i]);
   }
   // The back substitution reads the rows from the last up, against the direction the
-  // memory streams in: the rows a few above are fetched while this one is summed.
+  // memory streams in: the start of a row a few above is fetched while this one is summed,
+  // and the hardware streams the rest of it on.
   for (int r0 = LastSolveStep(n); r0 >= 1; r0 -= kSolveRows) {
     const int r1 = std::min(n, r0 + kSolveRows - 1);
     for (int i = r1; i >= r0; i--) {
       if (const int a = i - kSolveAhead; a >= 1)
-        for (int k = a + 1; k <= P.last[a]; k += 8) __builtin_prefetch(P.U[a] + k);
+        for (int k = a + 1; k <= std::min(P.last[a], a + 8 * kSolveStartLines); k += 8) __builtin_prefetch(P.U[a] + k);
       P.Outer(i, r1, outer);
       P.Back(i, r1, outer);
     }
