@@ -350,13 +350,12 @@ Verdict GuardConvergedState(NonlinearRun* run, bool holds) {
 // them (the iterates settled on a state out of balance, or cycling among close ones).
 constexpr int kStallSpan = 5;
 constexpr double kStallBand = 1.05;
-static bool AttemptStalled(const NonlinearRun& run) {
-  const std::vector<double>& n = run.norms;
+bool NormsStalled(const std::vector<double>& n, double tolerance) {
   if (n.size() < static_cast<size_t>(2 * kStallSpan)) return false;
   const auto tail = n.end() - kStallSpan;
   const double least = *std::min_element(tail, n.end()), most = *std::max_element(tail, n.end());
   const double before = *std::min_element(n.begin(), tail);
-  return least > 10.0 * run.mesh->Main.Tolerance && most <= kStallBand * least && least >= before;
+  return least > 10.0 * tolerance && most <= kStallBand * least && least >= before;
 }
 
 // Newton-Raphson iterations of the combination, or of a part of it, from iteration 1;
@@ -382,7 +381,7 @@ bool IterateToConvergence(NonlinearRun* run, int* iterations, IterateFailure* fa
     (*iterations)++;
     const bool converged = CheckIterationConvergence(run);
     run->heldBranchesChanged = false;
-    if (!converged && run->cutStalls && AttemptStalled(*run)) break;
+    if (!converged && run->cutStalls && NormsStalled(run->norms, run->mesh->Main.Tolerance)) break;
     if (!converged) continue;
     const Verdict v = GuardConvergedState(run, holds);
     if (v == Verdict::kGoOn) continue;

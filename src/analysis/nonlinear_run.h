@@ -181,8 +181,9 @@ struct NonlinearRun : DriverInput {
   // to the tangent's diagonal (relaxEta 0: none).
   double relaxEta = 0.0;
   std::vector<double> relaxD, relaxAnchor;
-  // The attempts of such a relaxation end where their norms stall (AttemptStalled): a step
-  // that fails is only taken again at a higher viscosity.
+  // The attempts of such a relaxation, and of the parts of a division, end where their
+  // norms stall (NormsStalled): a failed one is only taken again at a higher viscosity,
+  // or held, or halved.
   bool cutStalls = false;
   StepSummaryRecord step;
 };
@@ -266,6 +267,11 @@ GlobalMatrixSteps StiffnessMatrixSteps(NonlinearRun* run);
 void UpdateStiffness(NonlinearRun* run);
 
 // --- The Newton iterations of an attempt (newton_iteration.cpp) -------------------------
+
+// Whether the norms of an attempt so far have stalled far above the tolerance (the last
+// five within 5 % of each other, none below the least before them): such an attempt is
+// cut where the run asks it (NonlinearRun::cutStalls).
+bool NormsStalled(const std::vector<double>& norms, double tolerance);
 
 // The scales the convergence norms of the iterate measure against.
 ConvergenceScale ScaleOf(const NonlinearWorkArrays& nl);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/entry.h"
+#include "analysis/nonlinear_run.h"
 #include "crack_bars.h"
 #include "element_models.h"
 #include "linear_model.h"
@@ -348,6 +349,38 @@ class DividedCombination : public nonlinrun::RunFixture {
 // bends its points' paths, and parts whose points went from their own starts would end
 // elsewhere). A failure in the tangent or the solve of iteration 1 stops the run at once,
 // the records before kept.
+// An attempt is cut where its norms have settled far above the tolerance (the plateau of a
+// relaxation step of the shear beam past its diagonal crack, cycling among close iterates),
+// never where they still fall, however slowly, swing widely, sit near the tolerance or are
+// too few to tell.
+TEST(StalledAttempt, IsCutOnAPlateauFarAboveTheToleranceOnly) {
+  const auto falling = [](double from, double rate, int n) {
+    std::vector<double> v;
+    for (int k = 0; k < n; k++) v.push_back(from * std::pow(rate, k));
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<double> norms;
+    bool stalled;
+  };
+  const std::vector<double> plateau = {1.0,     4.2e-2,  1.51e-2, 8.25e-3, 4.98e-3, 4.20e-3, 4.96e-3,
+                                       4.88e-3, 5.18e-3, 5.06e-3, 5.12e-3, 5.08e-3, 5.10e-3};
+  std::vector<double> nearTolerance = plateau;
+  for (double& x : nearTolerance) x *= 0.1;  // the plateau at 5e-4, tolerance 1e-4
+  const std::vector<double> swinging = {1.0, 5e-2, 1e-2, 5e-2, 1e-2, 5e-2, 1e-2, 5e-2, 1e-2, 5e-2, 1e-2};
+  const std::vector<double> tooFew(plateau.begin(), plateau.begin() + 9);
+  const Case cases[] = {
+      {"plateau", plateau, true},
+      {"slow linear convergence", falling(1.0, 0.95, 20), false},
+      {"creeping convergence", falling(1e-2, 0.995, 25), false},
+      {"plateau near the tolerance", nearTolerance, false},
+      {"iterates swinging widely", swinging, false},
+      {"too few iterations", tooFew, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormsStalled(c.norms, 1e-4), c.stalled) << c.what;
+}
+
 TEST_F(DividedCombination, PlasticHingeFailingAtEveryIterationGivesTheUndividedRun) {
   std::vector<Case> cases = kEveryKind;
   cases.push_back({"return mapping, initial stiffness", FaultSite::kMaterialReturn, kCG, 2, false, false});
