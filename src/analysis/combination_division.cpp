@@ -224,9 +224,10 @@ void TakeJumpOrStop(NonlinearRun* run, Division* d) {
 }
 
 // The attempt at the part from `done` to `to` (the share f of the increment), with the
-// guards of its size, ended early where its norms stall far above the tolerance; a state
-// that falls through under loads alone is refused as an iterate that ran away. True where
-// it converged on a state the division takes.
+// guards of its size; a state that falls through under loads alone is refused as an
+// iterate that ran away. True where it converged on a state the division takes. (Its
+// attempts run to the iteration limit: cut where their norms stall, the portal frame's
+// path ended three combinations earlier.)
 bool TakePart(NonlinearRun* run, Division* d, double to, double f) {
   const bool widened = d->stage > 0;  // the attempts hold the reversals too
   const char* search = run->damping ? ", with a line search" : "";
@@ -247,9 +248,7 @@ bool TakePart(NonlinearRun* run, Division* d, double to, double f) {
   run->holdReversals = widened;
   run->jumpGuard = !d->retaken && d->part >= 2.0 / 1024.0;
   run->crushGuard = !run->jumpGuard;
-  run->cutStalls = true;
   const bool converged = IterateToConvergence(run, d->iterations, &d->failure);
-  run->cutStalls = false;
   run->crushGuard = false;
   double moved = 0.0, had = 0.0;
   int where = 0;

@@ -181,9 +181,8 @@ struct NonlinearRun : DriverInput {
   // to the tangent's diagonal (relaxEta 0: none).
   double relaxEta = 0.0;
   std::vector<double> relaxD, relaxAnchor;
-  // The attempts of such a relaxation, and of the parts of a division, end where their
-  // norms stall (NormsStalled): a failed one is only taken again at a higher viscosity,
-  // or held, or halved.
+  // The attempts of such a relaxation end where their norms stall (NormsStalled): a step
+  // that fails is only taken again at a higher viscosity.
   bool cutStalls = false;
   StepSummaryRecord step;
 };
