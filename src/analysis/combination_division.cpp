@@ -225,9 +225,9 @@ void TakeJumpOrStop(NonlinearRun* run, Division* d) {
 
 // The attempt at the part from `done` to `to` (the share f of the increment), with the
 // guards of its size; a state that falls through under loads alone is refused as an
-// iterate that ran away. True where it converged on a state the division takes. (Its
-// attempts run to the iteration limit: cut where their norms stall, the portal frame's
-// path ended three combinations earlier.)
+// iterate that ran away. True where it converged on a state the division takes. Its
+// attempts run to the iteration limit, stalled or not: a part may converge after a long
+// plateau, and a part cut there sends the division onto another path.
 bool TakePart(NonlinearRun* run, Division* d, double to, double f) {
   const bool widened = d->stage > 0;  // the attempts hold the reversals too
   const char* search = run->damping ? ", with a line search" : "";

@@ -159,9 +159,9 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
     // until its force has fallen well below that of the failure (a creeping state is no
     // nearer a state in the next step).
     sinceSettle++;
-    if (!(viscous < 10.0 * tolerance) ||
-        !(viscous < kRelaxSettleFall * unsettledAt || sinceSettle >= kRelaxSettleSteps))
-      continue;
+    const bool nearState = viscous < 10.0 * tolerance;
+    const bool due = viscous < kRelaxSettleFall * unsettledAt || sinceSettle >= kRelaxSettleSteps;
+    if (!nearState || !due) continue;
     sinceSettle = 0;
     if (!RelaxAttempt(rx, 0.0, 0.0, {})) {
       unsettledAt = viscous;

@@ -240,11 +240,11 @@ void CheckReducedRuleModesHeld(const MainWorkArrays* w, const SparseRowMatrix* K
   if (mesh == nullptr || n < 1 || !ReducedGroups(mesh, w, &reduced)) return;
   for (int i = 1; i <= n; i++)
     if (KFF->count[i] < 1 || KFF->cols[i][1] != i) return;  // a row without stiffness: not this check's
-  std::vector<int> order(static_cast<size_t>(n) + 1), last(static_cast<size_t>(n) + 1);
-  ChooseProfileOrder(n, KFF->count, KFF->cols, order.data());
-  OrderedProfileEnds(n, KFF->count, KFF->cols, order.data(), last.data());
+  std::vector<int> last(static_cast<size_t>(n) + 1);
+  const int* order = PatternProfileOrder(n, KFF->count, KFF->cols, nullptr);
+  OrderedProfileEnds(n, KFF->count, KFF->cols, order, last.data());
   double** A;
-  AllocOrderedProfile(&A, n, last.data(), order.data());
+  AllocOrderedProfile(&A, n, last.data(), order);
   CopyRowsToOrderedProfile(A, n, KFF->count, KFF->cols, KFF->vals);
   ProfileFactorResult r;
   FactorProfile(A, n, last.data(), kPivotStiffness, 'N', 0, 0, &r);

@@ -203,15 +203,15 @@ int ChooseDirectFactor(int n, const int* count, int* const* cols, SparseLDLT* sp
     double terms, flops;
     ProfileCost(n, count, cols, &last, &terms, &flops);
     kind = kDirectProfile;
-    const double profileSeconds = flops / kProfileRate;
-    if (ProfileBytes(n, terms) > AvailableMemoryBytes() ||
+    const double profileSeconds = flops / kProfileRate, room = AvailableMemoryBytes();
+    const bool profileFits = ProfileBytes(n, terms) <= room;
+    if (!profileFits ||
         profileSeconds > kAnalysisWorthFactor * kAnalysisSecondsPerTerm * static_cast<double>(entries)) {
       int info;
       const int status = SparseLDLTAnalyse(sparse, n, count, cols, &info, groupOf);
       if (status == kSparseOk) {
         const double sparseSeconds = sparse->flops / kSparseRate;
-        const double room = AvailableMemoryBytes();
-        const bool profileFits = ProfileBytes(n, terms) <= room, sparseFits = sparse->bytes <= room;
+        const bool sparseFits = sparse->bytes <= room;
         if (sparseSeconds < profileSeconds) kind = kDirectSparse;
         if (profileFits != sparseFits) kind = sparseFits ? kDirectSparse : kDirectProfile;
         // Neither fits: refused naming the smaller.

@@ -1478,8 +1478,10 @@ void SolveInStoreOrder(const SolvePass& P, int n, int threads) {
   for (int r0 = LastSolveStep(n); r0 >= 1; r0 -= kSolveRows) {
     const int r1 = std::min(n, r0 + kSolveRows - 1);
     for (int i = r1; i >= r0; i--) {
-      if (const int a = i - kSolveAhead; a >= 1)
-        for (int k = a + 1; k <= std::min(P.last[a], a + 8 * kSolveStartLines); k += 8) __builtin_prefetch(P.U[a] + k);
+      if (const int a = i - kSolveAhead; a >= 1) {
+        const int end = std::min(P.last[a], a + 8 * kSolveStartLines);
+        for (int k = a + 1; k <= end; k += 8) __builtin_prefetch(P.U[a] + k);
+      }
       P.Outer(i, r1, outer);
       P.Back(i, r1, outer);
     }

@@ -34,8 +34,8 @@ int64_t ProfileTerms(int n, const int* count, int* const* cols, const int* eqOfR
 void ChooseProfileOrder(int n, const int* count, int* const* cols, int* eqOfRow);
 
 // The order ChooseProfileOrder gives the upper pattern of (count, cols) (terms below the
-// diagonal or beyond n left out), kept for the last pattern seen and computed only when
-// the pattern changes; *seconds (when not null) receives the time it took, or -1 where
+// diagonal or beyond n left out), kept for the last two patterns seen and computed only
+// for a pattern new to them; *seconds (when not null) receives the time it took, or -1 where
 // an earlier caller was told it already. The array [1..n] stays valid until the next call.
 const int* PatternProfileOrder(int n, const int* count, int* const* cols, double* seconds);
 // A hash of the upper terms of (count, cols) (those a copy into the store takes), and
