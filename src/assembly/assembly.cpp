@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "assembly/assembly.h"
 #include "assembly/mechanisms.h"
@@ -493,16 +494,17 @@ void CompressSparseRow(SparseRowMatrix* K, int i, double dii, double diagFloor, 
     if (K == colDiag && c == i) return v > diagFloor;
     return v > kDropShare * std::sqrt(std::fabs(dii) * std::fabs(StoredDiagonal(colDiag, c)));
   };
+  std::vector<char> keeps(static_cast<size_t>(n) + 1);
   int kept = 0;
   for (int k = 1; k <= n; k++)
-    if (keep(k)) kept++;
+    if ((keeps[static_cast<size_t>(k)] = keep(k))) kept++;
   int* cols;
   double* vals;
   alloci1(&cols, kept);
   allocd1(&vals, kept);
   int t = 0;
   for (int k = 1; k <= n; k++)
-    if (keep(k)) {
+    if (keeps[static_cast<size_t>(k)]) {
       cols[++t] = K->cols[i][k];
       vals[t] = K->vals[i][k];
     }

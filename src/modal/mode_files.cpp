@@ -133,10 +133,7 @@ void WriteSparseMatBin(int n, const int* count, int** cols, double** vals, char 
   WriteInt32(fp, n);
   for (int i = 1; i <= n; i++) {
     WriteInt32(fp, count[i]);
-    for (int t = 1; t <= count[i]; t++) {
-      WriteInt32(fp, cols[i][t]);
-      WriteDouble(fp, vals[i][t]);
-    }
+    WriteInt32DoublePairs(fp, cols[i], vals[i], count[i]);
   }
   CloseFile(fp);
 }

@@ -477,6 +477,16 @@ void WriteDoubles(FILE* fp, const double* v, int n) {
   WriteBytes(fp, buf.data(), buf.size());
 }
 
+void WriteInt32DoublePairs(FILE* fp, const int* a, const double* v, int n) {
+  if (n <= 0) return;
+  std::vector<unsigned char> buf(static_cast<size_t>(n) * 12);
+  for (int k = 1; k <= n; k++) {
+    EncodeInt32(&buf[static_cast<size_t>(k - 1) * 12], a[k]);
+    EncodeDouble(&buf[static_cast<size_t>(k - 1) * 12 + 4], v[k]);
+  }
+  WriteBytes(fp, buf.data(), buf.size());
+}
+
 void WriteString(const char* s, int max, FILE* fp) {
   size_t n = std::strlen(s);
   if (n + 1 > static_cast<size_t>(max)) InternalError(__FILE__, __LINE__);

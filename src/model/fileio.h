@@ -86,6 +86,8 @@ void WriteByte(FILE* fp, char value);
 void WriteInt64(FILE* fp, int64_t value);
 void WriteInt32s(FILE* fp, const int32_t* v, int n);  // v[1..n]
 void WriteDoubles(FILE* fp, const double* v, int n);  // v[1..n]
+// Pairs (int32 a[k], f64 v[k]), k = 1..n, in one write.
+void WriteInt32DoublePairs(FILE* fp, const int* a, const double* v, int n);
 // Writes s as one binary string; a text longer than max - 1 is a program error.
 void WriteString(const char* s, int max, FILE* fp);
 void WriteTag(const char* tag, FILE* fp);

@@ -155,11 +155,19 @@ void N6_NZmat_free(int* count, int** col, double** val, int n) {
 }
 
 // Each off-diagonal term (i, j) of the upper form acts twice: as (i, j) and as (j, i).
+// The rows lie apart in memory, where no hardware stream finds them: the start of a row a
+// few ahead is fetched while this one is summed.
 void N6_NZSymmat_y_equals_A_x(double* y, const int* count, int** col, double** val,
                               const double* x, int n) {
+  constexpr int kAhead = 4;
   zerod1(y, n);
   for (int i = 1; i <= n; i++) {
     if (count[i] < 1) InternalError(__FILE__, __LINE__);
+    if (i + kAhead <= n) {
+      __builtin_prefetch(col[i + kAhead] + 1);
+      __builtin_prefetch(val[i + kAhead] + 1);
+      __builtin_prefetch(val[i + kAhead] + 9);
+    }
     double xi = x[i];
     double s = val[i][1] * xi;
     for (int k = 2; k <= count[i]; k++) {

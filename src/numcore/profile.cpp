@@ -741,22 +741,26 @@ __attribute__((always_inline)) inline void ReduceBody(const double* u, const dou
     for (int c = 0; c < M; c++) b[c][j] = b[c][j] - u[j] * f[c];
 }
 
-// out_c = sum of u[j] b_c[j], j = from..to, in a fixed order: term from + q + 8r goes to
-// partial sum q (ascending r), and the eight partial sums are added in a fixed tree; each
-// right-hand side the same as summed alone.
+// out_c = sum of u[j] b_c[j], j = from..to, read from the end down: the back substitution
+// goes up the rows, and a row read down from its end continues the stream of the row
+// below into lower addresses, which the memory streams on (read up, each row starts a new
+// stream, a third slower). In a fixed order: term to - 7 - 8r + l goes to partial sum l
+// (ascending r), the last fewer than eight terms at the row's start after them, and the
+// eight partial sums are added in a fixed tree; each right-hand side the same as summed
+// alone.
 template <int M>
 __attribute__((always_inline)) inline void DotBody(const double* u, double* const* b, int from, int to, double* out) {
   V8 s[M];
   for (int c = 0; c < M; c++) s[c] = V8{0, 0, 0, 0, 0, 0, 0, 0};
-  int j = from;
-  for (; j + 7 <= to; j += 8) {
+  int j = to - 7;
+  for (; j >= from; j -= 8) {
     const V8 uj = LOAD8(u + j);
     for (int c = 0; c < M; c++) s[c] = s[c] + uj * LOAD8(b[c] + j);
   }
   for (int c = 0; c < M; c++) {
     double t[8];
     std::memcpy(t, &s[c], sizeof t);
-    for (int k = j, q = 0; k <= to; k++, q++) t[q] = t[q] + u[k] * b[c][k];
+    for (int k = j + 7; k >= from; k--) t[k - j] = t[k - j] + u[k] * b[c][k];
     out[c] = ((t[0] + t[1]) + (t[2] + t[3])) + ((t[4] + t[5]) + (t[6] + t[7]));
   }
 }
@@ -1310,8 +1314,6 @@ constexpr int kSolveRows = 256;
 constexpr int kSolveColumns = 128;
 constexpr int kSolveGroup = 8;
 constexpr int kSolveAhead = 4;
-// Cache lines at the start of a row fetched ahead in the back substitution.
-constexpr int kSolveStartLines = 4;
 constexpr int64_t kThreadedSolveTerms = 4000000;
 // Mean terms a row for each thread of a solve. A step of kSolveRows rows is a chain link:
 // its triangle is solved by one thread while the others wait, and the rest of the step,
@@ -1418,7 +1420,7 @@ void SolveOnThreads(const SolvePass& P, int n, int T) {
       }
     } else {
       rows(2 * S - 1 - p, &r0, &r1);
-      for (int i = r0 + q * kSolveGroup; i <= std::min(r1, r0 + q * kSolveGroup + kSolveGroup - 1); i++)
+      for (int i = std::min(r1, r0 + q * kSolveGroup + kSolveGroup - 1); i >= r0 + q * kSolveGroup; i--)
         P.Outer(i, r1, at(outer, i));
     }
   };
@@ -1472,16 +1474,11 @@ void SolveInStoreOrder(const SolvePass& P, int n, int threads) {
     P.Multipliers(i, f);
     P.Reduce(i, f, i + 1, P.last[i]);
   }
-  // The back substitution reads the rows from the last up, against the direction the
-  // memory streams in: the start of a row a few above is fetched while this one is summed,
-  // and the hardware streams the rest of it on.
+  // The back substitution reads the rows from the last up, each from its end down (the
+  // sums right of the step first): one stream into lower addresses.
   for (int r0 = LastSolveStep(n); r0 >= 1; r0 -= kSolveRows) {
     const int r1 = std::min(n, r0 + kSolveRows - 1);
     for (int i = r1; i >= r0; i--) {
-      if (const int a = i - kSolveAhead; a >= 1) {
-        const int end = std::min(P.last[a], a + 8 * kSolveStartLines);
-        for (int k = a + 1; k <= end; k += 8) __builtin_prefetch(P.U[a] + k);
-      }
       P.Outer(i, r1, outer);
       P.Back(i, r1, outer);
     }
@@ -1535,7 +1532,7 @@ void ProfileProduct(double** A, int n, const int* last, double* y, const double*
   std::vector<double> xs(static_cast<size_t>(n) + 1), t(static_cast<size_t>(n) + 1), ys(static_cast<size_t>(n) + 1, 0.0);
   for (int k = 1; k <= n; k++) xs[k] = x[record != nullptr ? static_cast<int>(record[k]) : k];
   // t = D^-1 U x, then y = U^T t.
-  for (int i = 1; i <= n; i++) t[i] = RowDot(A[i], xs.data(), i, last[i]) * r[i];
+  for (int i = n; i >= 1; i--) t[i] = RowDot(A[i], xs.data(), i, last[i]) * r[i];
   for (int i = 1; i <= n; i++) ReduceRow(A[i], -t[i], ys.data(), i, last[i]);
   for (int k = 1; k <= n; k++) y[record != nullptr ? static_cast<int>(record[k]) : k] = ys[k];
 }
