@@ -165,6 +165,15 @@ void ApplyArcLengthEta(int c, int nCombinations, int nF, int nP, int nPoints, co
   for (int i = 1; i <= nF; i++) da[i] *= *eta;
 }
 
+double ArcControlChange(int nF, int** PointDofNumbers, char** PointDofCodes, const ArcLengthParameters* al,
+                        const double* da) {
+  const int k = al->Displ.Dof;
+  if (al->Displ.Active == 1) return da[CheckedEquation(al->Displ.Point, k, nF, PointDofNumbers, PointDofCodes)];
+  if (al->RelDispl.Active != 1) InternalError(__FILE__, __LINE__);
+  return da[CheckedEquation(al->RelDispl.PointB, k, nF, PointDofNumbers, PointDofCodes)] -
+         da[CheckedEquation(al->RelDispl.PointA, k, nF, PointDofNumbers, PointDofCodes)];
+}
+
 void CalcArcLengthData(int c, int nCombinations, int it, int nF, int nP, const EquilibriumPathRecord* EP, double* r,
                        double* eta, int** PointDofNumbers, const double* daComb, const double* daII, double* da,
                        const double* daI, const double* dF, const double* dP, double* FF, double* FP, double* rP,

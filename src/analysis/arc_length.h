@@ -25,6 +25,11 @@ void ApplyArcLengthEta(int c, int nCombinations, int nF, int nP, int nPoints, co
                        double* FF, double* FP, double* rP, char** PointDofCodes, const ArcLengthParameters* al,
                        const double* daPrev);
 
+// The change of the controlled displacement (or relative displacement) in da, the
+// constraint a displacement control; its dofs are free (checked at its first iteration).
+double ArcControlChange(int nF, int** PointDofNumbers, char** PointDofCodes, const ArcLengthParameters* al,
+                        const double* da);
+
 // Iterations it >= 2: the change of eta that keeps the constraint, applied to eta, the
 // loads and the correction da := daI + dlambda daII. daComb is the displacement increment
 // of the combination before this iteration.

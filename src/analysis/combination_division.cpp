@@ -143,7 +143,9 @@ Division BeginDivision(NonlinearRun* run, const CombinationStart& s, int* iterat
   d.jumpTo = run->jumped ? 1.0 : 0.0;
   d.loadsAlone = LoadsAlone(*run, s);
   d.lastPart.assign(run->daPrev, run->daPrev + nF + 1);
-  d.snapSought = run->arcPhase;
+  // Under arc length only a relaxation at a held control takes the path on; the radius holds
+  // no displacement to relax at.
+  d.snapSought = run->arcPhase && RadiusConstraint(*run);
   if (!run->jumpAF.empty()) KeepConvergedNLMM_HD(1, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
   run->shareDone = 0.0;
   return d;
@@ -192,6 +194,7 @@ bool SnapThroughWhereSpent(NonlinearRun* run, Division* d) {
   situation.done = d->done;
   situation.lastPart = &d->lastPart;
   situation.failedEquation = d->failure.equation;
+  situation.loadDone = &d->loadDone;
   if (TakePathOn(PathMoment::kDivisionSpent, run, &situation)) return true;
   GiveBackLastFailure(last, run);
   return false;

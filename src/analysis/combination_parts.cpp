@@ -84,10 +84,29 @@ void SetPartIncrement(NonlinearRun* run, const CombinationStart& s, const double
   }
   zerod1(run->daComb, nF);
   run->keep = KeepsHeldMatrices(*run);
+  run->heldControl = false;
+}
+
+void SetHeldControlIncrement(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0,
+                             double loadDone, double f) {
+  if (!run->arcPhase || RadiusConstraint(*run)) InternalError(__FILE__, __LINE__);
+  if (f > 0.0) {
+    SetPartIncrement(run, s, rF0, rP0, loadDone + 1.0, 1.0);
+    run->arcControl.Displ.Increment *= f;
+    run->arcControl.RelDispl.Increment *= f;
+    return;
+  }
+  // Held: the loads where the steps before left them, the residual carried, and from
+  // iteration 1 on the multiple of the reference response that keeps the control.
+  SetPartIncrement(run, s, rF0, rP0, loadDone, 0.0);
+  copyd1(run->inc.dF, s.dF, run->nF);
+  copyd1(run->inc.dP, s.dP, run->nP);
+  run->heldControl = true;
 }
 
 // The whole combination's increment and constraint again, after its parts.
 void EndPartIncrements(NonlinearRun* run, const CombinationStart& s) {
+  run->heldControl = false;
   if (!run->arcPhase) return;
   copyd1(run->inc.dF, s.dF, run->nF);
   copyd1(run->inc.dP, s.dP, run->nP);

@@ -31,7 +31,13 @@ static void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
   const MainParameters& m = run->mesh->Main;
   const MainWorkArrays& w = run->w;
   LoadIncrement& inc = run->inc;
-  if (run->it == 1) {
+  if (run->it == 1 && !run->heldControl) {
+    // A relaxation step whose reference increment no longer moves the control (a crack open
+    // through between the loads and the controlled dof) fails there, and the flow with it.
+    if (run->relaxEta > 0.0 &&
+        !(std::fabs(ArcControlChange(run->nF, w.PointDofNumbers, w.PointDofCodes, &run->arcControl, run->da)) >= 1e-8))
+      IterateFault("\nApply arc-length eta:\nIn the control dof the iteration displacement is null.\n",
+                   "Unable to determine the eta factor.");
     ApplyArcLengthEta(run->c, m.nCombinations, run->nF, run->nP, run->nPoints, &nl.EP, &run->eta, &run->radius,
                       w.PointDofNumbers, run->da, inc.dF, inc.dP, nl.extF, nl.extP, nl.rP, w.PointDofCodes,
                       &run->arcControl, run->daPrev);
@@ -47,8 +53,11 @@ static void ArcLengthStep(NonlinearRun* run, char* tag, int tagSize) {
     SolveLinearSystem(&run->matrices.solverStep, m.PrecondResidualDecay, run->job, tag, run->OutputControl, &run->KFF,
                       run->daII, &reference2, true);
   }
+  // A held control starts from the load factor of the state it holds; its constraint (a
+  // displacement or a relative displacement) does not depend on the iteration's number.
+  if (run->it == 1) run->eta = 0.0;
   const double etaBefore = run->eta;
-  CalcArcLengthData(run->c, m.nCombinations, run->it, run->nF, run->nP, &nl.EP, &run->radius, &run->eta,
+  CalcArcLengthData(run->c, m.nCombinations, std::max(run->it, 2), run->nF, run->nP, &nl.EP, &run->radius, &run->eta,
                     w.PointDofNumbers, run->daPath, run->daII, run->da, run->daI, inc.dF, inc.dP, nl.extF, nl.extP,
                     nl.rP, w.PointDofCodes, &run->arcControl);
   run->etaStep = run->eta - etaBefore;

@@ -93,6 +93,10 @@ struct NonlinearRun : DriverInput {
   long header;           // its header in <job>_ep.bin
   bool arcPhase;         // arc length applies to it
   bool referenceNeeded;  // the response to the reference increment is still to solve
+  // The controlled displacement is held where it stands and the load factor is free from
+  // iteration 1 on (a relaxation's later steps); false: iteration 1 scales its response to
+  // the control's increment.
+  bool heldControl = false;
   NonlinearElementState s;
   double reference;      // convergence reference
   // While a combination is divided, the reference of its undivided attempt (0 outside a
@@ -340,6 +344,11 @@ void SetPartIncrement(NonlinearRun* run, const CombinationStart& s, const double
                       double f);
 // The whole combination's increment and constraint again, after its parts.
 void EndPartIncrements(NonlinearRun* run, const CombinationStart& s);
+// Under arc length, a part whose constraint asks the share f of the combination's increment
+// of the controlled displacement while its load factor scales the whole reference
+// increment, from the share loadDone of it applied so far: the load follows the control.
+void SetHeldControlIncrement(NonlinearRun* run, const CombinationStart& s, const double* rF0, const double* rP0,
+                             double loadDone, double f);
 // No prescribed displacement in the combination, outside the arc-length phase.
 bool LoadsAlone(const NonlinearRun& run, const CombinationStart& s);
 // The largest displacement the state moved from `before` and the largest of `before`,

@@ -34,6 +34,10 @@ struct PathSituation {
   double done = 0.0;
   const std::vector<double>* lastPart = nullptr;
   int failedEquation = 0;
+  // Under arc length, the share of the reference increment the converged parts applied (the
+  // sum of their load factors times their shares); a strategy that takes the path on adds
+  // its own.
+  double* loadDone = nullptr;
   // kUnstableState: the state's unstable equation (-1: not checked yet; on return that of
   // the state kept, 0: stable) and the words that name the combination or the part.
   int* unstable = nullptr;

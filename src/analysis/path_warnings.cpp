@@ -118,10 +118,12 @@ std::string LimitPointHead(const NonlinearRun& run, const CombinationStart& s, d
                 "Combination %d, from %.6g of its increment: no part of it down to 1/1024 converges on a\n"
                 "state near the last one, %sThe structure snaps through there",
                 run.c, done,
-                prescribed ? "a limit point of the path under its prescribed displacements\n"
-                             "(where the structure snaps back). "
-                           : "a limit point of its load-controlled path, a peak of the\n"
-                             "load (where concrete cracks, or a part snaps through).\n");
+                run.arcPhase ? "a limit point of the path under its arc-length control\n"
+                               "(where the controlled displacement snaps back). "
+                : prescribed ? "a limit point of the path under its prescribed displacements\n"
+                               "(where the structure snaps back). "
+                             : "a limit point of its load-controlled path, a peak of the\n"
+                               "load (where concrete cracks, or a part snaps through).\n");
   return text;
 }
 

@@ -43,7 +43,10 @@ constexpr double kRelaxStallEta = 64.0;
 // left along its unstable motion by the next steps. False where no such state is found in
 // kRelaxSteps steps, or where the steps stall at a high viscosity; the run is then back at
 // the state reached, its records, the residual carried (rF0, rP0) and the reactions (R0)
-// as they were.
+// as they were. Under arc length on a displacement or a relative displacement the same
+// steps hold the controlled displacement at the combination's end with the load factor of
+// the reference increment free: a sudden crack under such a control is a snap-back of the
+// control as under a prescribed displacement.
 namespace {
 
 // A relaxation under way: the run and the situation of its limit point (the state
@@ -51,6 +54,8 @@ namespace {
 struct Relaxation {
   NonlinearRun* run;
   const PathSituation& at;
+  // Under arc length: the controlled displacement is held and the load factor is free.
+  bool arc;
 };
 
 // The metric of the flow: the diagonal of the tangent of the state reached (in
@@ -67,6 +72,24 @@ bool RelaxationMetric(NonlinearRun* run) {
   return largest > 0.0;
 }
 
+// Under arc length no viscous force acts on the controlled dofs: their motion is the
+// control's, as a prescribed one is (a viscous force there, which the load factor would
+// have to overcome, loads the rest of the model far beyond its state).
+void FreeControlledDofs(NonlinearRun* run) {
+  const ArcLengthParameters& al = run->mesh->ArcLength;
+  const int k = al.Displ.Dof;
+  const auto free = [&](int p) {
+    if (p < 1 || p > run->nPoints || k < 1 || k > 6 || run->w.PointDofCodes[p][k] != 'F') return;
+    const int e = run->w.PointDofNumbers[p][k];
+    if (e >= 1 && e <= run->nF) run->relaxD[static_cast<size_t>(e)] = 0.0;
+  };
+  if (al.Displ.Active == 1) free(al.Displ.Point);
+  if (al.RelDispl.Active == 1) {
+    free(al.RelDispl.PointA);
+    free(al.RelDispl.PointB);
+  }
+}
+
 // One attempt from the state accepted last: the share f of the increment still to apply,
 // at viscosity eta (0: the plain iterations), its first correction pushed by `push`. An
 // attempt whose iterations failed with points flipping between loading and unloading late
@@ -76,7 +99,10 @@ bool RelaxAttempt(const Relaxation& rx, double f, double eta, const std::vector<
   bool flipped = false;
   const auto once = [&](bool held) {
     BackToConvergedState(run, run->nl.aFPrev, rx.at.R0);
-    SetPartIncrement(run, *rx.at.start, rx.at.rF0, rx.at.rP0, 1.0, f);
+    if (rx.arc)
+      SetHeldControlIncrement(run, *rx.at.start, rx.at.rF0, rx.at.rP0, *rx.at.loadDone, f);
+    else
+      SetPartIncrement(run, *rx.at.start, rx.at.rF0, rx.at.rP0, 1.0, f);
     run->holding = run->holdReversals = held;
     run->relaxEta = eta;
     run->relaxAnchor.assign(run->nl.aF, run->nl.aF + run->nF + 1);
@@ -108,6 +134,7 @@ double AcceptRelaxStep(const Relaxation& rx, double eta) {
     viscous[static_cast<size_t>(i)] =
         eta * run->relaxD[static_cast<size_t>(i)] * (nl.aF[i] - run->relaxAnchor[static_cast<size_t>(i)]);
   AcceptPart(run, rx.at.rF0, rx.at.rP0, rx.at.R0);
+  if (rx.arc) *rx.at.loadDone += run->eta;
   const bool carried = run->mesh->Main.AddUnbalancedForces != 0;
   for (int i = 1; i <= nF; i++) rx.at.rF0[i] = viscous[static_cast<size_t>(i)] + (carried ? rx.at.rF0[i] : 0.0);
   zerod1(rx.at.rP0, nP);
@@ -167,8 +194,14 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
       unsettledAt = viscous;
       continue;
     }
-    const int eq = UnstableEquation(run);
-    if (eq == 0 && CrushedOpenCrack(*run).element == 0) return true;
+    // Under arc length the load factor is free: the tangent alone does not tell the state's
+    // stability, and the flow that came to rest there is taken.
+    const int eq = rx.arc ? 0 : UnstableEquation(run);
+    if (eq == 0 && CrushedOpenCrack(*run).element == 0) {
+      // The state settled on: its load factor joins the steps'.
+      if (rx.arc) *rx.at.loadDone += run->eta;
+      return true;
+    }
     // An equilibrium that is not stable: left along its unstable motion.
     if (eq != 0) push = UnstablePush(rx);
   }
@@ -179,11 +212,17 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
 
 bool RelaxThrough(NonlinearRun* run, PathSituation* situation) {
   const CombinationStart& s = *situation->start;
-  if (run->arcPhase || run->geometric || run->transient || !(LargestMagnitude(s.daP, run->nP) > 0.0) ||
-      !StabilityChecked(*run) || !SpringsKeepNoHistory(*run))
+  // Under arc length a controlled displacement drives the combination as a prescribed one
+  // does; the length of the step (the radius) holds no point still.
+  const bool arc = run->arcPhase;
+  if (arc ? RadiusConstraint(*run) || situation->loadDone == nullptr
+          : !(LargestMagnitude(s.daP, run->nP) > 0.0) || !StabilityChecked(*run))
     return false;
+  if (run->geometric || run->transient || !SpringsKeepNoHistory(*run)) return false;
   if (!RelaxationMetric(run)) return false;
-  const Relaxation rx{run, *situation};
+  if (arc) FreeControlledDofs(run);
+  const Relaxation rx{run, *situation, arc};
+  const double loadDone = arc ? *situation->loadDone : 0.0;
   const bool jumpGuard = run->jumpGuard, crushGuard = run->crushGuard;
   ReachedState reached = KeepReachedState(run, rx.at.rF0, rx.at.rP0, rx.at.R0);
   run->jumpGuard = run->crushGuard = false;
@@ -195,17 +234,28 @@ bool RelaxThrough(NonlinearRun* run, PathSituation* situation) {
   run->relaxAnchor.clear();
   if (!found) {
     GiveBackReachedState(run, &reached, rx.at.rF0, rx.at.rP0, rx.at.R0);
+    if (arc) *situation->loadDone = loadDone;
     return false;
   }
   FreeNLMM_HD(0, &reached.records, run->nl.NLMM_HD_Count);
   char text[600];
-  std::snprintf(text, sizeof text,
-                ": let go there, the\n"
-                "structure relaxes in %d damped steps to a stable state at the end of the combination.\n"
-                "The states between are passed dynamically. The run goes on from the state the\n"
-                "relaxation reached, not from the static path past the snap-back: its cracks may be\n"
-                "open further than that path's, and the loads of the states after it lower.",
-                steps);
+  if (arc)
+    std::snprintf(text, sizeof text,
+                  ": held at its\n"
+                  "controlled displacement, the structure relaxes in %d damped steps, its load free, to a\n"
+                  "state of equilibrium at the end of the combination. The states between are passed\n"
+                  "dynamically. The run goes on from the state the relaxation reached, not from the\n"
+                  "static path past the snap-back: its cracks may be open further than that path's, and\n"
+                  "the loads of the states after it lower.",
+                  steps);
+  else
+    std::snprintf(text, sizeof text,
+                  ": let go there, the\n"
+                  "structure relaxes in %d damped steps to a stable state at the end of the combination.\n"
+                  "The states between are passed dynamically. The run goes on from the state the\n"
+                  "relaxation reached, not from the static path past the snap-back: its cracks may be\n"
+                  "open further than that path's, and the loads of the states after it lower.",
+                  steps);
   warnmsg((LimitPointHead(*run, s, rx.at.done) + text).c_str(), 0);
   return true;
 }

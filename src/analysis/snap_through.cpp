@@ -87,7 +87,7 @@ bool SnapThrough(NonlinearRun* run, PathSituation* situation) {
   const std::vector<double>& lastPart = *situation->lastPart;
   int* iterations = situation->iterations;
   const int nF = run->nF;
-  if (FaultProbed(FaultSite::kSnapThrough, run->c)) return false;
+  if (FaultProbed(FaultSite::kSnapThrough, run->c) || run->arcPhase) return false;
   std::vector<double> mode(lastPart);
   double along = 0.0;
   for (int i = 1; i <= nF; i++) along = std::fmax(along, std::fabs(mode[static_cast<size_t>(i)]));

@@ -932,6 +932,45 @@ TEST_F(DividedCombination, ARelaxationPastTheLimitPointFindsTheStateBeyondIt) {
   }
 }
 
+// The same snap-back under the arc-length control of the end's displacement (its two points
+// linked), pulled by 50 per end point and controlled on to 0.12 in one combination: past
+// the peak the end comes back while the crack opens, and no part of the combination
+// follows the control. Held at the combination's end displacement with its load free, the
+// bar relaxes to a state past the snap-back, on the tail of the crack's softening (a few
+// percent of the peak's 297, the crack open by nearly all of the end's motion), its load
+// that of the load factors the steps found, and its supports hold it. (Where on the tail
+// it lands is the flow's: the prescribed ends above land at 18.78.)
+TEST_F(DividedCombination, ARelaxationAtAHeldArcLengthControlFindsTheStateBeyondTheSnapBack) {
+  Job j = ArcLengthBar(1);
+  tw::AddRecord(j.model, "<INTERNAL_POINT_LINKS>", tw::PointLink(11, 12, "010000"));
+  tw::ArcLengthParams& al = j.model.arcLength;
+  al.displActive = 1;
+  al.displPoint = 11;
+  al.displIncrement = 0.12 - 100.0 * 1010.0 / (30000.0 * 100.0);
+  const ChildResult run = RunPastTheLimitPoint(j.model, "arcrelax", true);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("a limit point of the path under its arc-length control\n(where the controlled displacement "
+                         "snaps back). The structure snaps through there: held at its\ncontrolled displacement, the "
+                         "structure relaxes in "),
+            std::string::npos)
+      << run.err;
+  const int nF = j.layout.nF, nP = j.layout.nP;
+  const resultfile::DisplReactFile dr = Results("arcrelax", nF, nP);
+  const resultfile::NonlinearExecParams ep = resultfile::ReadNonlinearExecParams(Path("_ep.bin", "arcrelax"), nF, nP);
+  ASSERT_EQ(dr.records.size(), 2u);
+  ASSERT_EQ(ep.entries.size(), 2u);
+  const resultfile::DisplReactRecord& r = dr.records[1];
+  EXPECT_NEAR(nonlinrun::U(r, j, 11, 2), 0.12, 1e-9);
+  // The load of the two end points, which the link gathers at the controlled one.
+  const double load = ep.entries[1].path.extF.at(static_cast<size_t>(j.layout.Free(11, 2)));
+  EXPECT_NEAR(nonlinrun::Reaction(r, j, {1, 2}, 2), -load, 1e-6 * 297.0);
+  // 100 before, then the reference increment (10 at each end point) times the load factor.
+  EXPECT_NEAR(load, 100.0 + 20.0 * ep.entries[1].path.d3, 1e-9 * 297.0);
+  EXPECT_GT(load, 0.0);
+  EXPECT_LT(load, 0.1 * 297.0);
+  EXPECT_GT(nonlinrun::U(r, j, 7, 2) - nonlinrun::U(r, j, 5, 2), 0.9 * 0.12);
+}
+
 // Where the division of a combination runs out: under prescribed displacements alone the
 // stop names the snap-back and the arc-length control; under a load whose out-of-balance
 // force fell in the iterations it keeps to the softening note (the Tresca cylinder past
