@@ -324,6 +324,62 @@ TEST(PlaneCyclicConcrete, TangentAtCrackedCrushedAndClosingStates) {
       }
 }
 
+// The derivative of the update along cyclic and turning paths, state by state: a crack
+// unloaded and reloaded (rule 81), closed into compression, a second crack across the
+// first, shear on an open crack and the axes turning with it, compression on the curve to
+// the peak, past it and unloaded from there. Each path is a list of legs in the crack's
+// axes (e1, e2, gamma), each taken in equal steps; the last step of the last leg is
+// differenced from the record before it. The matrix with the falling branches kept is the
+// central difference; where no branch falls the stiffness is that matrix itself.
+TEST(PlaneCyclicConcrete, TangentAlongCyclicAndTurningPaths) {
+  struct Leg {
+    double e1, e2, g;
+    int steps;
+  };
+  const struct {
+    const char* state;
+    std::vector<Leg> legs;
+    bool falls;
+  } cases[] = {
+      {"reloading", {{8e-4, -1e-4, 0, 4}, {-4e-4, 0, 0, 2}, {1e-4, 0, 0, 1}}, false},
+      {"closed crack in compression", {{8e-4, -1e-4, 0, 4}, {-1.1e-3, 0, 0, 6}, {-1e-4, 0, 0, 1}}, false},
+      {"second crack", {{8e-4, -1e-4, 0, 4}, {0, 5e-4, 0, 4}, {1e-4, 1e-4, 0, 1}}, true},
+      {"shear on an open crack", {{8e-4, -1e-4, 0, 4}, {0, 0, 2e-4, 1}}, true},
+      {"turning axes", {{8e-4, -1e-4, 0, 4}, {0, 0, 4e-4, 4}, {0, 0, 1e-4, 1}}, true},
+      {"compression to the peak", {{-1e-4, -1.2e-3, 0, 4}, {0, -2e-4, 0, 1}}, false},
+      {"compression past the peak", {{0, -3e-3, 0, 6}, {0, -2e-4, 0, 1}}, true},
+      {"unloading past the peak", {{0, -3e-3, 0, 6}, {0, 5e-4, 0, 1}}, true},
+  };
+  for (const auto& c : cases)
+    for (double nu : {0.0, 0.2})
+      for (double deg : {0.0, 30.0}) {
+        SCOPED_TRACE(testing::Message() << c.state << ", nu " << nu << ", " << deg << " degrees");
+        const double a = deg * kPi / 180, cs = std::cos(a), sn = std::sin(a);
+        const MaterialRecord m = Concrete(nu);
+        matdriver::ContinuumPoint p(MAT_NLMM211, _PLANE_STRESS_QUAD, m);
+        std::vector<double> last;
+        for (const Leg& l : c.legs) {
+          std::vector<double> t = Rotated(l.e1, l.e2, a);
+          t[0] -= sn * cs * l.g;
+          t[1] += sn * cs * l.g;
+          t[2] += (cs * cs - sn * sn) * l.g;
+          p.Path(t, {false, false, false}, l.steps);
+          last = t;
+          for (double& v : last) v /= l.steps;
+        }
+        const std::vector<double> F = p.DifferenceTangent(last, 1e-9), K = p.Tangent();
+        const std::vector<double> D = UpdateDerivative(m, nu, p.Record<NLMM211_HD>());
+        for (size_t k = 0; k < 9; k++) {
+          EXPECT_NEAR(D[k], F[k], 1e-4 * 30000) << k;
+          if (!c.falls) {
+            EXPECT_NEAR(K[k], D[k], 1e-9 * 30000) << k;
+          }
+        }
+        const NLMM211_HD& r = p.Record<NLMM211_HD>();
+        EXPECT_EQ(std::min(r.RealA[1], r.RealA[2]) < 0.0, c.falls);
+      }
+}
+
 // The equivalent strain of a direction is its principal strain with the Poisson strain of
 // the other direction's stress taken out, x_i = e_i + nu s_j / E: the stress is
 // continuous where a crack forms (the elastic plate's on one side, the crack's on the
