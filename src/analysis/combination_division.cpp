@@ -148,6 +148,7 @@ Division BeginDivision(NonlinearRun* run, const CombinationStart& s, int* iterat
   d.snapSought = run->arcPhase && RadiusConstraint(*run);
   if (!run->jumpAF.empty()) KeepConvergedNLMM_HD(1, &nl.Table, &run->jumpStart, nl.NLMM_HD_Count);
   run->shareDone = 0.0;
+  run->relaxNote.clear();
   return d;
 }
 

@@ -97,6 +97,9 @@ struct NonlinearRun : DriverInput {
   // iteration 1 on (a relaxation's later steps); false: iteration 1 scales its response to
   // the control's increment.
   bool heldControl = false;
+  // The words of a relaxation that found no state because the loads the model holds drive
+  // it on (empty: none), for the stop that follows.
+  std::string relaxNote;
   NonlinearElementState s;
   double reference;      // convergence reference
   // While a combination is divided, the reference of its undivided attempt (0 outside a

@@ -404,7 +404,7 @@ static std::string StopNotes(const NonlinearRun& run, const std::string& shown) 
                   run.mesh->Main.Tolerance);
     tolerance = line;
   }
-  return tolerance + crushing + UnstablePathNote(run);
+  return tolerance + crushing + UnstablePathNote(run) + run.relaxNote;
 }
 
 // The end of a division whose last part converged on a state that was refused: not the

@@ -2,10 +2,12 @@
 // of a viscous flow to a stable state at the combination's end.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "analysis/nonlinear_run.h"
 #include "analysis/path_strategies.h"
+#include "assembly/solvers.h"
 #include "numcore/fault_probe.h"
 
 // The relaxation through a snap-back: the largest number of its steps, the viscosity it
@@ -24,6 +26,12 @@ constexpr int kRelaxSettleSteps = 8;
 // creep without reaching a state: the relaxation ends there.
 constexpr int kRelaxStallSteps = 30;
 constexpr double kRelaxStallEta = 64.0;
+// Steps whose viscous force stays within kRelaxStand of the step's before: so many in a row
+// under held loads end the flow (the loads drive the structure on, it finds no state); a
+// flow that ends otherwise after kRelaxStandNoted of them says so.
+constexpr double kRelaxStand = 0.05;
+constexpr int kRelaxStandSteps = 30;
+constexpr int kRelaxStandNoted = 8;
 
 // Under prescribed displacements a snap-back that neither the pushes nor the strides pass:
 // the structure lets go at the state reached and moves, at the combination's end, to a state
@@ -157,14 +165,43 @@ std::vector<double> UnstablePush(const Relaxation& rx) {
 
 // The damped steps, until a stable equilibrium is found (true), the steps run out, stall
 // at a high viscosity or fail at the largest. *steps: the steps taken.
+// The words of a flow that the held loads drive on: its viscous force stood over `standing`
+// steps while the structure moved from `from` (1..nF) to the state accepted last.
+std::string DrivenFlowNote(const NonlinearRun& run, int standing, double viscous, const std::vector<double>& from) {
+  int eq = 1;
+  double moved = 0.0;
+  for (int i = 1; i <= run.nF; i++) {
+    const double d = std::fabs(run.nl.aFPrev[i] - from[static_cast<size_t>(i)]);
+    if (d > moved) {
+      moved = d;
+      eq = i;
+    }
+  }
+  char text[900];
+  std::snprintf(text, sizeof text,
+                "A relaxation at the combination's end found no state of equilibrium: over its last %d\n"
+                "steps its viscous force stood at %.3g of the model's forces while the structure moved\n"
+                "on (most at %s, by %.3g). Under prescribed displacements alone such a\n"
+                "motion comes to rest; this one is driven by the loads the model holds, which pass\n"
+                "what it carries in the state reached: it collapses under them there (a section or a\n"
+                "part that has lost its capacity).\n",
+                standing, viscous, EquationDofText(&run.w, eq).c_str(), moved);
+  return text;
+}
+
 bool RelaxSteps(const Relaxation& rx, int* steps) {
   NonlinearRun* run = rx.run;
   const double tolerance = run->mesh->Main.Tolerance > 0.0 ? run->mesh->Main.Tolerance : 1.0;
   double eta = kRelaxEtaStart, f = 1.0 - rx.at.done, viscousBefore = 0.0;
   double unsettledAt = HUGE_VAL;  // the viscous force where the plain iterations failed last
-  int stalled = 0, sinceSettle = 0;
-  std::vector<double> push;
-  while (*steps < kRelaxSteps && stalled < kRelaxStallSteps) {
+  int stalled = 0, sinceSettle = 0, standing = 0;
+  std::vector<double> push, standFrom(run->nl.aFPrev, run->nl.aFPrev + run->nF + 1);
+  const bool loaded = LargestMagnitude(run->nl.extF, run->nF) > 0.0;
+  const auto driven = [&]() {
+    if (loaded && standing >= kRelaxStandNoted) run->relaxNote = DrivenFlowNote(*run, standing, viscousBefore, standFrom);
+    return false;
+  };
+  while (*steps < kRelaxSteps && stalled < kRelaxStallSteps && !(loaded && standing >= kRelaxStandSteps)) {
     if (!RelaxAttempt(rx, f, eta, push)) {
       eta *= 4.0;
       if (eta > kRelaxEtaMost) break;
@@ -180,6 +217,12 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
                 run->c, rx.at.done, *steps, eta, viscous);
     f = 0.0;
     const bool creeping = viscousBefore > 0.0 && viscous > (1.0 - kRelaxCreep) * viscousBefore;
+    if (viscousBefore > 0.0 && std::fabs(viscous - viscousBefore) <= kRelaxStand * viscousBefore) {
+      standing++;
+    } else {
+      standing = 0;
+      standFrom.assign(run->nl.aFPrev, run->nl.aFPrev + run->nF + 1);
+    }
     viscousBefore = viscous;
     if (quick || creeping) eta = std::fmax(0.5 * eta, kRelaxEtaLeast);
     // Near a state, the plain iterations settle it; where they failed, the flow goes on
@@ -205,7 +248,7 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
     // An equilibrium that is not stable: left along its unstable motion.
     if (eq != 0) push = UnstablePush(rx);
   }
-  return false;
+  return driven();
 }
 
 }  // namespace
@@ -219,6 +262,7 @@ bool RelaxThrough(NonlinearRun* run, PathSituation* situation) {
           : !(LargestMagnitude(s.daP, run->nP) > 0.0) || !StabilityChecked(*run))
     return false;
   if (run->geometric || run->transient || !SpringsKeepNoHistory(*run)) return false;
+  run->relaxNote.clear();
   if (!RelaxationMetric(run)) return false;
   if (arc) FreeControlledDofs(run);
   const Relaxation rx{run, *situation, arc};

@@ -971,6 +971,33 @@ TEST_F(DividedCombination, ARelaxationAtAHeldArcLengthControlFindsTheStateBeyond
   EXPECT_GT(nonlinrun::U(r, j, 7, 2) - nonlinrun::U(r, j, 5, 2), 0.9 * 0.12);
 }
 
+// The snap-back bar pulled by forces at its end while its held end is moved (a prescribed
+// displacement in each combination): loaded past what its crack carries (320 against the
+// peak's 297), no part of the combination past the peak converges, and the relaxation at
+// the combination's end moves on at a viscous force that stands, the loads driving the
+// end away, until 30 such steps end it. The run stops in words that say so: a collapse
+// under the held loads, and where the structure moved most.
+TEST_F(DividedCombination, ARelaxationThatHeldLoadsDriveOnEndsInTheWordsOfACollapse) {
+  Job j = SnapBackBar(true);
+  j.model.loadCases = {linmodel::LoadCase({tw::PointLoad(11, {0, 1.0, 0, 0, 0, 0}), tw::PointLoad(12, {0, 1.0, 0, 0, 0, 0})},
+                                          {},
+                                          {tw::PrescribedDisplacement(1, 2, -1e-5), tw::PrescribedDisplacement(2, 2, -1e-5)})};
+  nonlinrun::Factors(j.model, {50.0, 160.0});
+  const ChildResult run = RunWithProbe(j.model, "driven", false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("relaxing: step 30 at viscosity"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("A relaxation at the combination's end found no state of equilibrium: over its last 30\n"
+                         "steps its viscous force stood at "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("this one is driven by the loads the model holds, which pass\nwhat it carries in the state "
+                         "reached: it collapses under them there"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("while the structure moved\non (most at dof u2 of point n. "), std::string::npos) << run.err;
+  EXPECT_EQ(Results("driven", j.layout.nF, j.layout.nP).records.size(), 1u);
+}
+
 // Where the division of a combination runs out: under prescribed displacements alone the
 // stop names the snap-back and the arc-length control; under a load whose out-of-balance
 // force fell in the iterations it keeps to the softening note (the Tresca cylinder past
