@@ -741,26 +741,37 @@ __attribute__((always_inline)) inline void ReduceBody(const double* u, const dou
     for (int c = 0; c < M; c++) b[c][j] = b[c][j] - u[j] * f[c];
 }
 
-// out_c = sum of u[j] b_c[j], j = from..to, read from the end down: the back substitution
-// goes up the rows, and a row read down from its end continues the stream of the row
-// below into lower addresses, which the memory streams on (read up, each row starts a new
-// stream, a third slower). In a fixed order: term to - 7 - 8r + l goes to partial sum l
-// (ascending r), the last fewer than eight terms at the row's start after them, and the
-// eight partial sums are added in a fixed tree; each right-hand side the same as summed
-// alone.
+// A run of a row fetched into the cache while another is summed: terms from..to of ahead
+// (none where from > to), a line at a time from the end down.
+struct Ahead {
+  const double* row;
+  int from, to;
+};
+constexpr Ahead kNothingAhead{nullptr, 1, 0};
+
+// out_c = sum of u[j] b_c[j], j = from..to, in a fixed order: term from + q + 8r goes to
+// partial sum q (ascending r), and the eight partial sums are added in a fixed tree; each
+// right-hand side the same as summed alone. A line of `ahead` is fetched with every eight
+// terms, the rest after them.
 template <int M>
-__attribute__((always_inline)) inline void DotBody(const double* u, double* const* b, int from, int to, double* out) {
+__attribute__((always_inline)) inline void DotBody(const double* u, double* const* b, int from, int to, double* out,
+                                                   Ahead ahead) {
   V8 s[M];
   for (int c = 0; c < M; c++) s[c] = V8{0, 0, 0, 0, 0, 0, 0, 0};
-  int j = to - 7;
-  for (; j >= from; j -= 8) {
+  int j = from, p = ahead.to;
+  for (; j + 7 <= to; j += 8) {
+    if (p >= ahead.from) {
+      __builtin_prefetch(ahead.row + p, 0, 1);
+      p -= 8;
+    }
     const V8 uj = LOAD8(u + j);
     for (int c = 0; c < M; c++) s[c] = s[c] + uj * LOAD8(b[c] + j);
   }
+  for (; p >= ahead.from; p -= 8) __builtin_prefetch(ahead.row + p, 0, 1);
   for (int c = 0; c < M; c++) {
     double t[8];
     std::memcpy(t, &s[c], sizeof t);
-    for (int k = j + 7; k >= from; k--) t[k - j] = t[k - j] + u[k] * b[c][k];
+    for (int k = j, q = 0; k <= to; k++, q++) t[q] = t[q] + u[k] * b[c][k];
     out[c] = ((t[0] + t[1]) + (t[2] + t[3])) + ((t[4] + t[5]) + (t[6] + t[7]));
   }
 }
@@ -793,7 +804,7 @@ struct Kernels {
   void (*mults)(const double*, double, int, int, double*, int64_t);
   // For 1 .. kRhsBatch right-hand sides.
   void (*reduce[kRhsBatch])(const double*, const double*, double* const*, int, int);
-  void (*dot[kRhsBatch])(const double*, double* const*, int, int, double*);
+  void (*dot[kRhsBatch])(const double*, double* const*, int, int, double*, Ahead);
 };
 
 #define VOLDE_KERNELS_AT(SUFFIX, ATTR)                                                                   \
@@ -809,8 +820,8 @@ struct Kernels {
     ReduceBody<M>(u, f, b, from, to);                                                                   \
   }                                                                                                     \
   template <int M>                                                                                      \
-  ATTR void Dot##SUFFIX(const double* u, double* const* b, int from, int to, double* out) {              \
-    DotBody<M>(u, b, from, to, out);                                                                    \
+  ATTR void Dot##SUFFIX(const double* u, double* const* b, int from, int to, double* out, Ahead ahead) { \
+    DotBody<M>(u, b, from, to, out, ahead);                                                             \
   }
 #define VOLDE_KERNEL_ROW(SUFFIX)                                                                        \
   Kernels {                                                                                             \
@@ -1294,7 +1305,7 @@ namespace {
 void ReduceRow(const double* u, double f, double* b, int from, int to) { BestKernels().reduce[0](u, &f, &b, from, to); }
 double RowDot(const double* u, double* b, int from, int to) {
   double s;
-  BestKernels().dot[0](u, &b, from, to, &s);
+  BestKernels().dot[0](u, &b, from, to, &s, kNothingAhead);
   return s;
 }
 
@@ -1342,9 +1353,9 @@ struct SolvePass {
   void Reduce(int i, const double* f, int from, int to) const { kern.reduce[m - 1](U[i], f, b, from, to); }
   // Sum of the terms of row i right of the step that ends at row r1, which depend only on
   // values of earlier steps (zero for a row that ends inside its step).
-  void Outer(int i, int r1, double* outer) const {
+  void Outer(int i, int r1, double* outer, Ahead ahead = kNothingAhead) const {
     if (last[i] > r1)
-      kern.dot[m - 1](U[i], b, r1 + 1, last[i], outer);
+      kern.dot[m - 1](U[i], b, r1 + 1, last[i], outer, ahead);
     else
       for (int c = 0; c < m; c++) outer[c] = 0.0;
   }
@@ -1352,9 +1363,9 @@ struct SolvePass {
   // inside the step (i + 1 .. r1) and the outer sum. A row that ends inside its step is
   // summed as one. Being fixed by the steps alone, the rounding is the same on any thread
   // count.
-  void Back(int i, int r1, const double* outer) const {
+  void Back(int i, int r1, const double* outer, Ahead ahead = kNothingAhead) const {
     double inner[kRhsBatch];
-    kern.dot[m - 1](U[i], b, i + 1, std::min(last[i], r1), inner);
+    kern.dot[m - 1](U[i], b, i + 1, std::min(last[i], r1), inner, ahead);
     for (int c = 0; c < m; c++)
       b[c][i] = (last[i] > r1 ? b[c][i] - (inner[c] + outer[c]) : b[c][i] - inner[c]) * r[i];
   }
@@ -1420,7 +1431,7 @@ void SolveOnThreads(const SolvePass& P, int n, int T) {
       }
     } else {
       rows(2 * S - 1 - p, &r0, &r1);
-      for (int i = std::min(r1, r0 + q * kSolveGroup + kSolveGroup - 1); i >= r0 + q * kSolveGroup; i--)
+      for (int i = r0 + q * kSolveGroup; i <= std::min(r1, r0 + q * kSolveGroup + kSolveGroup - 1); i++)
         P.Outer(i, r1, at(outer, i));
     }
   };
@@ -1474,13 +1485,16 @@ void SolveInStoreOrder(const SolvePass& P, int n, int threads) {
     P.Multipliers(i, f);
     P.Reduce(i, f, i + 1, P.last[i]);
   }
-  // The back substitution reads the rows from the last up, each from its end down (the
-  // sums right of the step first): one stream into lower addresses.
+  // The back substitution reads the rows from the last up, against the direction the
+  // memory streams in (each row would start a stream of its own, a third slower): the row
+  // above is fetched while this one is summed, a line with every eight terms.
   for (int r0 = LastSolveStep(n); r0 >= 1; r0 -= kSolveRows) {
     const int r1 = std::min(n, r0 + kSolveRows - 1);
     for (int i = r1; i >= r0; i--) {
-      P.Outer(i, r1, outer);
-      P.Back(i, r1, outer);
+      const Ahead above = i > 1 ? Ahead{P.U[i - 1], i - 1, P.last[i - 1]} : kNothingAhead;
+      const bool outerTerms = P.last[i] > r1;
+      P.Outer(i, r1, outer, outerTerms ? above : kNothingAhead);
+      P.Back(i, r1, outer, outerTerms ? kNothingAhead : above);
     }
   }
 }
@@ -1532,7 +1546,7 @@ void ProfileProduct(double** A, int n, const int* last, double* y, const double*
   std::vector<double> xs(static_cast<size_t>(n) + 1), t(static_cast<size_t>(n) + 1), ys(static_cast<size_t>(n) + 1, 0.0);
   for (int k = 1; k <= n; k++) xs[k] = x[record != nullptr ? static_cast<int>(record[k]) : k];
   // t = D^-1 U x, then y = U^T t.
-  for (int i = n; i >= 1; i--) t[i] = RowDot(A[i], xs.data(), i, last[i]) * r[i];
+  for (int i = 1; i <= n; i++) t[i] = RowDot(A[i], xs.data(), i, last[i]) * r[i];
   for (int i = 1; i <= n; i++) ReduceRow(A[i], -t[i], ys.data(), i, last[i]);
   for (int k = 1; k <= n; k++) y[record != nullptr ? static_cast<int>(record[k]) : k] = ys[k];
 }
