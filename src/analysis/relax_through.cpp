@@ -26,9 +26,10 @@ constexpr int kRelaxSettleSteps = 8;
 // creep without reaching a state: the relaxation ends there.
 constexpr int kRelaxStallSteps = 30;
 constexpr double kRelaxStallEta = 64.0;
-// Steps whose viscous force stays within kRelaxStand of the step's before: so many in a row
-// under held loads end the flow (the loads drive the structure on, it finds no state); a
-// flow that ends otherwise after kRelaxStandNoted of them says so.
+// Steps whose viscous force stays within kRelaxStand of its value at the first of them: so
+// many in a row under held loads end the flow (the loads drive the structure on, it finds
+// no state); a flow that ends otherwise after kRelaxStandNoted of them says so. (A force
+// that falls a little a step, however slowly, is a flow coming to rest.)
 constexpr double kRelaxStand = 0.05;
 constexpr int kRelaxStandSteps = 30;
 constexpr int kRelaxStandNoted = 8;
@@ -195,8 +196,10 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
   double eta = kRelaxEtaStart, f = 1.0 - rx.at.done, viscousBefore = 0.0;
   double unsettledAt = HUGE_VAL;  // the viscous force where the plain iterations failed last
   int stalled = 0, sinceSettle = 0, standing = 0;
+  double standAt = 0.0;  // the viscous force at the first step of the standing run
   std::vector<double> push, standFrom(run->nl.aFPrev, run->nl.aFPrev + run->nF + 1);
-  const bool loaded = LargestMagnitude(run->nl.extF, run->nF) > 0.0;
+  // Under arc length the load is free, not held.
+  const bool loaded = !rx.arc && LargestMagnitude(run->nl.extF, run->nF) > 0.0;
   const auto driven = [&]() {
     if (loaded && standing >= kRelaxStandNoted) run->relaxNote = DrivenFlowNote(*run, standing, viscousBefore, standFrom);
     return false;
@@ -217,10 +220,11 @@ bool RelaxSteps(const Relaxation& rx, int* steps) {
                 run->c, rx.at.done, *steps, eta, viscous);
     f = 0.0;
     const bool creeping = viscousBefore > 0.0 && viscous > (1.0 - kRelaxCreep) * viscousBefore;
-    if (viscousBefore > 0.0 && std::fabs(viscous - viscousBefore) <= kRelaxStand * viscousBefore) {
+    if (standAt > 0.0 && std::fabs(viscous - standAt) <= kRelaxStand * standAt) {
       standing++;
     } else {
       standing = 0;
+      standAt = viscous;
       standFrom.assign(run->nl.aFPrev, run->nl.aFPrev + run->nF + 1);
     }
     viscousBefore = viscous;
